@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/Sim.h"
+
+// A probe spliced into one connection of a built network: it passes every
+// message on at once, unchanged, and records what went by. A test can also
+// have it send messages of its own along the connection at given times, as
+// the module before it would.
+class MessageTap : public cSimpleModule {
+  public:
+    struct Passage {
+        double time;
+        int kind;
+        std::string name;
+        unsigned type;      // a sequence's TYPE, else 0
+        unsigned long code; // the command code of the packet a sequence carries, else 0
+        unsigned long key;  // a sequence's exchange key, else 0
+        unsigned long sId;  // a sequence's S_ID and D_ID, else 0
+        unsigned long dId;
+    };
+
+    MessageTap(const char* name, cModule* parent, unsigned stackSize);
+    void activity() override;
+
+    // Cuts the connection that leaves `from` and puts a new tap named `name`
+    // (under `owner`) in its place. Call after the network is built and
+    // before it is initialised.
+    static MessageTap* splice(cModule* owner, const char* name, cGate* from);
+
+    // Sends `msg` on at `time`.
+    void inject(double time, cMessage* msg);
+
+    std::vector<Passage> passed;
+    std::vector<const Passage*> ofKind(int kind) const;
+    // The sequences that carried a packet of this name.
+    std::vector<const Passage*> carrying(const std::string& name) const;
+
+  private:
+    void record(cMessage* msg);
+    std::vector<std::pair<double, cMessage*>> pending_;
+};
