@@ -1,5 +1,8 @@
 #include "sim/MessagePool.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -9,6 +12,8 @@ constexpr bool kPooled = true;
 #endif
 
 MessagePool::Block* MessagePool::lists_[MessagePool::kLists] = {};
+char* MessagePool::slabNext_ = nullptr;
+char* MessagePool::slabEnd_ = nullptr;
 
 void* MessagePool::allocate(size_t size)
 {
@@ -19,7 +24,41 @@ void* MessagePool::allocate(size_t size)
         list = b->next;
         return b;
     }
-    return ::operator new((listOf(size) + 1) * kGrain);
+    return carve((listOf(size) + 1) * kGrain);
+}
+
+// Fresh blocks are cut one after another from slabs of one huge page each.
+// A run's messages are read at nearly every event and spread over tens of
+// megabytes; in small pages they need thousands of entries of the
+// translation buffer, and an event that misses it walks the page tables
+// (twice over in a virtual machine). The system may give small pages anyway;
+// that costs only the speed.
+void* MessagePool::carve(size_t size)
+{
+    if (static_cast<size_t>(slabEnd_ - slabNext_) < size) {
+        slabNext_ = mapSlab();
+        slabEnd_ = slabNext_ + kSlab;
+    }
+    void* p = slabNext_;
+    slabNext_ += size;
+    return p;
+}
+
+// A slab starts at a multiple of its size, where a huge page can start.
+char* MessagePool::mapSlab()
+{
+    void* m = mmap(nullptr, 2 * kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED)
+        throw std::bad_alloc();
+    auto* mapping = static_cast<char*>(m);
+    const auto address = reinterpret_cast<uintptr_t>(mapping);
+    char* slab = mapping + ((kSlab - address % kSlab) % kSlab);
+    if (slab != mapping)
+        munmap(mapping, static_cast<size_t>(slab - mapping));
+    if (slab + kSlab != mapping + 2 * kSlab)
+        munmap(slab + kSlab, static_cast<size_t>(mapping + 2 * kSlab - (slab + kSlab)));
+    madvise(slab, kSlab, MADV_HUGEPAGE);
+    return slab;
 }
 
 void MessagePool::release(void* p, size_t size)
