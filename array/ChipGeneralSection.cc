@@ -22,8 +22,8 @@ ChipGeneralRow read_chip_general_row(const cModule* reader, const std::string& c
     const auto chip = [](const char* name) -> const Setting& { return setting(SettingFile::ARRAY, "[1]", name); };
     ChipGeneralRow row;
     row.chipIdx = chipIdx;
-    row.cpcBusWidth = line.asDouble(1, chip("CpcBusWidth"));
-    row.cpcBusClock = line.asDouble(2, chip("CpcBusClock"));
+    row.cpcBusWidth = line.asWholeDouble(1, chip("CpcBusWidth"));
+    row.cpcBusClock = line.asWholeDouble(2, chip("CpcBusClock"));
     row.cpuModel = line.text(3);
     row.maxTarLun = line.asLong(4, chip("MaxTarLun"));
     row.maxRdWrIo = line.asLong(5, chip("MaxRdWrIo"));

@@ -5,6 +5,7 @@
 #include "array/CtrlMemProcessor.h"
 #include "device/TaskTiming.h"
 #include "messages/MsgKinds.h"
+#include "sim/SaturatedCast.h"
 #include "sim/Sim.h"
 
 void CtrlMemProcessor::init_flush_param()
@@ -77,11 +78,11 @@ void CtrlMemProcessor::flush_size_adapt()
         F_MaxBlk = -1; // no flush this period
         return;
     }
-    const long k = aveRsp > 0 ? static_cast<long>(T_Surp / aveRsp)
-                              : static_cast<long>(flush_.FBR_ini * static_cast<double>(cache_.dirtyCopies));
-    const long j = wrShare > 0 ? static_cast<long>(wrShare * static_cast<double>(k)) : k;
-    F_MaxBlk = static_cast<long>(flush_.AGG_fact * static_cast<double>(j + 1));
-    const long minBlk = static_cast<long>(flush_.FBR_min * static_cast<double>(cache_.dirtyCopies));
+    const long k = aveRsp > 0 ? saturated_long(T_Surp / aveRsp)
+                              : saturated_long(flush_.FBR_ini * static_cast<double>(cache_.dirtyCopies));
+    const long j = wrShare > 0 ? saturated_long(wrShare * static_cast<double>(k)) : k;
+    F_MaxBlk = saturated_long(flush_.AGG_fact * (static_cast<double>(j) + 1));
+    const long minBlk = saturated_long(flush_.FBR_min * static_cast<double>(cache_.dirtyCopies));
     if (F_MaxBlk < minBlk)
         F_MaxBlk = minBlk;
 }
@@ -91,7 +92,7 @@ void CtrlMemProcessor::cache_flush()
     EV << "Flusing dirty blocks ... ";
     F_MaxBlk = F_RealBlk = 0;
     if (flush_.mode == CchUpdMode::Fixed)
-        F_MaxBlk = static_cast<long>(flush_.FBR_max * static_cast<double>(cache_.dirtyCopies));
+        F_MaxBlk = saturated_long(flush_.FBR_max * static_cast<double>(cache_.dirtyCopies));
     if (flush_.mode == CchUpdMode::Adapt) {
         flush_size_adapt();
         if (F_MaxBlk < 0) {

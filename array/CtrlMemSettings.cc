@@ -88,15 +88,13 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
                      f);
     CtrlMemSettings s;
     const long maxArrLun = row.asLongOrDash(0, entry("[3]", "MaxArrLun"));
-    if (maxArrLun < 1 || maxArrLun > 1000000)
+    if (maxArrLun < 1)
         reader->error("---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup. Please check section "
                       "[3] of the file \"%s\"",
                       f);
     s.arrLunNum = static_cast<int>(maxArrLun);
     const double cacheMb = row.asDoubleOrDash(1, entry("[3]", "CacheSize"));
-    // Compared before converting, so that a size too big for the count is
-    // refused rather than wrapped.
-    if (!(cacheMb * 1024 * 1024 >= 65536) || cacheMb > 1e12)
+    if (!(cacheMb * 1024 * 1024 >= 65536))
         reader->error("---> CacheSize setup incorrect. At least %d KB cache must be setup. Please check section [3] "
                       "of the file \"%s\"",
                       64, f);

@@ -1,6 +1,7 @@
 #include "device/ConfigRow.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "device/ConfigFileReader.h"
@@ -84,9 +85,16 @@ void ConfigRow::check(int i, const Setting& s, double value) const
         outOfRange(i, s);
 }
 
+bool ConfigRow::uses(const Setting& s) const
+{
+    return s.ownIfColumn < 0 || text(s.ownIfColumn) == s.ownIfText;
+}
+
 long ConfigRow::asLong(int i, const Setting& s) const
 {
     long value = 0;
+    if (!uses(s)) // the field means nothing on this row: whatever it holds
+        return readDecimalLong(text(i).c_str(), value) == DecimalStatus::OK ? value : 0;
     if (readDecimalLong(text(i).c_str(), value) == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i, s);
     value = asLong(i, s.unit);
@@ -97,11 +105,22 @@ long ConfigRow::asLong(int i, const Setting& s) const
 double ConfigRow::asDouble(int i, const Setting& s) const
 {
     double value = 0;
+    if (!uses(s))
+        return readDecimalDouble(text(i).c_str(), value) == DecimalStatus::OK ? value : 0;
     if (readDecimalDouble(text(i).c_str(), value) == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i, s);
     value = asDouble(i, s.unit);
     check(i, s, value);
     return value;
+}
+
+double ConfigRow::asWholeDouble(int i, const Setting& s) const
+{
+    const double value = asDouble(i, s);
+    const double whole = std::trunc(value);
+    if (whole != value)
+        warn(i, opp_format("has a fraction, which the %s's user drops: %g is used", s.name, whole));
+    return whole;
 }
 
 void ConfigRow::stop(const std::string& message) const

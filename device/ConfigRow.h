@@ -44,6 +44,9 @@ class ConfigRow {
     // refuses with messages of its own are left to it.
     long asLong(int i, const Setting& s) const;
     double asDouble(int i, const Setting& s) const;
+    // As asDouble() for a setting whose user takes whole numbers only (a
+    // bus's width and clock): a fraction is dropped with a warning.
+    double asWholeDouble(int i, const Setting& s) const;
     long asLongOrDash(int i, const Setting& s) const { return isDash(i) ? -1 : asLong(i, s); }
     double asDoubleOrDash(int i, const Setting& s) const { return isDash(i) ? -1.0 : asDouble(i, s); }
     // The first character of a one-letter flag, '\0' when absent.
@@ -118,6 +121,9 @@ class ConfigRow {
     [[noreturn]] void outOfRange(int i) const;
     [[noreturn]] void outOfRange(int i, const Setting& s) const;
     void check(int i, const Setting& s, double value) const;
+    // Whether the row is one whose reader uses the setting's field: an
+    // adaptive flush's factors mean nothing on a fixed policy's row.
+    bool uses(const Setting& s) const;
     // Warns when the text of field `i` goes on past `end`, where the number
     // read as `value` stops, with anything but `unit`.
     void warn_unread(int i, const char* end, const char* unit, const std::string& value) const;

@@ -19,16 +19,25 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double MAX_CLOCK_MHZ = 100000; // a clock in MHz: 100 GHz is beyond any device
 constexpr double MAX_BUS_BITS = 4096;    // bus widths in bits
 constexpr double MAX_CREDIT = 65535;     // a login carries its buffer-to-buffer credit in 16 bits
-constexpr double MAX_TOV_MS = 3600000;   // a time-out of an hour
-// The periods of the statistics rows and of the cache tasks: shorter ones
-// would fill a run with rows (a run of seconds would take days).
-constexpr double MIN_PERIOD_MS = 0.01;
-constexpr double MAX_PERIOD_MS = 1e12;    // about 31 years
-constexpr double MAX_OPEN_IO = 1000000;   // the I/Os a processor keeps open at once
-constexpr double MAX_TAR_LUN = 4096;      // LUNs kept per target port: each path's LUN table has a row per LUN
-constexpr double MAX_PEER_PORT = 1024;    // the pair modules a port makes, one per peer
-constexpr double MAX_SEQ_TRY = 1000;      // tries of one sequence
-constexpr double MAX_DISTANCE_KM = 40075; // once around the earth
+// What the holding types take.
+constexpr double MAX_INT = std::numeric_limits<int>::max();
+constexpr double MAX_LONG = 9223372036854774784.0; // the largest double below 2^63
+constexpr double MAX_DOUBLE = std::numeric_limits<double>::max();
+constexpr double MAX_UINT32 = 4294967295;
+// Times in ms: up to about 31 years, where the clock, counting seconds in a
+// double, still tells 0.12 us apart. A period must advance the clock even
+// there, so none is shorter than that step.
+constexpr double MAX_PERIOD_MS = 1e12;
+constexpr double MIN_PERIOD_MS = 1.2e-4;
+// Up to 2^30 s the clock's step is 2^-23 s.
+static_assert(MAX_PERIOD_MS / 1000 < 1073741824.0 && MIN_PERIOD_MS / 1000 > 1.0 / 8388608);
+constexpr double MAX_OPEN_IO = 1000000;        // the I/Os a processor keeps open at once
+constexpr double MAX_PEER_PORT = 1024;         // the pair modules a port makes, one per peer
+constexpr double MAX_DISTANCE_KM = 40075;      // once around the earth
+constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 bits
+// The self-similar sources of a gap pattern stand in one list in time order,
+// which each source's set-up and each I/O walks.
+constexpr double MAX_SOURCES = 100000;
 // The workload patterns' distribution parameters: sizes in KB within what a
 // 32-bit transfer length spans (each I/O is cut to 1 MB), block numbers
 // within the 32 bits a LUN's block number has in the array.
@@ -38,10 +47,20 @@ constexpr double MAX_LUN_BLOCK = 4294967295;
 const char* const CLOCK = "a clock in MHz: at most 100 GHz";
 const char* const BUS = "at most 4096 bits";
 const char* const CREDIT = "a login carries the credit in 16 bits";
-const char* const TOV = "at most an hour";
-const char* const PERIOD = "a period of 10 us to about 31 years";
+const char* const TOV = "an ELP carries the time-outs in 32 bits";
+const char* const PERIOD = "at least the clock's step at 31 years, when it still tells 0.12 us apart";
+const char* const TIME = "about 31 years, where the clock still tells 0.12 us apart";
+const char* const INT_HOLDS = "what an int holds";
+const char* const LONG_HOLDS = "what a long holds";
+const char* const DOUBLE_HOLDS = "what a double holds";
 const char* const PART = nullptr; // the reader's own message gives the range
 const char* const NOT_GIVEN = "not given";
+const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at most 4294967295";
+const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
+const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
+                                  "(0,1), 0.5 is used";
+const char* const SOURCES = "the sources stand in one list in time order: setting up 100000 takes about a minute, "
+                            "and the time grows with the square of the count";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
 double just_below(double bound)
@@ -54,7 +73,10 @@ double just_below(double bound)
 void add_port_rows(std::vector<Setting>& v, F file, int o)
 {
     v.push_back({file, "[2]", "portSpeed", o, "", T::LONG, 1, 2, PART, 1, 2});
+    v.back().members = {1, 2};
     v.push_back({file, "[2]", "R_T_TOV", o + 1, "ms", T::DOUBLE, 0.1, 100, PART, 0.1, 100});
+    v.back().members = {0.1, 100};
+    v.back().dependsOn = "0.1 only where an answer crosses the cable and back within it";
     const int buffers = o + 3;
     v.push_back({file, "[2]", "RxBuf", buffers, "", T::INT, 1, MAX_CREDIT, CREDIT, 1, INF, "receiver buffer size"});
     v.push_back(
@@ -62,8 +84,17 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
     if (file == F::SWITCH)
         return;
     v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, PART, 1, 255, "ConCurrent Sequence"});
-    v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_SEQ_TRY, "tries of one sequence", 1});
+    v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
     v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT, "one pair module per peer", 1});
+}
+
+// A board's peripheral bus, which takes whole numbers of bits and MHz.
+void add_bus_rows(std::vector<Setting>& v, F file, const char* section, const char* width, const char* clock, int o)
+{
+    v.push_back({file, section, width, o, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, 1});
+    v.back().replaced = "its whole part is used";
+    v.push_back({file, section, clock, o + 1, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, 1});
+    v.back().replaced = "its whole part is used";
 }
 
 // A board's section [1] (host) or a chip's row of it (array): `o` as above.
@@ -71,9 +102,8 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
 {
     const char* width = file == F::HOST ? "HpcBusWidth" : "CpcBusWidth";
     const char* clock = file == F::HOST ? "HpcBusClock" : "CpcBusClock";
-    v.push_back({file, "[1]", width, o, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, 1});
-    v.push_back({file, "[1]", clock, o + 1, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, 1});
-    v.push_back({file, "[1]", "MaxTarLun", o + 3, "", T::INT, 1, MAX_TAR_LUN, "each path keeps a row per LUN", 1});
+    add_bus_rows(v, file, "[1]", width, clock, o);
+    v.push_back({file, "[1]", "MaxTarLun", o + 3, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
     v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
     v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
 }
@@ -85,8 +115,7 @@ std::vector<Setting> make_catalogue()
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
     v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, PART, 1, 1e12});
-    v.push_back(
-        {F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, "about 31 years", 0, INF, "Start Time"});
+    v.push_back({F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0, INF, "Start Time"});
     v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, PART, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
     for (const char* pattern : {"[3.1.1]", "[3.1.2]", "[3.1.3]"})
@@ -94,14 +123,16 @@ std::vector<Setting> make_catalogue()
     // A self-similar gap: negative values are read as not given.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, 1e9, "at most 1000 s between a source's I/Os", 0,
                  INF, nullptr, NOT_GIVEN});
-    for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}})
-        v.push_back({F::HOST, "[3.1.3]", name, column, "", T::DOUBLE, 0, 100, "a Pareto shape of at most 100", 0, INF,
-                     nullptr, NOT_GIVEN});
-    v.push_back({F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, 1e9, "at most 1e9 I/Os per second", 0, INF, nullptr,
-                 NOT_GIVEN});
-    v.push_back({F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, 10000,
-                 "sources are set up one by one: beyond 10000 the set-up alone would take hours", 0, INF, nullptr,
-                 NOT_GIVEN});
+    // A self-similar source's shapes and load: values the formulas have no
+    // use for are replaced, as the run warns.
+    for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}}) {
+        v.push_back(
+            {F::HOST, "[3.1.3]", name, column, "", T::DOUBLE, 0, MAX_DOUBLE, DOUBLE_HOLDS, 0, INF, nullptr, NOT_GIVEN});
+        v.back().replaced = SHAPE_REPLACED;
+    }
+    v.push_back({F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, MAX_LONG, LONG_HOLDS, 0, INF, nullptr, NOT_GIVEN});
+    v.back().replaced = LOAD_REPLACED;
+    v.push_back({F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, MAX_SOURCES, SOURCES, 0, INF, nullptr, NOT_GIVEN});
     // Each pattern's three distribution parameters, after the self-similar
     // fields in a gap pattern. A negative one is read as not given.
     struct Pars {
@@ -115,48 +146,59 @@ std::vector<Setting> make_catalogue()
                           Pars{"[3.1.2]", 3, "", MAX_LUN_BLOCK, "a LUN's block number has 32 bits"},
                           Pars{"[3.1.3]", 8, "ms", MAX_PERIOD_MS, "about 31 years"}}) {
         int column = p.column;
-        for (const char* name : {"Par1", "Par2", "Par3"})
+        for (const char* name : {"Par1", "Par2", "Par3"}) {
             v.push_back({F::HOST, p.section, name, column++, p.unit, T::DOUBLE, 0, p.max, p.bound, 0, INF, "parameter",
                          NOT_GIVEN});
+            v.back().dependsOn = "as the pattern's distribution takes it: intuniform's min <= max <= 2147483647";
+        }
     }
 
     // Arrays.
     add_board_rows(v, F::ARRAY, 1);
     add_port_rows(v, F::ARRAY, 2);
-    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 1000000, PART, 1, 1000000});
-    v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, 1e12, PART, 0.0625, 1e12});
-    v.push_back({F::ARRAY, "[3]", "CswBusWidth", 2, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, ABOVE_ZERO});
-    v.push_back({F::ARRAY, "[3]", "CswBusClock", 3, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO});
-    v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, 0.001, 1e6, "1 ns to 1 s", ABOVE_ZERO});
+    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 65535,
+                 "the control memory has a gate to a LUN controller per LUN, and a gate vector holds 65535", 1});
+    v.back().dependsOn = "a LUN controller module per LUN, each with a stack of min-stack-size, in memory";
+    v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, MAX_CACHE_MB,
+                 "the cache's size in bytes is held in 64 bits", 0.0625});
+    v.push_back({F::ARRAY, "[3]", "CswBusWidth", 2, "bit", T::DOUBLE, ABOVE_ZERO, MAX_BUS_BITS, BUS, ABOVE_ZERO});
+    v.push_back({F::ARRAY, "[3]", "CswBusClock", 3, "MHz", T::DOUBLE, ABOVE_ZERO, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO});
+    v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, ABOVE_ZERO, 1e6, "at most a second", ABOVE_ZERO});
     // The flush policy's fields that a policy of one kind alone uses, and
     // whose bounds its reader checks for that kind only.
     for (auto [name, column] : {std::pair<const char*, int>{"FTH_actv", 1}, {"FTH_dactv", 2}})
         v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 0, 1, PART, 0, 1});
     v.push_back({F::ARRAY, "[3.1]", "FBR_max", 4, "", T::DOUBLE, 0, 1, PART, 0, 1, nullptr, nullptr, 0, "Fixed"});
     v.push_back({F::ARRAY, "[3.1]", "INT_flush", 3, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
-    for (auto [name, column] : {std::pair<const char*, int>{"FBR_ini", 5}, {"FBR_min", 6}, {"TOL_fact", 7}})
-        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 1e-9, 1, "a share, at most 1", ABOVE_ZERO, INF,
-                     nullptr, nullptr, 0, "Adapt"});
-    v.push_back({F::ARRAY, "[3.1]", "AGG_fact", 8, "", T::DOUBLE, 1e-9, 1000, "a multiplier of at most 1000",
-                 ABOVE_ZERO, INF, nullptr, nullptr, 0, "Adapt"});
+    // An adaptive flush's shares and factors: a share above 1 flushes all
+    // the dirty copies, and the period's disk work may exceed the period
+    // (the disks work in parallel); the flush sizes saturate.
+    for (auto [name, column] :
+         {std::pair<const char*, int>{"FBR_ini", 5}, {"FBR_min", 6}, {"TOL_fact", 7}, {"AGG_fact", 8}})
+        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, ABOVE_ZERO, MAX_DOUBLE, DOUBLE_HOLDS, ABOVE_ZERO,
+                     INF, nullptr, nullptr, 0, "Adapt"});
     v.push_back({F::ARRAY, "[3.2]", "INT_clean", 1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     int column = 2;
     for (const char* name : {"HRTH", "CTH_H_actv", "CBR_H_max", "CTH_N_actv", "CBR_N_max"})
         v.push_back({F::ARRAY, "[3.2]", name, column++, "", T::DOUBLE, 0, 1, PART, 0, 1});
-    v.push_back({F::ARRAY, "[4]", "ApcBusWidth", 1, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, 1});
-    v.push_back({F::ARRAY, "[4]", "ApcBusClock", 2, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, 1});
+    add_bus_rows(v, F::ARRAY, "[4]", "ApcBusWidth", "ApcBusClock", 1);
     v.push_back({F::ARRAY, "[5]", "portSpeed", 2, "", T::INT, 1, 2, PART, 1, 2});
+    v.back().members = {1, 2};
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
+    v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group";
     v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, PART, 1, 1000, "disk"});
+    v.back().dependsOn = "the disks the row lists after it";
     v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, PART, 4, 64});
+    v.back().members = {4, 8, 16, 32, 64};
     v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, PART, 1, 1000000});
     v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, PART, 1, 1048576});
+    v.back().dependsOn = "a multiple of `BLK_SIZE`";
 
     // Switches.
     v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, PART, 1, 239});
-    v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_TOV_MS, TOV, 1});
-    v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_TOV_MS, TOV, 1});
+    v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
+    v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
     v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, PART, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
@@ -166,13 +208,14 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::CPU_MODEL, "[1]", "MEM_Clock", 1, "MHz", T::DOUBLE, ABOVE_ZERO, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO,
                  INF, "MEM clock"});
     // A task's instructions, and per instruction its cycles and memory
-    // references: each field is "mean,stddev", the mean bounded here.
-    v.push_back({F::CPU_MODEL, "[2]", "INSTR_NUM", 1, "", T::DOUBLE, ABOVE_ZERO, 1e12,
-                 "1e12 instructions, over a quarter of an hour at 1 GHz", ABOVE_ZERO});
-    v.push_back({F::CPU_MODEL, "[2]", "CPU_CYL_INS", 2, "", T::DOUBLE, ABOVE_ZERO, 1000,
-                 "at most 1000 cycles per instruction", ABOVE_ZERO});
-    v.push_back({F::CPU_MODEL, "[2]", "MEM_REF_INS", 3, "", T::DOUBLE, ABOVE_ZERO, 100,
-                 "at most 100 memory references per instruction", ABOVE_ZERO});
+    // references: each field is "mean,stddev", the mean bounded here. The
+    // task's time, their product, is checked as a whole.
+    int taskColumn = 1;
+    for (const char* name : {"INSTR_NUM", "CPU_CYL_INS", "MEM_REF_INS"}) {
+        v.push_back(
+            {F::CPU_MODEL, "[2]", name, taskColumn++, "", T::DOUBLE, ABOVE_ZERO, MAX_DOUBLE, DOUBLE_HOLDS, ABOVE_ZERO});
+        v.back().dependsOn = "the task's time, their product, must be finite";
+    }
 
     // Disk models: seventeen values in a row. The counts' bounds lie far
     // beyond any real drive and keep the geometry's products and tables
@@ -180,13 +223,21 @@ std::vector<Setting> make_catalogue()
     const char* const FAR = "far beyond any real drive";
     const char* const MECHANICS = "at most a second";
     v.push_back({F::DISK_MODEL, "", "CYL_NUM", 0, "", T::LONG, 1, 10000000, FAR, 1, 10000000, "cylinder"});
+    v.back().dependsOn = GEOMETRY;
     v.push_back({F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, PART, 512, 2048, "sector size"});
+    v.back().members = {512, 1024, 2048};
     v.push_back({F::DISK_MODEL, "", "SEC_PER_TRK", 2, "", T::LONG, 1, 100000, FAR, 1, 100000, "sector"});
+    v.back().dependsOn = GEOMETRY;
     v.push_back({F::DISK_MODEL, "", "BAND_NUM", 3, "", T::INT, 1, 999, FAR, 1, 999, "band"});
-    v.push_back({F::DISK_MODEL, "", "CPB", 4, "", T::DOUBLE, ABOVE_ZERO, 1, PART, ABOVE_ZERO, 1});
-    v.push_back({F::DISK_MODEL, "", "SPB", 5, "", T::DOUBLE, ABOVE_ZERO, 1, PART, ABOVE_ZERO, 1});
+    v.back().dependsOn = "odd, and each band must get a cylinder (CYL_NUM x CPB) and sectors (SEC_PER_TRK x SPB)";
+    for (auto [name, column] : {std::pair<const char*, int>{"CPB", 4}, {"SPB", 5}}) {
+        v.push_back({F::DISK_MODEL, "", name, column, "", T::DOUBLE, ABOVE_ZERO, just_below(1), PART, ABOVE_ZERO,
+                     just_below(1)});
+        v.back().dependsOn = "each band must get a cylinder and sectors";
+    }
     v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, PART, 0, 1});
     v.push_back({F::DISK_MODEL, "", "HEAD_NUM", 7, "", T::INT, 1, 1000, FAR, 1, 1000, "head"});
+    v.back().dependsOn = GEOMETRY;
     v.push_back({F::DISK_MODEL, "", "RPM", 8, "", T::LONG, 1, 1000000, FAR, 1, 1000000, "rotation speed"});
     v.push_back({F::DISK_MODEL, "", "BUF_KB", 9, "KB", T::LONG, 1, 16777216, FAR, 1, 16777216, "buffer"});
     for (auto [name, column] : {std::pair<const char*, int>{"ADD_WR_DELAY", 10},
@@ -200,32 +251,44 @@ std::vector<Setting> make_catalogue()
 
     // The link-event file: an event line gives its time in ms after the
     // event's letter ("D 1200").
-    v.push_back({F::LINK_EVENTS, "@port", "time", 1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS),
-                 "about 31 years, where the clock still tells microseconds apart", 0, just_below(MAX_PERIOD_MS),
-                 "timer value"});
+    v.push_back({F::LINK_EVENTS, "@port", "time", 1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), TIME, 0,
+                 just_below(MAX_PERIOD_MS), "timer value"});
+    v.back().dependsOn = "at least minEvInt after the port's previous event";
 
     // omnetpp.ini: the root's run settings.
     for (const char* period :
          {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
           "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
-        v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PART, ABOVE_ZERO});
+        v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, PART, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})
         v.push_back({F::INI, "", cost, -1, "", T::LONG, 1, 65535, "FSPF carries a link's cost in 16 bits", 1});
     v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_DISTANCE_KM, "once around the earth", 1});
-    for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"})
+    for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"}) {
         v.push_back({F::INI, "", distance, -1, "km", T::DOUBLE, 0, MAX_DISTANCE_KM, "once around the earth", 0});
-    v.push_back({F::INI, "", "maxIoGen", -1, "", T::INT, 1, 10000, "rows of each workload table", 1});
-    v.push_back({F::INI, "", "maxZoneNum", -1, "", T::INT, 1, 1024, "zones of the zone set", 1});
-    v.push_back({F::INI, "", "maxZoneMem", -1, "", T::INT, 1, 1024, "members of one zone", 1});
-    v.push_back({F::INI, "", "maxLinkEv", -1, "", T::LONG, 1, 1000000, "link events of one port", 1});
+        v.back().dependsOn = "R_T_TOV of the ports on the site links must outlast an answer's round trip";
+    }
+    // Capacities: tables fill as rows come, so only the type bounds them.
+    for (auto [capacity, holds] :
+         {std::pair<const char*, const char*>{"maxIoGen", "at least the rows of each workload section"},
+          {"maxZoneNum", "at least the zones of the zone-set file"},
+          {"maxZoneMem", "at least the members of each zone"},
+          {"maxLinkEv", "at least the link events of each port"},
+          {"maxNsDbEntry", "at least the N_Ports of the fabric"}}) {
+        v.push_back({F::INI, "", capacity, -1, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
+        v.back().dependsOn = holds;
+    }
+    v.push_back({F::INI, "", "nsDbOutCol", -1, "", T::INT, 1, 1000000,
+                 "the name-server file's rules are drawn 12 characters a column: lines of 12 MB", 1});
     v.push_back({F::INI, "", "minEvInt", -1, "ms", T::DOUBLE, 1000, 1e9, "about 11 days", 1000});
-    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, PART, 0, MAX_PERIOD_MS});
+    v.back().dependsOn = "at most the time between a port's link events";
+    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), PART, 0,
+                 just_below(MAX_PERIOD_MS)});
     v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, PART, 1, 255});
     v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, PART, 1, 239});
+    v.back().dependsOn = "at least the switches of a fabric";
     v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, PART, 1, 255});
-    v.push_back({F::INI, "", "maxNsDbEntry", -1, "", T::INT, 1, 65536, "NxPorts one name server lists", 1});
-    v.push_back({F::INI, "", "nsDbOutCol", -1, "", T::INT, 1, 1024, "port IDs in a row of the name server's file", 1});
+    v.back().dependsOn = "at least a switch's ports";
     return v;
 }
 
@@ -233,6 +296,8 @@ std::string bound_text(double value)
 {
     if (value == ABOVE_ZERO)
         return "0";
+    if (value == MAX_DOUBLE) // shown as the bound above it, open
+        return "1.8e+308";
     return opp_format("%.10g", value);
 }
 
@@ -288,10 +353,31 @@ bool catalogue_accepts(const Setting& s, double value)
 
 std::string range_text(const Setting& s)
 {
-    std::string text =
-        (s.min == ABOVE_ZERO ? "(" : "[") + bound_text(s.min) + "," + bound_text(s.max) + (is_open_max(s) ? ")" : "]");
+    std::string text;
+    if (s.members.empty()) {
+        text = (s.min == ABOVE_ZERO ? "(" : "[") + bound_text(s.min) + "," + bound_text(s.max) +
+               (is_open_max(s) ? ")" : "]");
+    } else {
+        for (double member : s.members)
+            text += (text.empty() ? "{" : ",") + bound_text(member);
+        text += "}";
+    }
     if (*s.unit)
         text += " " + std::string(s.unit, std::strcspn(s.unit, "|"));
+    return text;
+}
+
+std::string range_description(const Setting& s)
+{
+    std::string text = range_text(s);
+    if (s.ownIfText)
+        text += std::string(" (read on a \"") + s.ownIfText + "\" row only)";
+    if (s.dependsOn)
+        text += std::string(" (") + s.dependsOn + ")";
+    if (s.replaced)
+        text += std::string(" (") + s.replaced + ")";
+    if (s.ownBelowMeans)
+        text += " (below " + bound_text(s.ownBelow) + ": " + s.ownBelowMeans + ")";
     return text;
 }
 

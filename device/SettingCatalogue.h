@@ -42,6 +42,15 @@ struct Setting {
     // "Fixed" cache policy alone). Elsewhere the field is not used.
     int ownIfColumn = -1;
     const char* ownIfText = nullptr;
+    // The only values the reader takes within [min, max], when it takes
+    // some only: a port speed of 1 or 2, a block of 4, 8, 16, 32 or 64 KB.
+    std::vector<double> members = {};
+    // A rule that joins the value to other settings ("a multiple of
+    // `BLK_SIZE`"): a value in range may still be refused by it.
+    const char* dependsOn = nullptr;
+    // What the model uses for a value it takes but has no use for, which the
+    // run warns of ("1.5 outside (1,2)").
+    const char* replaced = nullptr;
 };
 
 // The smallest value above 0: an `ownBelow` of a reader that refuses values
@@ -59,9 +68,13 @@ const Setting& setting(SettingFile file, const char* section, const char* name);
 // outside the range, or outside it on a side the reader words itself.
 bool catalogue_accepts(const Setting& s, double value);
 
-// "[1,65535]" or "[0.01,1e+12] ms"; a maximum just below a round bound
-// shows the range open there: "[0,1e+12) ms".
+// "[1,65535]", "[0.01,1e+12] ms" or "{4,8,16,32,64} KB"; a maximum just
+// below a round bound shows the range open there: "[0,1e+12) ms".
 std::string range_text(const Setting& s);
+
+// The range with what else decides a value: "[1,1048576] KB, a multiple of
+// `BLK_SIZE`", "[0,1.8e+308) (1.5 outside (1,2)) (below 0: not given)".
+std::string range_description(const Setting& s);
 
 // "the file \"host1.conf\"" and the like: what the messages name.
 const char* file_kind_name(SettingFile file);

@@ -21,6 +21,11 @@ Generator::~Generator()
     }
 }
 
+double Generator::source_share(double load, long srcs)
+{
+    return load * PACKET_SIZE / LINE_BYTES_PER_SECOND / static_cast<double>(srcs);
+}
+
 void Generator::build(double minGapUs, double onShapeValue, double offShapeValue, double load, long srcs)
 {
     for (long i = 0; i < srcs; ++i) {
@@ -34,7 +39,7 @@ void Generator::build(double minGapUs, double onShapeValue, double offShapeValue
         s->offShape = offShapeValue;
         SetInRange(s->onShape, 1, 2);
         SetInRange(s->offShape, 1, 2);
-        double perSource = load * PACKET_SIZE / LINE_BYTES_PER_SECOND / static_cast<double>(srcs);
+        double perSource = source_share(load, srcs);
         SetInRange(perSource, 0, 1);
         s->SetLoad(perSource);
         s->Reset();

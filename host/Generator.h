@@ -17,6 +17,9 @@ class Generator {
     // load of `load` I/Os per second shared among them, each started at a
     // random point of its cycle.
     void build(double minGapUs, double onShapeValue, double offShapeValue, double load, long srcs);
+    // The share of the line that each of `srcs` sources of a stream of
+    // `load` I/Os per second takes.
+    static double source_share(double load, long srcs);
 
     // Places `source` before the first source whose time is not smaller and
     // takes the head's packet as the current one.

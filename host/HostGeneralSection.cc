@@ -16,8 +16,8 @@ bool HostGeneralSection::next(HostGeneralRow& row)
         return false;
     line.check_count(6, "---> Host General Configuration : ");
     const auto host = [](const char* name) -> const Setting& { return setting(SettingFile::HOST, "[1]", name); };
-    row.hpcBusWidth = line.asDouble(0, host("HpcBusWidth"));
-    row.hpcBusClock = line.asDouble(1, host("HpcBusClock"));
+    row.hpcBusWidth = line.asWholeDouble(0, host("HpcBusWidth"));
+    row.hpcBusClock = line.asWholeDouble(1, host("HpcBusClock"));
     row.cpuModel = line.text(2);
     row.maxTarLun = line.asLong(3, host("MaxTarLun"));
     row.maxRdWrIo = line.asLong(4, host("MaxRdWrIo"));

@@ -57,6 +57,7 @@ class IoGenerator : public cSimpleModule {
     void read_table_row(const ConfigRow& row);
     void read_io_pattern_row(const ConfigRow& row);
     void read_pattern_row(int entry, const ConfigRow& row);
+    void warn_replaced_source_fields(const PatternRecord& p, const ConfigRow& row);
     void check_field_count(const ConfigRow& row, int fields, const char* tooMany, const char* tooFew,
                            const std::string& rowName) const;
     void check_name(const std::string& name, const char* format, const std::string* rowName) const;

@@ -232,11 +232,33 @@ void IoGenerator::read_pattern_row(int entry, const ConfigRow& row)
         p.OffShape = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "OffShape"));
         p.Load = row.asLongOrDash(field++, setting(SettingFile::HOST, section, "Load"));
         p.Srcs = row.asLongOrDash(field++, setting(SettingFile::HOST, section, "Srcs"));
+        warn_replaced_source_fields(p, row);
     }
     p.Par1 = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "Par1"));
     p.Par2 = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "Par2"));
     p.Par3 = row.asDoubleOrDash(field, setting(SettingFile::HOST, section, "Par3"));
     patterns_[entry - SIZE_PATTERNS].push_back(std::move(p));
+}
+
+// The shapes and load that a self-similar pattern's sources cannot use are
+// replaced by them (see Generator::build); the user is told what is used.
+void IoGenerator::warn_replaced_source_fields(const PatternRecord& p, const ConfigRow& row)
+{
+    const bool used =
+        p.dist == "self_sim" && p.MinGap >= 0 && p.OnShape >= 0 && p.OffShape >= 0 && p.Load >= 0 && p.Srcs > 0;
+    if (!used)
+        return;
+    int field = 4;
+    for (double shape : {p.OnShape, p.OffShape}) {
+        if (!(shape > 1 && shape < 2))
+            row.warn(field, "is a Pareto shape outside (1,2): the sources use 1.5");
+        ++field;
+    }
+    const double share = Generator::source_share(static_cast<double>(p.Load), p.Srcs);
+    if (!(share > 0 && share < 1))
+        row.warn(field, opp_format("gives each of the %ld sources a share of the line of %g, outside (0,1): the "
+                                   "sources use 0.5",
+                                   p.Srcs, share));
 }
 
 bool IoGenerator::validate_dist_func(const char* dist)

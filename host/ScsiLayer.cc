@@ -101,10 +101,10 @@ void ScsiLayer::set_up()
     for (int i = 0; i < nxPortNum_; ++i)
         if (port_opens_paths(i))
             itPathNum_ += int_par(device_->submodule("Fc4", i), "maxFcpPair");
-    maskCap_ = itPathNum_ * maxTarLun_;
-    lunMask_.resize(maskCap_);
-    for (LunMaskTable& entry : lunMask_)
-        init_lun_mask(&entry);
+    // The mask holds up to a row per LUN of every path; rows are made as
+    // the section gives them.
+    maskCap_ = static_cast<long>(itPathNum_) * maxTarLun_;
+    lunMask_.clear();
     maskNum_ = 0;
     ass_lun_mask();
     print_lun_mask();

@@ -201,7 +201,7 @@ class ScsiLayer : public cSimpleModule {
     int maxTarLun_ = 0;
     int nxPortNum_ = 0;
     int itPathNum_ = 0;
-    int maskCap_ = 0;
+    long maskCap_ = 0;
     int maskNum_ = 0;
     std::vector<LunMaskTable> lunMask_;
     // LUNs with I/O that no mask row names, each warned of once.

@@ -2,7 +2,8 @@
 
 void NameServerDatabase::create(int size)
 {
-    entries_.assign(static_cast<size_t>(size), NsDbEntry{});
+    capacity_ = size;
+    entries_.clear();
     registered_ = 0;
 }
 
@@ -13,7 +14,10 @@ NsDbEntry* NameServerDatabase::add(std::uint32_t portId)
             e = {portId, UNIDENTIFIED, true};
             return &e;
         }
-    return nullptr;
+    if (static_cast<int>(entries_.size()) >= capacity_)
+        return nullptr;
+    entries_.push_back({portId, UNIDENTIFIED, true});
+    return &entries_.back();
 }
 
 NsDbEntry* NameServerDatabase::find(std::uint32_t portId)

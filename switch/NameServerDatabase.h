@@ -17,6 +17,8 @@ class NameServerDatabase {
   public:
     static constexpr std::uint8_t UNIDENTIFIED = 255;
 
+    // Entries are made as N_Ports come, up to `size`; a freed one is taken
+    // again first.
     void create(int size);
     // Takes the first unused entry with role 255; null when none is left.
     NsDbEntry* add(std::uint32_t portId);
@@ -34,5 +36,6 @@ class NameServerDatabase {
 
   private:
     std::vector<NsDbEntry> entries_;
+    int capacity_ = 0;
     int registered_ = 0;
 };

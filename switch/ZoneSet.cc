@@ -2,24 +2,20 @@
 
 void ZoneSet::create(int maxZoneNum, int maxZoneMem)
 {
+    maxZoneNum_ = maxZoneNum;
     maxZoneMem_ = maxZoneMem;
-    Zone blank;
-    blank.members.assign(static_cast<std::size_t>(maxZoneMem), ZoneMember{});
-    zones_.assign(static_cast<std::size_t>(maxZoneNum), blank);
+    zones_.clear();
 }
 
 Zone* ZoneSet::zone_named(const std::string& name)
 {
     for (Zone& z : zones_)
-        if (z.used && z.name == name)
+        if (z.name == name)
             return &z;
-    for (Zone& z : zones_)
-        if (!z.used) {
-            z.used = true;
-            z.name = name;
-            return &z;
-        }
-    return nullptr;
+    if (static_cast<int>(zones_.size()) >= maxZoneNum_)
+        return nullptr;
+    zones_.push_back(Zone{name, {}, true});
+    return &zones_.back();
 }
 
 ZoneSet::AddResult ZoneSet::add_member(const std::string& zoneName, const std::string& modulePath, long portId)
@@ -32,12 +28,10 @@ ZoneSet::AddResult ZoneSet::add_member(const std::string& zoneName, const std::s
             m.portId = portId;
             return AddResult::OVERWRITTEN;
         }
-    for (ZoneMember& m : zone->members)
-        if (!m.used) {
-            m = {modulePath, portId, true};
-            return AddResult::ADDED;
-        }
-    return AddResult::ZONE_FULL;
+    if (static_cast<int>(zone->members.size()) >= maxZoneMem_)
+        return AddResult::ZONE_FULL;
+    zone->members.push_back({modulePath, portId, true});
+    return AddResult::ADDED;
 }
 
 bool ZoneSet::shared_zone(std::uint32_t a, std::uint32_t b) const

@@ -7,7 +7,8 @@
 
 // The zones of the run as a switch holds them: each zone a name and its
 // members, each member the full path of an N_Port module and the address
-// the N_Port has behind its switch port.
+// the N_Port has behind its switch port. Zones and members are held as they
+// come, up to the capacities given at creation.
 struct ZoneMember {
     std::string name;
     long portId = 0;
@@ -29,11 +30,13 @@ class ZoneSet {
     // True when one zone holds both addresses (the same member when a = b).
     bool shared_zone(std::uint32_t a, std::uint32_t b) const;
     const std::vector<Zone>& zones() const { return zones_; }
+    int max_zones() const { return maxZoneNum_; }
     int max_members() const { return maxZoneMem_; }
 
   private:
     Zone* zone_named(const std::string& name);
 
     std::vector<Zone> zones_;
+    int maxZoneNum_ = 0;
     int maxZoneMem_ = 0;
 };

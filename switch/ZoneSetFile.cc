@@ -173,8 +173,7 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
             }
             break;
         case ZoneSet::AddResult::NO_FREE_ZONE:
-            reader_->error("---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"",
-                           static_cast<int>(zones.zones().size()));
+            reader_->error("---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"", zones.max_zones());
         case ZoneSet::AddResult::ZONE_FULL:
             reader_->error("---> Zone[%s] : maximum %d zone members can be setup for each zone. Please consider a "
                            "larger value for \"maxZoneMem\" in the file \"omnetpp.ini\"",

@@ -134,15 +134,18 @@ bool is_integral(const Setting& s)
 
 std::string number_text(double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", v);
+    char buf[512];
+    const bool whole = v == std::floor(v) && std::fabs(v) < 1e19;
+    std::snprintf(buf, sizeof buf, whole ? "%.0f" : "%.17g", v);
     return buf;
 }
 
-// The values tried: the minimum less one step, the maximum plus one, 2^31,
-// 2^32, 2^63 and 1e308; a value below the side the reader checks itself
-// when the first is not; and 2^32 plus the minimum, which a reader that cut
-// the value to 32 bits would take for the minimum.
+// The values outside the range: the minimum less one step, the maximum plus
+// one, 2^31, 2^32, 2^63, 1e308 and 1e309; a value below the side the reader
+// checks itself when the first is not; 2^32 plus the minimum, which a reader
+// that cut the value to 32 bits would take for the minimum; and a value
+// between two members of a set. Those that the range holds after all are
+// sorted out by what the walk expects of them.
 std::vector<std::string> edges(const Setting& s)
 {
     const double below = is_integral(s) || s.min <= 0 ? s.min - 1 : s.min / 2;
@@ -152,10 +155,41 @@ std::vector<std::string> edges(const Setting& s)
                                     "4294967296",
                                     "9223372036854775808",
                                     "1e308",
+                                    "1e309",
                                     number_text(4294967296.0 + s.min)};
     if (below >= s.ownBelow)
         values.push_back(number_text(s.ownBelow == ABOVE_ZERO ? 0 : s.ownBelow - 1));
+    if (s.members.size() > 1) {
+        const double between = (s.members[0] + s.members[1]) / 2;
+        values.push_back(number_text(is_integral(s) ? std::floor(between) : between));
+    }
     return values;
+}
+
+// The values inside the range: each end the range includes, each member of
+// its set, and one between its ends.
+std::vector<std::string> insides(const Setting& s)
+{
+    std::vector<std::string> values;
+    for (double member : s.members)
+        values.push_back(number_text(member));
+    if (!s.members.empty())
+        return values;
+    if (s.min != ABOVE_ZERO)
+        values.push_back(number_text(s.min));
+    if (range_text(s).find(')') == std::string::npos)
+        values.push_back(number_text(s.max));
+    const double low = std::max(s.min, 0.0);
+    double inside = s.max / low > 1e6 ? std::sqrt(std::max(low, 1.0) * s.max) : (low + s.max) / 2;
+    if (is_integral(s))
+        inside = std::floor(inside);
+    values.push_back(number_text(inside));
+    return values;
+}
+
+bool in_set(const Setting& s, double value)
+{
+    return s.members.empty() || std::find(s.members.begin(), s.members.end(), value) != s.members.end();
 }
 
 // What the field's reader makes of `text`, when it reads it as a number: an
@@ -210,11 +244,12 @@ class SettingCatalogue : public ::testing::Test {
         return with_field(row, s.section, s.column, text);
     }
 
-    // Tries every edge of every numeric setting of `file`, of the sections
-    // in `sections` when it is given. A value in range is read, or refused
-    // by a rule that joins it to other fields, naming the file; one outside
-    // is refused naming the file and the field, unless the reader takes it
-    // with a meaning of its own ("not given").
+    // Tries every numeric setting of `file`, of the sections in `sections`
+    // when it is given, inside its range and outside. A value inside is
+    // taken: the network is set up and initialised, unless a rule that
+    // joins the value to another setting refuses it, naming the file. One
+    // outside is refused naming the file and the field, unless the reader
+    // takes it with a meaning of its own ("not given").
     void walk(SettingFile file, std::vector<std::string> sections = {})
     {
         const std::string name = shipped_file(file);
@@ -224,15 +259,22 @@ class SettingCatalogue : public ::testing::Test {
             if (s.file != file ||
                 (!sections.empty() && std::find(sections.begin(), sections.end(), s.section) == sections.end()))
                 continue;
-            for (const std::string& text : edges(s)) {
+            std::vector<std::string> values = insides(s);
+            for (const std::string& edge : edges(s))
+                if (std::find(values.begin(), values.end(), edge) == values.end())
+                    values.push_back(edge);
+            for (const std::string& text : values) {
                 SCOPED_TRACE(std::string(s.section) + " " + s.name + " = " + text);
                 writeFile(name, edited(s, shipped, text));
                 const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
                 double value = 0;
                 const bool read = read_value(s, text, value);
-                const bool inRange = read && value >= s.min && value <= s.max;
-                const bool taken = inRange || (read && value < s.ownBelow && s.ownBelowMeans);
-                if (taken) {
+                const bool inRange = read && value >= s.min && value <= s.max && in_set(s, value);
+                if (inRange && !s.dependsOn) {
+                    EXPECT_EQ(run.rc, 0) << "read as " << value << "\n" << run.err;
+                } else if (inRange) { // the rule it depends on may refuse it, naming that
+                    EXPECT_TRUE(run.rc == 0 || mentions(run.err, "---> ") || mentions(run.err, "memory")) << run.err;
+                } else if (read && value < s.ownBelow && s.ownBelowMeans) {
                     if (run.rc != 0) {
                         EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
                     }
@@ -251,9 +293,17 @@ class SettingCatalogue : public ::testing::Test {
     ScratchDirectory scratch_;
 };
 
-TEST_F(SettingCatalogue, HostFileFieldsAtTheirEdges)
+TEST_F(SettingCatalogue, HostBoardFieldsAtTheirEdges)
 {
-    walk(SettingFile::HOST);
+    walk(SettingFile::HOST, {"[1]", "[2]"});
+}
+TEST_F(SettingCatalogue, HostWorkloadFieldsAtTheirEdges)
+{
+    walk(SettingFile::HOST, {"[3]", "[3.1]", "[3.1.1]", "[3.1.2]"});
+}
+TEST_F(SettingCatalogue, HostGapFieldsAtTheirEdges)
+{
+    walk(SettingFile::HOST, {"[3.1.3]"});
 }
 TEST_F(SettingCatalogue, ArrayBoardFieldsAtTheirEdges)
 {
@@ -306,9 +356,7 @@ std::string ranges_table()
         text += std::string("`") + s.name + "` ";
         if (s.column >= 0)
             text += opp_format("(%s %d) ", s.file == SettingFile::DISK_MODEL ? "value" : "field", s.column + 1);
-        text += range_text(s);
-        if (s.ownBelowMeans)
-            text += std::string(" (below ") + opp_format("%g", s.ownBelow) + ": " + s.ownBelowMeans + ")";
+        text += range_description(s);
     }
     std::string table = "| File | Section | Settings and their ranges |\n| --- | --- | --- |\n";
     for (const auto& [at, text] : rows)
@@ -333,6 +381,88 @@ std::string table_after(const std::string& readme, const std::string& heading)
 TEST(SettingCatalogueReadme, ListsEveryRangeOfTheCatalogue)
 {
     EXPECT_EQ(table_after(readFile(VELMORA_README), "Ranges of the settings"), ranges_table());
+}
+
+} // namespace
+
+namespace {
+
+// One field or key set to a value: a section's first data row's field, or
+// an omnetpp.ini key when `section` is null.
+struct Edit {
+    const char* file;
+    const char* section;
+    int column;
+    const char* value;
+};
+
+// Values that a model's own rules take and users meet, each run with the
+// shipped bed to the end of its workload: every I/O is completed.
+TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
+{
+    const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
+    const std::vector<std::vector<Edit>> cases = {
+        // An adaptive flush whose disk work may exceed its period, that
+        // flushes all dirty copies, and whose products saturate.
+        {{"Dev1.conf", "[3.1]", 5, "1.5"},
+         {"Dev1.conf", "[3.1]", 6, "1.2"},
+         {"Dev1.conf", "[3.1]", 7, "1.25"},
+         {"Dev1.conf", "[3.1]", 8, "2000"}},
+        {{"Dev1.conf", "[3.1]", 7, "1e308"}, {"Dev1.conf", "[3.1]", 8, "1e308"}},
+        {{"Dev1.conf", "[3.1]", 3, "0.005"}, {"Dev1.conf", "[3.2]", 1, "0.005"}},
+        // The factors mean nothing to a fixed flush.
+        {{"Dev1.conf", "[3.1]", 0, "Fixed"}, {"Dev1.conf", "[3.1]", 7, "-5"}, {"Dev1.conf", "[3.1]", 8, "junk"}},
+        {{"Host1.conf", "[1]", 3, "65535"}, {"Dev1.conf", "[1]", 4, "16384"}},
+        {{"Host1.conf", "[2]", 7, "5000"}},
+        {{"Dev1.conf", "[3]", 2, "0.5"}, {"Dev1.conf", "[3]", 4, "0.0005"}},
+        {{"HostCpu.ini", "[2]", 2, "5000"}},
+        {{"Sw1.conf", "[1]", 1, "7200000"}, {"Sw1.conf", "[1]", 2, "7200000"}},
+        {{"Host1.conf", "[3.1.3]", 1, "self_sim"},
+         {"Host1.conf", "[3.1.3]", 3, "0"},
+         {"Host1.conf", "[3.1.3]", 4, "1.5"},
+         {"Host1.conf", "[3.1.3]", 5, "1.5"},
+         {"Host1.conf", "[3.1.3]", 6, "250"},
+         {"Host1.conf", "[3.1.3]", 7, "20000"}},
+        {{"omnetpp.ini", nullptr, 0, "maxZoneNum = 2000"},
+         {"omnetpp.ini", nullptr, 0, "maxZoneMem = 2000"},
+         {"omnetpp.ini", nullptr, 0, "maxIoGen = 20000"},
+         {"omnetpp.ini", nullptr, 0, "maxNsDbEntry = 1000000"},
+         {"omnetpp.ini", nullptr, 0, "maxLinkEv = 1000000"},
+         {"omnetpp.ini", nullptr, 0, "nsDbOutCol = 2000"}},
+    };
+    for (const std::vector<Edit>& edits : cases) {
+        writeFile("omnetpp.ini", shippedIni);
+        std::vector<std::pair<std::string, std::string>> saved; // each file as it was
+        std::string trace;
+        for (const Edit& e : edits) {
+            const std::string name = e.file;
+            std::string text = readFile(name);
+            if (std::none_of(saved.begin(), saved.end(), [&](const auto& f) { return f.first == name; }))
+                saved.emplace_back(name, text);
+            if (e.section) {
+                text = with_field(text, e.section, e.column, e.value);
+            } else {
+                const std::string line = e.value;
+                const size_t eq = line.find(" = ");
+                text = with_key(text, "Velmora." + line.substr(0, eq), line.substr(eq + 3));
+            }
+            writeFile(name, text);
+            trace += name + (e.section ? std::string(" ") + e.section : "") + " " + e.value + "; ";
+        }
+        SCOPED_TRACE(trace);
+        const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+        EXPECT_EQ(run.rc, 0) << run.err;
+        long requested = -1, completed = -2;
+        const std::string console = run.out + run.err;
+        const size_t at = console.rfind("** ");
+        if (at != std::string::npos)
+            std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
+        EXPECT_EQ(requested, completed) << console.substr(at == std::string::npos ? 0 : at);
+        EXPECT_GT(requested, 0);
+        for (const auto& [name, text] : saved)
+            writeFile(name, text);
+    }
+    writeFile("omnetpp.ini", with_general(shippedIni));
 }
 
 } // namespace

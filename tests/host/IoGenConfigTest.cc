@@ -224,7 +224,7 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     const std::string in = " of the file \"Host1.conf\"";
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, "Gap self_sim 1 10 1.5 1.5 100 100000000 - - -\n"));
     EXPECT_EQ(runError(),
-              "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,10000]. Please check "
+              "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,100000]. Please check "
               "section [3.1.3]" +
                   in);
 
@@ -233,8 +233,9 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     SetUp();
     root->par("ioGenTimeScale").setDoubleValue(1e-6);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(runError(),
-              "---> Invalid \"ioGenTimeScale\". Must be within [0.01,1e+12]ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(
+        runError(),
+        "---> Invalid \"ioGenTimeScale\". Must be within [0.00012,1e+12]ms. Please check the file \"omnetpp.ini\"");
 
     simulation.deleteNetwork();
     TearDown();

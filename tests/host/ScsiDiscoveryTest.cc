@@ -253,8 +253,8 @@ TEST_F(LunMaskSection, RowsAreStoredAsWritten)
     EXPECT_EQ(a.mask, std::vector<bool>{true});
     EXPECT_FALSE(a.firstRecord); // it found its path
     EXPECT_TRUE(scsi().lunMask()[1].firstRecord);
-    // itPathNum 2 x maxTarLun 8 entries.
-    EXPECT_EQ(scsi().lunMask().size(), 16u);
+    // Rows are made as the section gives them, not itPathNum 2 x maxTarLun 8.
+    EXPECT_EQ(scsi().lunMask().size(), 2u);
 }
 
 TEST_F(LunMaskSection, BadRowsStopTheRunNamingTheSectionAndTheFile)
