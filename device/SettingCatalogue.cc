@@ -38,6 +38,7 @@ constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 
 // The self-similar sources of a gap pattern stand in one list in time order,
 // which each source's set-up and each I/O walks.
 constexpr double MAX_SOURCES = 100000;
+constexpr double MAX_MIN_GAP_US = 8e13;
 // The workload patterns' distribution parameters: sizes in KB within what a
 // 32-bit transfer length spans (each I/O is cut to 1 MB), block numbers
 // within the 32 bits a LUN's block number has in the array.
@@ -59,8 +60,8 @@ const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at 
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";
-const char* const SOURCES = "the sources stand in one list in time order: setting up 100000 takes about a minute, "
-                            "and the time grows with the square of the count";
+const char* const SOURCES = "the sources stand in one list in time order: setting up 100000 for a stream takes "
+                            "minutes, and the time grows with the square of the count";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
 double just_below(double bound)
@@ -121,8 +122,8 @@ std::vector<Setting> make_catalogue()
     for (const char* pattern : {"[3.1.1]", "[3.1.2]", "[3.1.3]"})
         v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, PART, 0, 31});
     // A self-similar gap: negative values are read as not given.
-    v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, 1e9, "at most 1000 s between a source's I/Os", 0,
-                 INF, nullptr, NOT_GIVEN});
+    v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, MAX_MIN_GAP_US,
+                 "1e15 byte times of 0.08 us, which the sources' clock counts one by one", 0, INF, nullptr, NOT_GIVEN});
     // A self-similar source's shapes and load: values the formulas have no
     // use for are replaced, as the run warns.
     for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}}) {

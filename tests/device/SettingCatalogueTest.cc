@@ -423,6 +423,14 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
          {"Host1.conf", "[3.1.3]", 5, "1.5"},
          {"Host1.conf", "[3.1.3]", 6, "250"},
          {"Host1.conf", "[3.1.3]", 7, "20000"}},
+        // Shapes and a load the sources cannot use are replaced, and the
+        // run says so (checked below).
+        {{"Host1.conf", "[3.1.3]", 1, "self_sim"},
+         {"Host1.conf", "[3.1.3]", 3, "0"},
+         {"Host1.conf", "[3.1.3]", 4, "2.5"},
+         {"Host1.conf", "[3.1.3]", 5, "1.5"},
+         {"Host1.conf", "[3.1.3]", 6, "100000000"},
+         {"Host1.conf", "[3.1.3]", 7, "2"}},
         {{"omnetpp.ini", nullptr, 0, "maxZoneNum = 2000"},
          {"omnetpp.ini", nullptr, 0, "maxZoneMem = 2000"},
          {"omnetpp.ini", nullptr, 0, "maxIoGen = 20000"},
@@ -459,6 +467,13 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
             std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
         EXPECT_EQ(requested, completed) << console.substr(at == std::string::npos ? 0 : at);
         EXPECT_GT(requested, 0);
+        if (edits.back().value == std::string("2")) {
+            EXPECT_TRUE(mentions(console, "field 5 \"2.5\" is a Pareto shape outside (1,2): the sources use 1.5"))
+                << console;
+            EXPECT_TRUE(mentions(console, "field 7 \"100000000\" gives each of the 2 sources a share of the line of "
+                                          "2048, outside (0,1): the sources use 0.5"))
+                << console;
+        }
         for (const auto& [name, text] : saved)
             writeFile(name, text);
     }
