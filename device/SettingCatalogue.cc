@@ -40,7 +40,9 @@ const char* const BUS = "at most 4096 bits";
 const char* const CREDIT = "a login carries the credit in 16 bits";
 const char* const TOV = "at most an hour";
 const char* const PERIOD = "a period of 10 us to about 31 years";
-const char* const PART = nullptr; // the reader's own message gives the range
+// The reader refuses values outside the range with a message of its own,
+// which gives the range; the catalogue names no reason of its own.
+const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
@@ -53,15 +55,15 @@ double just_below(double bound)
 // the first field after the port's key.
 void add_port_rows(std::vector<Setting>& v, F file, int o)
 {
-    v.push_back({file, "[2]", "portSpeed", o, "", T::LONG, 1, 2, PART, 1, 2});
-    v.push_back({file, "[2]", "R_T_TOV", o + 1, "ms", T::DOUBLE, 0.1, 100, PART, 0.1, 100});
+    v.push_back({file, "[2]", "portSpeed", o, "", T::LONG, 1, 2, OWN_MESSAGE, 1, 2});
+    v.push_back({file, "[2]", "R_T_TOV", o + 1, "ms", T::DOUBLE, 0.1, 100, OWN_MESSAGE, 0.1, 100});
     const int buffers = o + 3;
     v.push_back({file, "[2]", "RxBuf", buffers, "", T::INT, 1, MAX_CREDIT, CREDIT, 1, INF, "receiver buffer size"});
     v.push_back(
         {file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_CREDIT, CREDIT, 0, INF, "trasmitter buffer size"});
     if (file == F::SWITCH)
         return;
-    v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, PART, 1, 255, "ConCurrent Sequence"});
+    v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255, "ConCurrent Sequence"});
     v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_SEQ_TRY, "tries of one sequence", 1});
     v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT, "one pair module per peer", 1});
 }
@@ -74,8 +76,8 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
     v.push_back({file, "[1]", width, o, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, 1});
     v.push_back({file, "[1]", clock, o + 1, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, 1});
     v.push_back({file, "[1]", "MaxTarLun", o + 3, "", T::INT, 1, MAX_TAR_LUN, "each path keeps a row per LUN", 1});
-    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
-    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
+    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
+    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
 }
 
 std::vector<Setting> make_catalogue()
@@ -84,13 +86,13 @@ std::vector<Setting> make_catalogue()
     // Hosts.
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
-    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, PART, 1, 1e12});
+    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, OWN_MESSAGE, 1, 1e12});
     v.push_back(
         {F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, "about 31 years", 0, INF, "Start Time"});
-    v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, PART, 0, 100, "R/W ratio"});
+    v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, OWN_MESSAGE, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
     for (const char* pattern : {"[3.1.1]", "[3.1.2]", "[3.1.3]"})
-        v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, PART, 0, 31});
+        v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, OWN_MESSAGE, 0, 31});
     // A self-similar gap: negative values are read as not given.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, 1e9, "at most 1000 s between a source's I/Os", 0,
                  INF, nullptr, NOT_GIVEN});
@@ -123,16 +125,17 @@ std::vector<Setting> make_catalogue()
     // Arrays.
     add_board_rows(v, F::ARRAY, 1);
     add_port_rows(v, F::ARRAY, 2);
-    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 1000000, PART, 1, 1000000});
-    v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, 1e12, PART, 0.0625, 1e12});
+    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 1000000, OWN_MESSAGE, 1, 1000000});
+    v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, 1e12, OWN_MESSAGE, 0.0625, 1e12});
     v.push_back({F::ARRAY, "[3]", "CswBusWidth", 2, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, ABOVE_ZERO});
     v.push_back({F::ARRAY, "[3]", "CswBusClock", 3, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO});
     v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, 0.001, 1e6, "1 ns to 1 s", ABOVE_ZERO});
     // The flush policy's fields that a policy of one kind alone uses, and
     // whose bounds its reader checks for that kind only.
     for (auto [name, column] : {std::pair<const char*, int>{"FTH_actv", 1}, {"FTH_dactv", 2}})
-        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 0, 1, PART, 0, 1});
-    v.push_back({F::ARRAY, "[3.1]", "FBR_max", 4, "", T::DOUBLE, 0, 1, PART, 0, 1, nullptr, nullptr, 0, "Fixed"});
+        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1});
+    v.push_back(
+        {F::ARRAY, "[3.1]", "FBR_max", 4, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1, nullptr, nullptr, 0, "Fixed"});
     v.push_back({F::ARRAY, "[3.1]", "INT_flush", 3, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     for (auto [name, column] : {std::pair<const char*, int>{"FBR_ini", 5}, {"FBR_min", 6}, {"TOL_fact", 7}})
         v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 1e-9, 1, "a share, at most 1", ABOVE_ZERO, INF,
@@ -142,22 +145,22 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::ARRAY, "[3.2]", "INT_clean", 1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     int column = 2;
     for (const char* name : {"HRTH", "CTH_H_actv", "CBR_H_max", "CTH_N_actv", "CBR_N_max"})
-        v.push_back({F::ARRAY, "[3.2]", name, column++, "", T::DOUBLE, 0, 1, PART, 0, 1});
+        v.push_back({F::ARRAY, "[3.2]", name, column++, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1});
     v.push_back({F::ARRAY, "[4]", "ApcBusWidth", 1, "bit", T::DOUBLE, 1, MAX_BUS_BITS, BUS, 1});
     v.push_back({F::ARRAY, "[4]", "ApcBusClock", 2, "MHz", T::DOUBLE, 1, MAX_CLOCK_MHZ, CLOCK, 1});
-    v.push_back({F::ARRAY, "[5]", "portSpeed", 2, "", T::INT, 1, 2, PART, 1, 2});
+    v.push_back({F::ARRAY, "[5]", "portSpeed", 2, "", T::INT, 1, 2, OWN_MESSAGE, 1, 2});
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
-    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, PART, 1, 1000, "disk"});
-    v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, PART, 4, 64});
-    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, PART, 1, 1000000});
-    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, PART, 1, 1048576});
+    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, OWN_MESSAGE, 1, 1000, "disk"});
+    v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
+    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, OWN_MESSAGE, 1, 1000000});
+    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, OWN_MESSAGE, 1, 1048576});
 
     // Switches.
-    v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, PART, 1, 239});
+    v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
     v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_TOV_MS, TOV, 1});
     v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_TOV_MS, TOV, 1});
-    v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, PART, 0, 255});
+    v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
     // CPU models.
@@ -180,12 +183,13 @@ std::vector<Setting> make_catalogue()
     const char* const FAR = "far beyond any real drive";
     const char* const MECHANICS = "at most a second";
     v.push_back({F::DISK_MODEL, "", "CYL_NUM", 0, "", T::LONG, 1, 10000000, FAR, 1, 10000000, "cylinder"});
-    v.push_back({F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, PART, 512, 2048, "sector size"});
+    v.push_back(
+        {F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, OWN_MESSAGE, 512, 2048, "sector size"});
     v.push_back({F::DISK_MODEL, "", "SEC_PER_TRK", 2, "", T::LONG, 1, 100000, FAR, 1, 100000, "sector"});
     v.push_back({F::DISK_MODEL, "", "BAND_NUM", 3, "", T::INT, 1, 999, FAR, 1, 999, "band"});
-    v.push_back({F::DISK_MODEL, "", "CPB", 4, "", T::DOUBLE, ABOVE_ZERO, 1, PART, ABOVE_ZERO, 1});
-    v.push_back({F::DISK_MODEL, "", "SPB", 5, "", T::DOUBLE, ABOVE_ZERO, 1, PART, ABOVE_ZERO, 1});
-    v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, PART, 0, 1});
+    v.push_back({F::DISK_MODEL, "", "CPB", 4, "", T::DOUBLE, ABOVE_ZERO, 1, OWN_MESSAGE, ABOVE_ZERO, 1});
+    v.push_back({F::DISK_MODEL, "", "SPB", 5, "", T::DOUBLE, ABOVE_ZERO, 1, OWN_MESSAGE, ABOVE_ZERO, 1});
+    v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, OWN_MESSAGE, 0, 1});
     v.push_back({F::DISK_MODEL, "", "HEAD_NUM", 7, "", T::INT, 1, 1000, FAR, 1, 1000, "head"});
     v.push_back({F::DISK_MODEL, "", "RPM", 8, "", T::LONG, 1, 1000000, FAR, 1, 1000000, "rotation speed"});
     v.push_back({F::DISK_MODEL, "", "BUF_KB", 9, "KB", T::LONG, 1, 16777216, FAR, 1, 16777216, "buffer"});
@@ -208,8 +212,8 @@ std::vector<Setting> make_catalogue()
     for (const char* period :
          {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
           "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
-        v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PART, ABOVE_ZERO});
-    v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, PART, 290000, 300000});
+        v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, OWN_MESSAGE, ABOVE_ZERO});
+    v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, OWN_MESSAGE, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})
         v.push_back({F::INI, "", cost, -1, "", T::LONG, 1, 65535, "FSPF carries a link's cost in 16 bits", 1});
     v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_DISTANCE_KM, "once around the earth", 1});
@@ -220,10 +224,10 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::INI, "", "maxZoneMem", -1, "", T::INT, 1, 1024, "members of one zone", 1});
     v.push_back({F::INI, "", "maxLinkEv", -1, "", T::LONG, 1, 1000000, "link events of one port", 1});
     v.push_back({F::INI, "", "minEvInt", -1, "ms", T::DOUBLE, 1000, 1e9, "about 11 days", 1000});
-    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, PART, 0, MAX_PERIOD_MS});
-    v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, PART, 1, 255});
-    v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, PART, 1, 239});
-    v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, PART, 1, 255});
+    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, OWN_MESSAGE, 0, MAX_PERIOD_MS});
+    v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, OWN_MESSAGE, 1, 255});
+    v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
+    v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255});
     v.push_back({F::INI, "", "maxNsDbEntry", -1, "", T::INT, 1, 65536, "NxPorts one name server lists", 1});
     v.push_back({F::INI, "", "nsDbOutCol", -1, "", T::INT, 1, 1024, "port IDs in a row of the name server's file", 1});
     return v;
