@@ -3,14 +3,36 @@
 // either reads it or stops the run with a message.
 
 #include <cstdint>
+#include <limits>
 
 #include "device/ConfigFileReader.h"
+#include "device/SettingCatalogue.h"
 #include "tests/fuzz/FuzzBed.h"
 
 namespace {
 
 const char* const sections[][2] = {{"[1]", "[2]"},   {"[2]", "[2.1]"},     {"[2.1]", "[3]"},
                                    {"[3]", "[3.1]"}, {"[3.1]", "[3.1.1]"}, {"[3.1.2]", nullptr}};
+
+// A field that takes any value its type holds.
+const Setting anyLong{SettingFile::HOST,
+                      "",
+                      "any",
+                      0,
+                      "",
+                      SettingType::LONG,
+                      -std::numeric_limits<double>::infinity(),
+                      std::numeric_limits<double>::infinity(),
+                      "any value"};
+const Setting anyDouble{SettingFile::HOST,
+                        "",
+                        "any",
+                        0,
+                        "",
+                        SettingType::DOUBLE,
+                        -std::numeric_limits<double>::infinity(),
+                        std::numeric_limits<double>::infinity(),
+                        "any value"};
 
 void read_section(const cModule* owner, const std::string& fileName, const char* marker, const char* endMarker)
 {
@@ -22,12 +44,16 @@ void read_section(const cModule* owner, const std::string& fileName, const char*
         if (row.line().size() > ConfigFileReader::MAX_ROW_LENGTH + 1)
             fuzz_failure("a row longer than the format allows was read");
         for (int i = 0; i <= row.count(); ++i) {
-            row.asLong(i);
-            double d = row.asDouble(i);
+            row.asLong(i, anyLong);
+            double d = row.asDouble(i, anyDouble);
             if (d != d || d - d != 0)
                 fuzz_failure("a field read as NaN or infinity");
             row.asFlag(i);
-            row.asLongOrDash(i);
+            row.asLongOrDash(i, anyLong);
+            try {
+                row.asKey(i);
+            } catch (const cRuntimeError&) {
+            }
         }
     }
 }
