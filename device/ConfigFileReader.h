@@ -23,7 +23,9 @@ class cModule;
 // of consecutive sections can open the next one from it.
 //
 // Errors stop the run through the owning module's error(), whose path names
-// the reader.
+// the reader. Without an owner the reader is quiet: errors are the kernel's
+// and nothing is warned of, for a look at a file that its own readers read
+// later.
 //
 // A section reader is a short description of its fields on top of this class.
 // Numbers are read through their entries in the setting catalogue
@@ -103,6 +105,8 @@ class ConfigFileReader {
     static bool beginsWith(const std::string& line, const char* marker);
 
   private:
+    // Stops the run with `message`, raised by the owner.
+    [[noreturn]] void stop(const std::string& message) const;
     static bool holdsIndentedRow(const std::string& line);
     // What becomes of the text after a NUL byte, or after a CR that ends no
     // line, in `line`, or null when nothing follows it: an editor shows that

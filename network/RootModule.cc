@@ -4,25 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "network/NetworkTestBed.h"
 #include "network/TempFileRecycling.h"
 #include "sim/cModule.h"
-
-cModule* find_root(const cModule* module)
-{
-    cModule* m = module->parentModule();
-    while (m && m->findPar("rootFlag") < 0)
-        m = m->parentModule();
-    if (!m)
-        module->error("No module above this one has the parameter rootFlag");
-    return m;
-}
-
-void add_initiator_totals(cModule* root, const InitiatorTotals& ios)
-{
-    if (auto* bed = dynamic_cast<NetworkTestBed*>(root))
-        bed->add_initiator_totals(ios);
-}
 
 long take_a_number(cModule* root, const char* counter)
 {

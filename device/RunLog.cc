@@ -1,4 +1,4 @@
-#include "network/RunLog.h"
+#include "device/RunLog.h"
 
 #include <memory>
 
