@@ -50,9 +50,6 @@ class LunController : public cSimpleModule {
     void finish() override;
 
   protected:
-    // The most I/Os one LUN may run at once: far beyond any array.
-    static constexpr long MAX_CON_CURR_LUNIO = 1000000;
-
     // LUN I/O table
     virtual void init_lunio_table();
     void warn_of_lun_rows_unlike_max();

@@ -80,6 +80,29 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
     v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
 }
 
+// The counts of omnetpp.ini that size a device of the test bed, each under
+// the device's type: ports, boards, cache switches, buses and groups. Below 1
+// the build refuses a vector of modules in its own words. Above, every
+// module is built with a stack that is a memory mapping of its own, and a
+// process maps some 65,000 regions (vm.max_map_count), two per stack: about
+// 32,000 modules in all. A port is about ten modules, so 2048 of them leave
+// room for the rest of the network; so do 256 boards, switches, buses or
+// groups of one kind with their own ports and buses.
+constexpr double MAX_DEVICE_PORTS = 2048;
+constexpr double MAX_ARRAY_PARTS = 256;
+
+void add_module_count_rows(std::vector<Setting>& v)
+{
+    const char* const PORTS = "2048 ports, some 20,000 modules, each with a stack of its own";
+    const char* const PARTS = "256 of one kind, each with its buses and ports, stay within the stacks a process maps";
+    v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    // The switch centre refuses more than 255 ports once they are built.
+    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports", 1});
+    v.push_back({F::INI, "StorageDevice", "chipNxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    for (const char* count : {"chipNum", "acpNum", "busNum", "cswNum", "acpArrGrpNum"})
+        v.push_back({F::INI, "StorageDevice", count, -1, "", T::INT, 1, MAX_ARRAY_PARTS, PARTS, 1});
+}
+
 std::vector<Setting> make_catalogue()
 {
     std::vector<Setting> v;
@@ -230,6 +253,12 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255});
     v.push_back({F::INI, "", "maxNsDbEntry", -1, "", T::INT, 1, 65536, "NxPorts one name server lists", 1});
     v.push_back({F::INI, "", "nsDbOutCol", -1, "", T::INT, 1, 1024, "port IDs in a row of the name server's file", 1});
+    add_module_count_rows(v);
+
+    // A disk model's seek file: each record a cylinder distance and the seek
+    // time of a move that far.
+    v.push_back({F::DISK_SEEK, "", "distance", 0, "", T::DOUBLE, 0, 1e9, "far more cylinders than any disk has", 0});
+    v.push_back({F::DISK_SEEK, "", "time", 1, "ms", T::DOUBLE, 0, 60000, "a seek of at most a minute", 0});
     return v;
 }
 
@@ -308,6 +337,7 @@ const char* file_kind_name(SettingFile file)
     case F::CPU_MODEL: return "CPU-model file";
     case F::DISK_MODEL: return "disk model file";
     case F::LINK_EVENTS: return "link-event file";
+    case F::DISK_SEEK: return "disk seek file";
     default: return "omnetpp.ini";
     }
 }

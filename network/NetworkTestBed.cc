@@ -5,6 +5,7 @@
 #include "network/RootModule.h"
 #include "network/RunTotals.h"
 #include "network/SiteLayout.h"
+#include "network/TestBedSettings.h"
 
 namespace {
 
@@ -228,6 +229,8 @@ void NetworkTestBed::doBuildInside()
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"})
         if (par(distance).doubleValue() < 0)
             error("---> Wrong %s setup. Must >= 0km. Please check the file \"omnetpp.ini\"", distance);
+    refuse_light_speed_out_of_range(this);
+    refuse_device_counts_out_of_range(this);
     build_compound(this, testBedDesc);
 }
 

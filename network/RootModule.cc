@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "device/SettingCatalogue.h"
 #include "network/TempFileRecycling.h"
 #include "sim/cModule.h"
 
@@ -22,9 +23,10 @@ long take_a_number(cPar& counter)
 long def_con_curr_seq(const cModule* module, cModule* root)
 {
     // Checked as read, before a value too big for a long is converted.
+    const Setting& s = setting(SettingFile::INI, "", "defConCurrSeq");
     const double n = root->par("defConCurrSeq").doubleValue();
-    if (!(n >= 1 && n <= 255))
-        module->error("---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"");
+    if (!(n >= s.min && n <= s.max))
+        module->error("---> defConCurrSeq must be within [%g,%g]. Please check the file \"omnetpp.ini\"", s.min, s.max);
     return root->par("defConCurrSeq").longValue();
 }
 

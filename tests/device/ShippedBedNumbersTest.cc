@@ -59,4 +59,62 @@ TEST_F(ShippedBedNumbers, AFieldWithoutDigitsReadsAsZeroAndIsWarnedOfNamingFileL
     EXPECT_NE(readFile("progData/Warnings.txt").find(told), std::string::npos);
 }
 
+// The number, from 1, of the first line of `text` that begins with `start`.
+int line_of(const std::string& text, const std::string& start)
+{
+    std::istringstream in(text);
+    int n = 1;
+    for (std::string l; std::getline(in, l); ++n)
+        if (l.rfind(start, 0) == 0)
+            return n;
+    return 0;
+}
+
+// The counts that size the devices and the light speed that the cables
+// between the sites divide by are refused by the root before the network is
+// built, naming the setting and its line: a count that wraps or passes what a
+// run can build, and a speed that makes a delay endless.
+TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBeforeTheBuild)
+{
+    const struct {
+        const char* line; // the start of the shipped line, given `value`
+        const char* value;
+        const char* setting; // of the device refused first
+        const char* said;    // what follows the line's number
+    } cases[] = {
+        {"Velmora.DataCtr1.Host5.nxPortNum", "4294967297", "Velmora.DataCtr1.Host5.nxPortNum",
+         ". Must be within [1,2048]"},
+        {"Velmora.DataCtr1.Sw1.swPortNum", "256", "Velmora.DataCtr1.Sw1.swPortNum", ". Must be within [1,255]"},
+        {"Velmora.DataCtr3.Dev*.chipNxPortNum", "4294967299", "Velmora.DataCtr3.Dev3.chipNxPortNum",
+         ". Must be within [1,2048]"},
+        {"Velmora.DataCtr*.Dev*.chipNum", "257", "Velmora.DataCtr1.Dev1.chipNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.acpNum", "1e9", "Velmora.DataCtr1.Dev1.acpNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.acpArrGrpNum", "300", "Velmora.DataCtr1.Dev1.acpArrGrpNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.busNum", "4294967296", "Velmora.DataCtr1.Dev1.busNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.cswNum", "65536", "Velmora.DataCtr1.Dev1.cswNum", ". Must be within [1,256]"},
+        // Each count in range, the ports they give a device not.
+        {"Velmora.DataCtr*.Dev*.chipNxPortNum", "1025", nullptr,
+         "---> Invalid \"Velmora.DataCtr1.Dev1.chipNxPortNum\" 1025 × \"Velmora.DataCtr1.Dev1.chipNum\" 2: the "
+         "device's 2050 ports must be at most 2048"},
+        {"Velmora.light_speed", "0", nullptr, "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
+        {"Velmora.light_speed", "300001", nullptr,
+         "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
+    };
+    const std::string shipped = readFile("omnetpp.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " = " + c.value);
+        const std::string start = std::string(c.line) + " =";
+        writeFile("omnetpp.ini", with_line(shipped, start, start + " " + c.value));
+        const std::string said =
+            c.setting
+                ? opp_format("---> Invalid \"%s\" %s in line %d", c.setting, c.value, line_of(shipped, start)) + c.said
+                : std::string(c.said);
+        const CmdenvOutcome r = run();
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("<!> Error in module Velmora: " + said + ". Please check the file \"omnetpp.ini\""),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
 } // namespace
