@@ -1,14 +1,6 @@
 #include "device/RunLog.h"
 
-#include <memory>
-
 #include "sim/cSimulation.h"
-
-namespace {
-
-RunLog* runLog = nullptr;
-
-} // namespace
 
 const char* opening_of(LogKind kind)
 {
@@ -22,13 +14,5 @@ const char* opening_of(LogKind kind)
 
 RunLog& RunLog::of_run()
 {
-    if (!runLog)
-        runLog = simulation.keepForRun(std::make_unique<RunLog>());
-    return *runLog;
-}
-
-RunLog::~RunLog()
-{
-    if (runLog == this)
-        runLog = nullptr;
+    return simulation.runObject<RunLog>();
 }

@@ -20,7 +20,6 @@ const char* opening_of(LogKind kind);
 class RunLog {
   public:
     static RunLog& of_run();
-    ~RunLog();
 
     // Counts a row of `kind`.
     void count(LogKind kind)

@@ -83,17 +83,19 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
 // The counts of omnetpp.ini that size a device of the test bed, each under
 // the device's type: ports, boards, cache switches, buses and groups. Below 1
 // the build refuses a vector of modules in its own words. Above, every
-// module is built with a stack that is a memory mapping of its own, and a
-// process maps some 65,000 regions (vm.max_map_count), two per stack: about
-// 32,000 modules in all. A port is about ten modules, so 2048 of them leave
-// room for the rest of the network; so do 256 boards, switches, buses or
-// groups of one kind with their own ports and buses.
+// simple module is built with a stack that is a memory mapping of its own,
+// and a process maps some 65,000 regions (vm.max_map_count), two per stack:
+// about 32,000 simple modules in all. A port is about nine, so 2048 ports of
+// one device, some 19,000, leave room for the rest of the network; so do 256
+// boards, switches, buses or groups of one kind with their own ports and
+// buses. Devices whose counts together pass that meet the build's memory
+// guard, which names the settings that count modules.
 constexpr double MAX_DEVICE_PORTS = 2048;
 constexpr double MAX_ARRAY_PARTS = 256;
 
 void add_module_count_rows(std::vector<Setting>& v)
 {
-    const char* const PORTS = "2048 ports, some 20,000 modules, each with a stack of its own";
+    const char* const PORTS = "2048 ports, some 19,000 simple modules, each with a stack of its own";
     const char* const PARTS = "256 of one kind, each with its buses and ports, stay within the stacks a process maps";
     v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
     // The switch centre refuses more than 255 ports once they are built.

@@ -1,26 +1,10 @@
 #include "network/RunTotals.h"
 
-#include <memory>
-
 #include "sim/cSimulation.h"
-
-namespace {
-
-RunTotals* runTotals = nullptr;
-
-} // namespace
 
 RunTotals& RunTotals::of_run()
 {
-    if (!runTotals)
-        runTotals = simulation.keepForRun(std::make_unique<RunTotals>());
-    return *runTotals;
-}
-
-RunTotals::~RunTotals()
-{
-    if (runTotals == this)
-        runTotals = nullptr;
+    return simulation.runObject<RunTotals>();
 }
 
 void RunTotals::add_initiator(const InitiatorTotals& ios)

@@ -9,7 +9,6 @@
 class RunTotals {
   public:
     static RunTotals& of_run();
-    ~RunTotals();
 
     void add_initiator(const InitiatorTotals& ios);
     const InitiatorTotals& initiators() const { return initiators_; }

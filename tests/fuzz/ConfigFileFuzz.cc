@@ -15,24 +15,13 @@ const char* const sections[][2] = {{"[1]", "[2]"},   {"[2]", "[2.1]"},     {"[2.
                                    {"[3]", "[3.1]"}, {"[3.1]", "[3.1.1]"}, {"[3.1.2]", nullptr}};
 
 // A field that takes any value its type holds.
-const Setting anyLong{SettingFile::HOST,
-                      "",
-                      "any",
-                      0,
-                      "",
-                      SettingType::LONG,
-                      -std::numeric_limits<double>::infinity(),
-                      std::numeric_limits<double>::infinity(),
-                      "any value"};
-const Setting anyDouble{SettingFile::HOST,
-                        "",
-                        "any",
-                        0,
-                        "",
-                        SettingType::DOUBLE,
-                        -std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::infinity(),
-                        "any value"};
+Setting any(SettingType type)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return {SettingFile::HOST, "", "any", 0, "", type, -inf, inf, "any value"};
+}
+const Setting anyLong = any(SettingType::LONG);
+const Setting anyDouble = any(SettingType::DOUBLE);
 
 void read_section(const cModule* owner, const std::string& fileName, const char* marker, const char* endMarker)
 {
