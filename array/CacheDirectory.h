@@ -71,7 +71,6 @@ class CacheDirectory {
 
     std::int64_t cchSize() const { return cchSize_; }
     std::int64_t freeCchSize() const { return freeCchSize_; }
-    std::int64_t dirtyCchSize() const { return dirtyCchSize_; }
     void addDirtySize(std::int64_t bytes);
     double dirtyRatio() const { return static_cast<double>(dirtyCchSize_) / static_cast<double>(cchSize_); }
     double freeRatio() const { return static_cast<double>(freeCchSize_) / static_cast<double>(cchSize_); }

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "device/BoardRows.h"
-#include "device/NodeProcessor.h"
 #include "device/SettingCatalogue.h"
 #include "sim/cModule.h"
 
@@ -58,9 +57,11 @@ void check_chip_io_limits(const cModule* reader, const ChipGeneralRow& row, cons
                       "of the file \"%s\"",
                       row.chipIdx, file);
     for (const auto& [name, value] :
-         {std::pair<const char*, long>{"MaxRdWrIo", row.maxRdWrIo}, {"MaxCtrlIo", row.maxCtrlIo}})
-        if (value > NodeProcessor::MAX_OPEN_IO)
+         {std::pair<const char*, long>{"MaxRdWrIo", row.maxRdWrIo}, {"MaxCtrlIo", row.maxCtrlIo}}) {
+        const long maxOpen = static_cast<long>(setting(SettingFile::ARRAY, "[1]", name).max);
+        if (value > maxOpen)
             reader->error("---> Chip[%ld] General Configuration : invalid %s. Must be within [1,%ld]. Please check "
                           "section [1] of the file \"%s\"",
-                          row.chipIdx, name, NodeProcessor::MAX_OPEN_IO, file);
+                          row.chipIdx, name, maxOpen, file);
+    }
 }

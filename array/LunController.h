@@ -8,8 +8,8 @@
 
 #include "array/LunTables.h"
 #include "device/OutputStream.h"
+#include "device/RunLog.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 class ConfigRow;
@@ -50,9 +50,6 @@ class LunController : public cSimpleModule {
     void finish() override;
 
   protected:
-    // The most I/Os one LUN may run at once: far beyond any array.
-    static constexpr long MAX_CON_CURR_LUNIO = 1000000;
-
     // LUN I/O table
     virtual void init_lunio_table();
     void warn_of_lun_rows_unlike_max();
@@ -144,7 +141,6 @@ class LunController : public cSimpleModule {
     void warn_of_uncopied_writes();
 
     // Statistics and files (LunControllerFiles.cc)
-    void start_ioopen_timer();
     void write_ioopen_header(std::ostream& out);
     void write_ioopen_group(std::ostream& out, long req, uint64_t bytes, long succ, long abrt, long open, long wait);
     void write_lunconf_disks(std::ostream& out, const char* title, const std::vector<DiskAttr>& disks);

@@ -23,8 +23,6 @@ constexpr int LUN_FIELDS = 7;
 constexpr double MAX_DISK_SHARE_GB = 10000;
 constexpr int LUN0_CONCURRENCY = 64;
 constexpr unsigned long long MAX_BLOCK_COUNT = 0xFFFFFFFFull;
-constexpr int MAX_LUN_DISKS = 1000;
-constexpr long MAX_STRIPE_DEPTH_KB = 1024 * 1024;
 
 bool valid_block_size(long kb)
 {
@@ -188,14 +186,17 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     const auto lun = [](const char* name) -> const Setting& { return setting(SettingFile::ARRAY, "[6]", name); };
     const long dskNum = row.asLong(1, lun("DSK_NUM")), blkKB = row.asLong(2, lun("BLK_SIZE")),
                conCurr = row.asLong(3, lun("CON_CURR_LUNIO")), strKB = row.asLong(4, lun("STRIPE_DEPTH"));
+    const long maxDisks = static_cast<long>(lun("DSK_NUM").max);
+    const long maxConCurr = static_cast<long>(lun("CON_CURR_LUNIO").max);
+    const long maxStripeKB = static_cast<long>(lun("STRIPE_DEPTH").max);
     if (dskNum < 1)
         error("---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"", wwn,
               file);
     // Each position needs a disk of its own, and three digits name at most
-    // MAX_LUN_DISKS of them.
-    if (dskNum > MAX_LUN_DISKS)
-        error("---> LUN_WWN [%s] : DSK_NUM must be within [1,%d]. Please check section [6] of the file \"%s\"", wwn,
-              MAX_LUN_DISKS, file);
+    // 1000 of them.
+    if (dskNum > maxDisks)
+        error("---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
+              maxDisks, file);
     if (blkKB < 1)
         error("---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
     if (!valid_block_size(blkKB))
@@ -206,16 +207,16 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
         error("---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
               file);
     // The LUN's I/O table has a row per concurrent I/O.
-    if (conCurr > MAX_CON_CURR_LUNIO)
+    if (conCurr > maxConCurr)
         error("---> LUN_WWN [%s] : CON_CURR_LUNIO must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-              wwn, MAX_CON_CURR_LUNIO, file);
+              wwn, maxConCurr, file);
     if (strKB < 1)
         error("---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
               file);
     // The depth is kept in bytes in 32 bits.
-    if (strKB > MAX_STRIPE_DEPTH_KB)
+    if (strKB > maxStripeKB)
         error("---> LUN_WWN [%s] : STRIPE_DEPTH must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-              wwn, MAX_STRIPE_DEPTH_KB, file);
+              wwn, maxStripeKB, file);
     if (strKB % blkKB != 0)
         error("---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
               "\"%s\"",

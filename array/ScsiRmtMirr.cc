@@ -54,7 +54,7 @@ bool ScsiRmtMirr::read_mask_row(const ConfigRow& row, MaskRow& out, const std::s
     if (row.text(1).size() > MAX_LUN_WWN)
         error("---> Invalid LUN_WWN[%s]. Must not exceed %d char. Please check section [2.1] of the file \"%s\"", wwn,
               static_cast<int>(MAX_LUN_WWN), f);
-    if (row.asLong(0) != device_->index())
+    if (row.asKey(0) != device_->index())
         return false;
     row.check_at_least(5, "---> \"%s\" : ", wwn);
     out = {row.text(1), row.text(2), row.text(3), row.text(4), 2};

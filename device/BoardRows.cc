@@ -20,7 +20,7 @@ bool find_board_row(ConfigFileReader& section, const BoardRows& rows, ConfigRow&
     bool found = false;
     ConfigRow line;
     while (section.nextRow(line)) {
-        const long idx = line.asLong(0);
+        const long idx = line.asKey(0);
         if (!found)
             line.check_at_most(rows.fields, rows.subject, idx);
         if (idx < 0 || idx >= rows.boards)

@@ -47,6 +47,8 @@ std::ifstream open_config_file(const cModule* owner, const std::string& fileName
 {
     std::ifstream in;
     const TextFile::Opening opening = TextFile::open(in, fileName);
+    if (opening.fault != TextFile::NONE && !owner)
+        throwError("%s", opening.reason.c_str());
     if (opening.fault != TextFile::NONE)
         stop_unless_opened(owner, fileName, opening, open_fail_format(owner, fileName).c_str());
     return in;
@@ -94,10 +96,10 @@ bool ConfigFileReader::readLine(std::string& line)
     tooLong_ = got == LineReader::TOO_LONG;
     if (tooLong_ && !lines_.skipRest(MAX_LINE_LENGTH)) {
         if (inSection_)
-            owner_->error("---> Line %ld is longer than %zu characters. Please check section %s of the file \"%s\"",
-                          lineNumber_, MAX_LINE_LENGTH, label_.c_str(), name_.c_str());
-        owner_->error("---> Line %ld is longer than %zu characters. Please check the file \"%s\"", lineNumber_,
-                      MAX_LINE_LENGTH, name_.c_str());
+            stop(opp_format("---> Line %ld is longer than %zu characters. Please check section %s of the file \"%s\"",
+                            lineNumber_, MAX_LINE_LENGTH, label_.c_str(), name_.c_str()));
+        stop(opp_format("---> Line %ld is longer than %zu characters. Please check the file \"%s\"", lineNumber_,
+                        MAX_LINE_LENGTH, name_.c_str()));
     }
     return true;
 }
@@ -141,7 +143,7 @@ bool ConfigFileReader::nextDataLine(std::string& line)
         const char* hidden = hiddenText(line);
         if (!hidden && holdsIndentedRow(line))
             hidden = "begins with a blank or a TAB, so it is ignored";
-        if (hidden)
+        if (hidden && owner_)
             user_warning_once(owner_, opp_format("---> Line %ld %s. Please check section %s of the file \"%s\"",
                                                  lineNumber_, hidden, label_.c_str(), name_.c_str()));
         if (!isSkipped(line))
@@ -201,8 +203,15 @@ bool ConfigFileReader::nextRow(ConfigRow& row)
         return false;
     }
     if (tooLong_)
-        owner_->error("---> Line %ld is longer than %zu characters. Please check section %s of the file \"%s\"",
-                      lineNumber_, MAX_ROW_LENGTH, label_.c_str(), name_.c_str());
+        stop(opp_format("---> Line %ld is longer than %zu characters. Please check section %s of the file \"%s\"",
+                        lineNumber_, MAX_ROW_LENGTH, label_.c_str(), name_.c_str()));
     row = ConfigRow(std::move(line), lineNumber_, this);
     return true;
+}
+
+void ConfigFileReader::stop(const std::string& message) const
+{
+    if (!owner_)
+        throwError("%s", message.c_str());
+    owner_->error("%s", message.c_str());
 }

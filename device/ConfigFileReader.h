@@ -23,21 +23,33 @@ class cModule;
 // of consecutive sections can open the next one from it.
 //
 // Errors stop the run through the owning module's error(), whose path names
-// the reader.
+// the reader. Without an owner the reader is quiet: errors are the kernel's
+// and nothing is warned of, for a look at a file that its own readers read
+// later.
 //
-// A section reader is a short description of its fields on top of this class:
+// A section reader is a short description of its fields on top of this class.
+// Numbers are read through their entries in the setting catalogue
+// (device/SettingCatalogue.h), which check their ranges; a key, the index of
+// the port or board a row is for, through asKey():
 //
 //     ConfigFileReader file(this, device->par("confFile").stringValue());
-//     if (file.openSection("[1]", "[2]")) {
+//     const auto entry = [](const char* name) -> const Setting& {
+//         return setting(SettingFile::SWITCH, "[2]", name);
+//     };
+//     if (file.openSection("[2]")) {
 //         ConfigRow row;
 //         while (file.nextRow(row)) {
-//             row.check_count(4, "---> Switch Construct setting : ");
-//             long domainId = row.asLong(0);
-//             double raTov = row.asDouble(1);
-//             std::string cpuModel = row.text(3);
+//             row.check_at_most(9, "---> SwPort[%ld] : ", row.asKey(0));
+//             if (row.asKey(0) != portIndex)
+//                 continue;
+//             long areaId = row.asLong(1, entry("Area_ID"));
+//             double rtTov = row.asDouble(3, entry("R_T_TOV"));
+//             std::string fcCtrl = row.text(8);
 //             ...
 //         }
 //     }
+//
+// A new numeric field gets its entry in the catalogue first.
 class ConfigFileReader {
   public:
     // The longest data row the format allows, without its line end.
@@ -93,6 +105,8 @@ class ConfigFileReader {
     static bool beginsWith(const std::string& line, const char* marker);
 
   private:
+    // Stops the run with `message`, raised by the owner.
+    [[noreturn]] void stop(const std::string& message) const;
     static bool holdsIndentedRow(const std::string& line);
     // What becomes of the text after a NUL byte, or after a CR that ends no
     // line, in `line`, or null when nothing follows it: an editor shows that

@@ -97,7 +97,7 @@ long ConfigRow::asLong(int i, const Setting& s) const
         return readDecimalLong(text(i).c_str(), value) == DecimalStatus::OK ? value : 0;
     if (readDecimalLong(text(i).c_str(), value) == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i, s);
-    value = asLong(i, s.unit);
+    value = wholeNumber(i, s.unit);
     check(i, s, static_cast<double>(value));
     return value;
 }
@@ -109,7 +109,7 @@ double ConfigRow::asDouble(int i, const Setting& s) const
         return readDecimalDouble(text(i).c_str(), value) == DecimalStatus::OK ? value : 0;
     if (readDecimalDouble(text(i).c_str(), value) == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i, s);
-    value = asDouble(i, s.unit);
+    value = realNumber(i, s.unit);
     check(i, s, value);
     return value;
 }
@@ -137,7 +137,12 @@ std::string ConfigRow::where() const
     return opp_format(". Please check section %s of the file \"%s\"", section_.c_str(), fileName_.c_str());
 }
 
-long ConfigRow::asLong(int i, const char* unit) const
+long ConfigRow::asKey(int i) const
+{
+    return wholeNumber(i, nullptr);
+}
+
+long ConfigRow::wholeNumber(int i, const char* unit) const
 {
     long value = 0;
     const char* end = nullptr;
@@ -145,12 +150,12 @@ long ConfigRow::asLong(int i, const char* unit) const
     if (status == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i);
     if (status != DecimalStatus::OK)
-        return 0;
-    warn_unread(i, end, unit, std::to_string(value));
+        value = 0;
+    warn_unread(i, status == DecimalStatus::OK ? end : nullptr, unit, std::to_string(value));
     return value;
 }
 
-double ConfigRow::asDouble(int i, const char* unit) const
+double ConfigRow::realNumber(int i, const char* unit) const
 {
     double value = 0;
     const char* end = nullptr;
@@ -158,8 +163,8 @@ double ConfigRow::asDouble(int i, const char* unit) const
     if (status == DecimalStatus::OUT_OF_RANGE)
         outOfRange(i);
     if (status != DecimalStatus::OK)
-        return 0;
-    warn_unread(i, end, unit, opp_format("%g", value));
+        value = 0;
+    warn_unread(i, status == DecimalStatus::OK ? end : nullptr, unit, opp_format("%g", value));
     return value;
 }
 
@@ -184,7 +189,12 @@ bool isUnitOf(const char* text, const char* units)
 
 void ConfigRow::warn_unread(int i, const char* end, const char* unit, const std::string& value) const
 {
-    if (*end == '\0' || isUnitOf(end, unit))
+    // An absent field is the field count's concern.
+    if (!end && has(i)) {
+        warn(i, "reads as 0: it holds no number");
+        return;
+    }
+    if (!end || *end == '\0' || isUnitOf(end, unit))
         return;
     warn(i, "reads as " + value + ": the text after the number is ignored");
 }

@@ -14,8 +14,9 @@ struct Setting;
 // and LFs; ';', CR or LF end the data, so the rest of the line is a comment.
 //
 // Fields convert by position, counted from 0. A field that is absent reads as
-// empty text, so as 0 when converted to a number. Numbers are decimal; one
-// too big for its type stops the run, naming the line and the field.
+// empty text, so as 0 when converted to a number. Numbers are decimal and
+// read only through the setting catalogue, or as keys; one too big for its
+// type stops the run, naming the line and the field.
 class ConfigRow {
   public:
     ConfigRow() = default;
@@ -29,16 +30,13 @@ class ConfigRow {
 
     // The field's text, whole; empty when absent.
     const std::string& text(int i) const;
-    // Decimal conversion of the leading digits (0 when there are none):
-    // "100.0" gives 100. Text after the number other than the field's
-    // `unit` ("ms", or its spellings split by '|': "KB|K") is ignored with a
-    // warning, since "1,500" or "5e2" read as 1 or 5 are seldom meant.
-    long asLong(int i, const char* unit = nullptr) const;
-    // Decimal conversion of the leading real number (0 when there is none):
-    // "1e2" gives 100. Text after it is treated as by asLong().
-    double asDouble(int i, const char* unit = nullptr) const;
-    // The same for a field of the setting catalogue, converted with its unit:
-    // a value outside the setting's range (one too big for its type among
+    // A numeric field, converted as the catalogue entry `s` says, with its
+    // unit: asLong() takes the leading digits ("100.0" gives 100), asDouble()
+    // the leading real number ("1e2" gives 100). A field that holds no
+    // number reads as 0 and text after the number other than the field's
+    // unit ("ms", or its spellings split by '|': "KB|K") is ignored, each with
+    // a warning, since "O70" read as 0 or "1,500" read as 1 are seldom meant.
+    // A value outside the setting's range (one too big for its type among
     // them) stops the run, naming the line, the field, the setting, the text
     // read, its range, the section and the file. Values that the reader
     // refuses with messages of its own are left to it.
@@ -47,16 +45,20 @@ class ConfigRow {
     // As asDouble() for a setting whose user takes whole numbers only (a
     // bus's width and clock): a fraction is dropped with a warning.
     double asWholeDouble(int i, const Setting& s) const;
+    // As asLong() and asDouble(), but "-", which some sections use for a
+    // value not given, gives -1.
     long asLongOrDash(int i, const Setting& s) const { return isDash(i) ? -1 : asLong(i, s); }
     double asDoubleOrDash(int i, const Setting& s) const { return isDash(i) ? -1.0 : asDouble(i, s); }
+    // A key field: the index of the port, board or group that the row is
+    // for, which the reader compares with a module's index and so needs no
+    // range. It is a whole number without a unit, read as asLong() reads,
+    // warned of alike; one too big for a long stops the run, naming the line
+    // and the field.
+    long asKey(int i) const;
     // The first character of a one-letter flag, '\0' when absent.
     char asFlag(int i) const;
-    // True when the field is the text "-", which some sections use for a
-    // value not given.
+    // True when the field is the text "-".
     bool isDash(int i) const { return text(i) == "-"; }
-    // As asLong() and asDouble(), but "-" gives -1.
-    long asLongOrDash(int i, const char* unit = nullptr) const { return isDash(i) ? -1 : asLong(i, unit); }
-    double asDoubleOrDash(int i, const char* unit = nullptr) const { return isDash(i) ? -1.0 : asDouble(i, unit); }
 
     // Warns, once per run, that field `i` of this line `what` ("reads as
     // 5: ..."), naming the line, the field and the file.
@@ -118,14 +120,19 @@ class ConfigRow {
     static std::vector<std::string> split(const std::string& line);
 
   private:
+    // The conversions of asLong() and asDouble(), unchecked but for a value
+    // too big for its type; `unit` as there, null for none.
+    long wholeNumber(int i, const char* unit) const;
+    double realNumber(int i, const char* unit) const;
     [[noreturn]] void outOfRange(int i) const;
     [[noreturn]] void outOfRange(int i, const Setting& s) const;
     void check(int i, const Setting& s, double value) const;
     // Whether the row is one whose reader uses the setting's field: an
     // adaptive flush's factors mean nothing on a fixed policy's row.
     bool uses(const Setting& s) const;
-    // Warns when the text of field `i` goes on past `end`, where the number
-    // read as `value` stops, with anything but `unit`.
+    // Warns when field `i` holds no number (`end` null), or when its text
+    // goes on past `end`, where the number read as `value` stops, with
+    // anything but `unit`.
     void warn_unread(int i, const char* end, const char* unit, const std::string& value) const;
     // Stops the run with `message`, raised by the reader's owner.
     [[noreturn]] void stop(const std::string& message) const;

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "device/ConfigFileReader.h"
+#include "device/RootLookup.h"
 #include "device/SettingCatalogue.h"
 #include "device/TimingFile.h"
-#include "network/RootModule.h"
 #include "sim/ObjectAddress.h"
 #include "sim/cException.h"
 #include "sim/cModule.h"

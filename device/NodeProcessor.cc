@@ -2,10 +2,10 @@
 
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
+#include "device/RootLookup.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RootModule.h"
 #include "sim/Sim.h"
 
 const std::vector<std::string> nodeTasks = {"FC4_IU_SEND", "FC4_IU_RECV", "FCP_IU_SEND",  "FCP_IU_RECV", "CRE_IT_PATH",

@@ -32,11 +32,6 @@ struct NodeProcessorTexts {
 // the device's own.
 class NodeProcessor : public cSimpleModule {
   public:
-    // The most I/Os of one kind a device may keep open at once (MaxRdWrIo,
-    // MaxCtrlIo): far beyond any adapter, and small enough that the tables
-    // sized by it fit in memory.
-    static constexpr long MAX_OPEN_IO = 1000000;
-
     void activity() override;
     void finish() override;
 

@@ -58,7 +58,6 @@ class ProcessorHandshake {
     double take_busy(int procId);
 
     bool inProc() const { return inProc_; }
-    int currProcId() const { return currProcId_; }
     int procNum() const { return static_cast<int>(busy_.size()); }
     // The variables the environment's inspector shows.
     const bool& inProcRef() const { return inProc_; }

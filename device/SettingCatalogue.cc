@@ -54,7 +54,9 @@ const char* const TIME = "about 31 years, where the clock still tells 0.12 us ap
 const char* const INT_HOLDS = "what an int holds";
 const char* const LONG_HOLDS = "what a long holds";
 const char* const DOUBLE_HOLDS = "what a double holds";
-const char* const PART = nullptr; // the reader's own message gives the range
+// The reader refuses values outside the range with a message of its own,
+// which gives the range; the catalogue names no reason of its own.
+const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
 const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at most 4294967295";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
@@ -73,9 +75,9 @@ double just_below(double bound)
 // the first field after the port's key.
 void add_port_rows(std::vector<Setting>& v, F file, int o)
 {
-    v.push_back({file, "[2]", "portSpeed", o, "", T::LONG, 1, 2, PART, 1, 2});
+    v.push_back({file, "[2]", "portSpeed", o, "", T::LONG, 1, 2, OWN_MESSAGE, 1, 2});
     v.back().members = {1, 2};
-    v.push_back({file, "[2]", "R_T_TOV", o + 1, "ms", T::DOUBLE, 0.1, 100, PART, 0.1, 100});
+    v.push_back({file, "[2]", "R_T_TOV", o + 1, "ms", T::DOUBLE, 0.1, 100, OWN_MESSAGE, 0.1, 100});
     v.back().members = {0.1, 100};
     v.back().dependsOn = "0.1 only where an answer crosses the cable and back within it";
     const int buffers = o + 3;
@@ -84,7 +86,7 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
         {file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_CREDIT, CREDIT, 0, INF, "trasmitter buffer size"});
     if (file == F::SWITCH)
         return;
-    v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, PART, 1, 255, "ConCurrent Sequence"});
+    v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255, "ConCurrent Sequence"});
     v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
     v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT, "one pair module per peer", 1});
 }
@@ -105,8 +107,33 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
     const char* clock = file == F::HOST ? "HpcBusClock" : "CpcBusClock";
     add_bus_rows(v, file, "[1]", width, clock, o);
     v.push_back({file, "[1]", "MaxTarLun", o + 3, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
-    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
-    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, PART, 1, MAX_OPEN_IO});
+    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
+    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
+}
+
+// The counts of omnetpp.ini that size a device of the test bed, each under
+// the device's type: ports, boards, cache switches, buses and groups. Below 1
+// the build refuses a vector of modules in its own words. Above, every
+// simple module is built with a stack that is a memory mapping of its own,
+// and a process maps some 65,000 regions (vm.max_map_count), two per stack:
+// about 32,000 simple modules in all. A port is about nine, so 2048 ports of
+// one device, some 19,000, leave room for the rest of the network; so do 256
+// boards, switches, buses or groups of one kind with their own ports and
+// buses. Devices whose counts together pass that meet the build's memory
+// guard, which names the settings that count modules.
+constexpr double MAX_DEVICE_PORTS = 2048;
+constexpr double MAX_ARRAY_PARTS = 256;
+
+void add_module_count_rows(std::vector<Setting>& v)
+{
+    const char* const PORTS = "2048 ports, some 19,000 simple modules, each with a stack of its own";
+    const char* const PARTS = "256 of one kind, each with its buses and ports, stay within the stacks a process maps";
+    v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    // The switch centre refuses more than 255 ports once they are built.
+    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports", 1});
+    v.push_back({F::INI, "StorageDevice", "chipNxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    for (const char* count : {"chipNum", "acpNum", "busNum", "cswNum", "acpArrGrpNum"})
+        v.push_back({F::INI, "StorageDevice", count, -1, "", T::INT, 1, MAX_ARRAY_PARTS, PARTS, 1});
 }
 
 std::vector<Setting> make_catalogue()
@@ -115,12 +142,12 @@ std::vector<Setting> make_catalogue()
     // Hosts.
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
-    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, PART, 1, 1e12});
+    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, OWN_MESSAGE, 1, 1e12});
     v.push_back({F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0, INF, "Start Time"});
-    v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, PART, 0, 100, "R/W ratio"});
+    v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, OWN_MESSAGE, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
     for (const char* pattern : {"[3.1.1]", "[3.1.2]", "[3.1.3]"})
-        v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, PART, 0, 31});
+        v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, OWN_MESSAGE, 0, 31});
     // A self-similar gap: negative values are read as not given.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, MAX_MIN_GAP_US,
                  "1e15 byte times of 0.08 us, which the sources' clock counts one by one", 0, INF, nullptr, NOT_GIVEN});
@@ -168,8 +195,9 @@ std::vector<Setting> make_catalogue()
     // The flush policy's fields that a policy of one kind alone uses, and
     // whose bounds its reader checks for that kind only.
     for (auto [name, column] : {std::pair<const char*, int>{"FTH_actv", 1}, {"FTH_dactv", 2}})
-        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 0, 1, PART, 0, 1});
-    v.push_back({F::ARRAY, "[3.1]", "FBR_max", 4, "", T::DOUBLE, 0, 1, PART, 0, 1, nullptr, nullptr, 0, "Fixed"});
+        v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1});
+    v.push_back(
+        {F::ARRAY, "[3.1]", "FBR_max", 4, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1, nullptr, nullptr, 0, "Fixed"});
     v.push_back({F::ARRAY, "[3.1]", "INT_flush", 3, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     // An adaptive flush's shares and factors: a share above 1 flushes all
     // the dirty copies, and the period's disk work may exceed the period
@@ -181,26 +209,26 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::ARRAY, "[3.2]", "INT_clean", 1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     int column = 2;
     for (const char* name : {"HRTH", "CTH_H_actv", "CBR_H_max", "CTH_N_actv", "CBR_N_max"})
-        v.push_back({F::ARRAY, "[3.2]", name, column++, "", T::DOUBLE, 0, 1, PART, 0, 1});
+        v.push_back({F::ARRAY, "[3.2]", name, column++, "", T::DOUBLE, 0, 1, OWN_MESSAGE, 0, 1});
     add_bus_rows(v, F::ARRAY, "[4]", "ApcBusWidth", "ApcBusClock", 1);
-    v.push_back({F::ARRAY, "[5]", "portSpeed", 2, "", T::INT, 1, 2, PART, 1, 2});
+    v.push_back({F::ARRAY, "[5]", "portSpeed", 2, "", T::INT, 1, 2, OWN_MESSAGE, 1, 2});
     v.back().members = {1, 2};
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
     v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group";
-    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, PART, 1, 1000, "disk"});
+    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, OWN_MESSAGE, 1, 1000, "disk"});
     v.back().dependsOn = "the disks the row lists after it";
-    v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, PART, 4, 64});
+    v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
     v.back().members = {4, 8, 16, 32, 64};
-    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, PART, 1, 1000000});
-    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, PART, 1, 1048576});
+    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, OWN_MESSAGE, 1, 1000000});
+    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, OWN_MESSAGE, 1, 1048576});
     v.back().dependsOn = "a multiple of `BLK_SIZE`";
 
     // Switches.
-    v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, PART, 1, 239});
+    v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
     v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
     v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
-    v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, PART, 0, 255});
+    v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
     // CPU models.
@@ -225,18 +253,19 @@ std::vector<Setting> make_catalogue()
     const char* const MECHANICS = "at most a second";
     v.push_back({F::DISK_MODEL, "", "CYL_NUM", 0, "", T::LONG, 1, 10000000, FAR, 1, 10000000, "cylinder"});
     v.back().dependsOn = GEOMETRY;
-    v.push_back({F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, PART, 512, 2048, "sector size"});
+    v.push_back(
+        {F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, OWN_MESSAGE, 512, 2048, "sector size"});
     v.back().members = {512, 1024, 2048};
     v.push_back({F::DISK_MODEL, "", "SEC_PER_TRK", 2, "", T::LONG, 1, 100000, FAR, 1, 100000, "sector"});
     v.back().dependsOn = GEOMETRY;
     v.push_back({F::DISK_MODEL, "", "BAND_NUM", 3, "", T::INT, 1, 999, FAR, 1, 999, "band"});
     v.back().dependsOn = "odd, and each band must get a cylinder (CYL_NUM x CPB) and sectors (SEC_PER_TRK x SPB)";
     for (auto [name, column] : {std::pair<const char*, int>{"CPB", 4}, {"SPB", 5}}) {
-        v.push_back({F::DISK_MODEL, "", name, column, "", T::DOUBLE, ABOVE_ZERO, just_below(1), PART, ABOVE_ZERO,
+        v.push_back({F::DISK_MODEL, "", name, column, "", T::DOUBLE, ABOVE_ZERO, just_below(1), OWN_MESSAGE, ABOVE_ZERO,
                      just_below(1)});
         v.back().dependsOn = "each band must get a cylinder and sectors";
     }
-    v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, PART, 0, 1});
+    v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, OWN_MESSAGE, 0, 1});
     v.push_back({F::DISK_MODEL, "", "HEAD_NUM", 7, "", T::INT, 1, 1000, FAR, 1, 1000, "head"});
     v.back().dependsOn = GEOMETRY;
     v.push_back({F::DISK_MODEL, "", "RPM", 8, "", T::LONG, 1, 1000000, FAR, 1, 1000000, "rotation speed"});
@@ -261,7 +290,7 @@ std::vector<Setting> make_catalogue()
          {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
           "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
         v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
-    v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, PART, 290000, 300000});
+    v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, OWN_MESSAGE, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})
         v.push_back({F::INI, "", cost, -1, "", T::LONG, 1, 65535, "FSPF carries a link's cost in 16 bits", 1});
     v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_DISTANCE_KM, "once around the earth", 1});
@@ -283,13 +312,19 @@ std::vector<Setting> make_catalogue()
                  "the name-server file's rules are drawn 12 characters a column: lines of 12 MB", 1});
     v.push_back({F::INI, "", "minEvInt", -1, "ms", T::DOUBLE, 1000, 1e9, "about 11 days", 1000});
     v.back().dependsOn = "at most the time between a port's link events";
-    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), PART, 0,
+    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), OWN_MESSAGE, 0,
                  just_below(MAX_PERIOD_MS)});
-    v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, PART, 1, 255});
-    v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, PART, 1, 239});
+    v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, OWN_MESSAGE, 1, 255});
+    v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
     v.back().dependsOn = "at least the switches of a fabric";
-    v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, PART, 1, 255});
+    v.push_back({F::INI, "", "maxSwPortNum", -1, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255});
     v.back().dependsOn = "at least a switch's ports";
+    add_module_count_rows(v);
+
+    // A disk model's seek file: each record a cylinder distance and the seek
+    // time of a move that far.
+    v.push_back({F::DISK_SEEK, "", "distance", 0, "", T::DOUBLE, 0, 1e9, "far more cylinders than any disk has", 0});
+    v.push_back({F::DISK_SEEK, "", "time", 1, "ms", T::DOUBLE, 0, 60000, "a seek of at most a minute", 0});
     return v;
 }
 
@@ -391,6 +426,7 @@ const char* file_kind_name(SettingFile file)
     case F::CPU_MODEL: return "CPU-model file";
     case F::DISK_MODEL: return "disk model file";
     case F::LINK_EVENTS: return "link-event file";
+    case F::DISK_SEEK: return "disk seek file";
     default: return "omnetpp.ini";
     }
 }

@@ -7,9 +7,9 @@
 class cModule;
 
 // Where a setting is given: a device's configuration file, a CPU-model
-// timing file, a disk model's parameter file, the link-event file or
-// omnetpp.ini.
-enum class SettingFile { HOST, ARRAY, SWITCH, CPU_MODEL, DISK_MODEL, LINK_EVENTS, INI };
+// timing file, a disk model's parameter file, the link-event file,
+// omnetpp.ini or a disk model's seek file.
+enum class SettingFile { HOST, ARRAY, SWITCH, CPU_MODEL, DISK_MODEL, LINK_EVENTS, INI, DISK_SEEK };
 
 // The type that holds a setting where it is used.
 enum class SettingType { INT, LONG, DOUBLE };
@@ -22,7 +22,8 @@ enum class SettingType { INT, LONG, DOUBLE };
 // below `ownBelow` or above `ownAbove` are left to them.
 struct Setting {
     SettingFile file;
-    const char* section; // "[2]"; "" in omnetpp.ini and a disk model's file
+    const char* section; // "[2]"; "" in a disk model's file and for omnetpp.ini's root settings, the device
+                         // type ("ClientHost") for a device's
     const char* name;    // the column header, or the key of omnetpp.ini
     int column;          // the field's place in its row (a disk model's file: in the file), from 0; -1 in omnetpp.ini
     const char* unit;    // "MHz", "ms", "km"; "" for a count or a ratio

@@ -3,7 +3,7 @@
 #include <iomanip>
 
 #include "device/OutputFile.h"
-#include "network/RootModule.h"
+#include "device/RootLookup.h"
 #include "sim/cModule.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <iomanip>
 #include <iostream>
 
-#include "network/RootModule.h"
+#include "device/RootLookup.h"
 #include "sim/cEnvir.h"
 #include "sim/cModule.h"
 

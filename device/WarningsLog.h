@@ -3,7 +3,7 @@
 #include <string>
 
 #include "device/OutputFile.h"
-#include "network/RunLog.h"
+#include "device/RunLog.h"
 
 class cModule;
 
@@ -13,7 +13,7 @@ class cModule;
 // or "NOTICE: text". The first row of the run (root `warnFileNew` true)
 // starts the file afresh with its header. Each row carries the running count
 // `warningsCnt`, the simulated time in milliseconds and the module's full
-// path; the run's log (RunLog) counts it by its kind.
+// path; the run's log (RunLog) counts the warnings and alerts among them.
 //
 // `failFormat` is the text of the calling class when the log cannot be opened:
 // the receivers, I/O generators, SCSI layers, control-memory processors, LUN

@@ -14,7 +14,7 @@ ArrayGroupRow read_array_group_row(const cModule* reader, const std::string& con
         ConfigRow row, used;
         while (file.nextRow(row)) {
             row.check_at_most(6, "---> Acp[%d].ArrGrp[%d] : ", acpId, grpId);
-            if (row.asLong(0) != acpId || row.asLong(1) != grpId)
+            if (row.asKey(0) != acpId || row.asKey(1) != grpId)
                 continue;
             // The group's first row is the one used.
             if (matched) {

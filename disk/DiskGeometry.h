@@ -48,7 +48,6 @@ class DiskGeometry {
     const std::vector<DiskBand>& bands() const { return bands_; }
     int heads() const { return heads_; }
     long cylinders() const { return cylinders_; }
-    uint64_t total_sectors() const { return totalSectors_; }
     uint64_t capacity_bytes() const { return totalSectors_ * static_cast<uint64_t>(secSize_); }
     double capacity_gb() const { return static_cast<double>(capacity_bytes()) / (1024.0 * 1024.0 * 1024.0); }
 

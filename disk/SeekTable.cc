@@ -140,21 +140,23 @@ void SeekTable::read(const cModule* reader, const std::string& model, long cylNu
     const char* last = at + text.size();
     records_.clear();
     records_.reserve(static_cast<size_t>(cylNum));
+    const Setting& distances = setting(SettingFile::DISK_SEEK, "", "distance");
+    const Setting& times = setting(SettingFile::DISK_SEEK, "", "time");
     double distance = 0, timeMs = 0;
     while (static_cast<long>(records_.size()) < cylNum && next_number(at, last, distance) &&
            next_number(at, last, timeMs)) {
         const long row = static_cast<long>(records_.size()) + 1;
         // A distance beyond any disk has no whole number of cylinders.
-        if (!(distance >= 0 && distance <= MAX_DISTANCE))
-            reader->error("---> \"%s\" : seek record %ld has the distance %g, which must be within [0,%g]. Check the "
+        if (!(distance >= distances.min && distance <= distances.max))
+            reader->error("---> \"%s\" : seek record %ld has the distance %g, which must be within %s. Check the "
                           "file \"%s\" to make a correction",
-                          model.c_str(), row, distance, MAX_DISTANCE, name.c_str());
+                          model.c_str(), row, distance, range_text(distances).c_str(), name.c_str());
         // An endless or negative seek would hold every I/O of the disk at the
         // end of the run, or put its completion in the past.
-        if (!(timeMs >= 0 && timeMs <= MAX_SEEK_MS))
-            reader->error("---> \"%s\" : seek record %ld has the time %g ms, which must be within [0,%g]. Check the "
+        if (!(timeMs >= times.min && timeMs <= times.max))
+            reader->error("---> \"%s\" : seek record %ld has the time %g ms, which must be within %s. Check the "
                           "file \"%s\" to make a correction",
-                          model.c_str(), row, timeMs, MAX_SEEK_MS, name.c_str());
+                          model.c_str(), row, timeMs, range_text(times).c_str(), name.c_str());
         records_.push_back({static_cast<double>(static_cast<long>(distance)), timeMs});
     }
     while (at < last && std::isspace(static_cast<unsigned char>(*at)))

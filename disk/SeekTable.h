@@ -16,17 +16,12 @@ class SeekTable {
         double timeMs;
     };
 
-    // Beyond these a record describes no disk: far more cylinders than any
-    // disk has, and a seek of more than a minute.
-    static constexpr double MAX_DISTANCE = 1e9;
-    static constexpr double MAX_SEEK_MS = 60000;
-
     static std::string file_name(const std::string& model);
     static std::string root_par_name(const std::string& model);
 
     // Reads `cylNum` records; a file that ends early, holds something that is
-    // not a number, or a distance or time out of range stops the run through
-    // `reader`, naming the file.
+    // not a number, or a distance or time out of its range in the setting
+    // catalogue stops the run through `reader`, naming the file.
     void read(const cModule* reader, const std::string& model, long cylNum);
 
     // The number (from 1) of the first record whose time is shorter than the

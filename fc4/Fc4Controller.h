@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "device/OutputGates.h"
+#include "device/RunLog.h"
 #include "fc4/EePairPeers.h"
 #include "fc4/Fc4Site.h"
 #include "fc4/FcpPairTable.h"
 #include "fc4/PeerList.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 // The FC-4 controller of a node port (`Fc4Ctrl` in `Fc4Layer`): the single
@@ -40,9 +40,6 @@ class Fc4Controller : public cSimpleModule {
     const cQueue& normalQueue() const { return normalQue_; }
     const cQueue& annexQueue() const { return annexQue_; }
     const cQueue& heldQueue() const { return heldQue_; }
-    bool deviceDown() const { return deviceDown_; }
-    FcpPairTable& pairTable() { return pairs_; }
-    const PeerList& peerList() const { return peers_; }
 
   protected:
     virtual void proc_request(bool anx);

@@ -12,9 +12,6 @@ struct ServiceTiming {
     double memClock = 0; // MHz
     const TaskTiming* send = nullptr;
     const TaskTiming* recv = nullptr;
-
-    double sendCost() const { return load_timing(send, cpuClock, memClock); }
-    double recvCost() const { return load_timing(recv, cpuClock, memClock); }
 };
 
 // Where a module of an FC-4 layer stands: the layer compound (its parent),

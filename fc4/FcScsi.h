@@ -41,9 +41,6 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     void activity() override;
     void finish() override;
 
-    int sbNum() const { return sbNum_; }
-    const cQueue& rspWaitQueue() const { return rspWaitQue_; }
-
   protected:
     virtual void init_params();
     virtual void init_osb();

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "device/RunLog.h"
 #include "fcport/EsbTable.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "fcport/StatusBlocks.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 struct FcPortTiming;
@@ -35,12 +35,10 @@ class EndToEndPair : public cSimpleModule {
     int oesbInUse() const { return oesb_.inUse(); }
     int resbInUse() const { return resb_.inUse(); }
     bool oesbAllocFlag() const { return oesb_.allocated(); }
-    bool resbAllocFlag() const { return resb_.allocated(); }
     long oesbUsed() const { return oesb_.used(); }
     long resbUsed() const { return resb_.used(); }
     long esbByFfqFF() const { return esbByFfqFF_; }
     long esbByAddrFF() const { return esbByAddrFF_; }
-    const std::vector<ESB>& oesbTable() const { return oesb_.blocks(); }
     const std::vector<ESB>& resbTable() const { return resb_.blocks(); }
 
   protected:

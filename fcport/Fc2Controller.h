@@ -5,11 +5,11 @@
 
 #include "device/OutputGates.h"
 #include "device/RequestServer.h"
+#include "device/RunLog.h"
 #include "fcport/EePairTable.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 struct TaskTiming;
@@ -39,7 +39,6 @@ class Fc2Controller : public cSimpleModule {
     enum RxFlag { FRM_RX_IDLE = 7, FRM_RX_LOC = 8, FRM_RX_RMT = 9 };
 
     int frmOuFlag() const { return frmOuFlag_; }
-    int frmTxFlag() const { return frmTxFlag_; }
     int frmRxFlag() const { return frmRxFlag_; }
     int inProcFlag() const { return server_.busy() ? 1 : 0; }
     bool portIsUp() const { return !portDown_; }

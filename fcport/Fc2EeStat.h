@@ -18,8 +18,6 @@ class Fc2EeStat : public cSimpleModule {
     void activity() override;
     void finish() override;
 
-    const cLinkedList& statQueue() const { return eeStatQue_; }
-
   protected:
     virtual void write_eestat_files();
     virtual void create_eestat_file(EeStatTable* table);

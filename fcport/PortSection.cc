@@ -16,17 +16,17 @@ namespace {
 std::string rowPrefix(const PortLocation& loc, const ConfigRow& row)
 {
     switch (loc.kind) {
-    case PortLocation::ARRAY: return opp_format("---> Chip[%ld].NxPort[%ld] : ", row.asLong(0), row.asLong(1));
-    case PortLocation::SWITCH: return opp_format("---> SwPort[%ld] : ", row.asLong(0));
-    default: return opp_format("---> NxPort[%ld] : ", row.asLong(0));
+    case PortLocation::ARRAY: return opp_format("---> Chip[%ld].NxPort[%ld] : ", row.asKey(0), row.asKey(1));
+    case PortLocation::SWITCH: return opp_format("---> SwPort[%ld] : ", row.asKey(0));
+    default: return opp_format("---> NxPort[%ld] : ", row.asKey(0));
     }
 }
 
 bool keysMatch(const PortLocation& loc, const ConfigRow& row)
 {
     if (loc.kind == PortLocation::ARRAY)
-        return row.asLong(0) == loc.boardIndex && row.asLong(1) == loc.portIndex;
-    return row.asLong(0) == loc.portIndex;
+        return row.asKey(0) == loc.boardIndex && row.asKey(1) == loc.portIndex;
+    return row.asKey(0) == loc.portIndex;
 }
 
 class PortRowReader {

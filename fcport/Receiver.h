@@ -1,7 +1,7 @@
 #pragma once
 
+#include "device/RunLog.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 // Takes everything that arrives on the port's cable, undoes the ten

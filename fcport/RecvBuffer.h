@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/RunLog.h"
+#include "device/RunLog.h"
 #include "sim/Sim.h"
 
 class FcFrameHead;

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "device/RunLog.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 class FcFrameHead;
@@ -74,10 +74,8 @@ class Transmitter : public cSimpleModule {
     void take_frame_part(cMessage* msg);
     void refuse_frame_part(cMessage* msg);
     void take_rrdy(cMessage* msg);
-    void switch_off(bool passOn);
     void queue_for_line(cMessage* msg);
     void reject(cMessage* msg);
-    void send_on_line(cMessage* msg);
     bool line_connected() const;
     void set_tx_stat(int state);
     long port_stat() const;

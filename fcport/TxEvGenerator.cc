@@ -17,9 +17,6 @@ namespace {
 
 constexpr size_t MAX_LINE = 255;
 const int LINE_WIDTH = 60;
-// Event times and the end delay stay below this (about 30 years), where the
-// clock still tells microseconds apart.
-constexpr double MAX_TIME_MS = 1e12;
 
 // The printable non-blank characters of `text`, less any `skip`.
 std::string printable(const std::string& text, char skip = '\0')
@@ -68,8 +65,10 @@ void TxEvGenerator::initialize()
     const double evEndDelay = root_double_setting(this, root_, "evEndDelay");
     if (evEndDelay < 0)
         error("---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
-    if (!(evEndDelay < MAX_TIME_MS))
-        error("---> Invalid \"evEndDelay\". Value must < %.0f ms. Please check the file \"omnetpp.ini\"", MAX_TIME_MS);
+    const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
+    if (!(evEndDelay <= endDelay.max))
+        error("---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
+              range_text(endDelay).c_str());
 
     port_ = parentModule()->parentModule();
     cGate* out = port_->findGate("link_out") >= 0 ? port_->gate("link_out") : nullptr;
@@ -217,15 +216,12 @@ double TxEvGenerator::event_time(const std::string& text, const std::string& lin
     double timeMs = 0;
     if (readDecimalDouble(text.c_str() + 1, timeMs) == DecimalStatus::NOT_A_NUMBER)
         return 0;
+    // Times below 0 are left to the interval check.
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
-    if (!catalogue_accepts(s, timeMs))
+    if (!(timeMs <= s.max))
         error("---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
               "within %s. Please check the file \"%s\"",
               portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
-    if (!(timeMs < MAX_TIME_MS))
-        error("---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
-              "below %.0f ms. Please check the file \"%s\"",
-              portName_.c_str(), line.c_str(), MAX_TIME_MS, event_file());
     return timeMs;
 }
 

@@ -1,6 +1,5 @@
 #include "host/HostGeneralSection.h"
 
-#include "device/NodeProcessor.h"
 #include "device/SettingCatalogue.h"
 #include "sim/cModule.h"
 
@@ -39,19 +38,19 @@ void check_host_bus(const cModule* reader, const HostGeneralRow& row, const char
 
 void check_host_io_limits(const cModule* reader, const HostGeneralRow& row, const char* file)
 {
-    constexpr long maxOpen = NodeProcessor::MAX_OPEN_IO;
+    const auto most = [](const char* name) { return static_cast<long>(setting(SettingFile::HOST, "[1]", name).max); };
     if (row.maxTarLun < 1)
         reader->error("---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port. Please check "
                       "section [1] of the file \"%s\"",
                       file);
     if (row.maxRdWrIo < 1)
         reader->error("---> Invalid MaxRdWrIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
-    if (row.maxRdWrIo > maxOpen)
+    if (row.maxRdWrIo > most("MaxRdWrIo"))
         reader->error("---> Invalid MaxRdWrIo. Must be within [1,%ld]. Please check section [1] of the file \"%s\"",
-                      maxOpen, file);
+                      most("MaxRdWrIo"), file);
     if (row.maxCtrlIo < 1)
         reader->error("---> Invalid MaxCtrlIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
-    if (row.maxCtrlIo > maxOpen)
+    if (row.maxCtrlIo > most("MaxCtrlIo"))
         reader->error("---> Invalid MaxCtrlIo. Must be within [1,%ld]. Please check section [1] of the file \"%s\"",
-                      maxOpen, file);
+                      most("MaxCtrlIo"), file);
 }

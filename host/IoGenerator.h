@@ -77,7 +77,6 @@ class IoGenerator : public cSimpleModule {
     void end_sequential_stream(IoGenTable* t);
     void schedule_io(const char* name, int kind, IoGenTable* t, double gap);
     void warn_of_blocks_beyond_lun(const IoGenTable& t);
-    void note_io_done();
     void note_skipped();
     void add_to(cPar* counter, long amount);
 

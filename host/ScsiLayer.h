@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "device/OutputStream.h"
+#include "device/RunLog.h"
 #include "host/ScsiTables.h"
 #include "messages/MsgSubclass_m.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 
 class ConfigRow;
@@ -46,7 +46,6 @@ class ScsiLayer : public cSimpleModule {
     const std::vector<LunMaskTable>& lunMask() const { return lunMask_; }
     int maskNum() const { return maskNum_; }
     const std::vector<LunPathTable>& lunPaths() const { return lunPaths_; }
-    const std::vector<IoTable>& ioTables() const { return ioTables_; }
     int itPathNum() const { return itPathNum_; }
     int openPathNum() const { return openPathNum_; }
     int openIoNum() const { return openIoNum_; }
@@ -159,7 +158,6 @@ class ScsiLayer : public cSimpleModule {
     void take_free_lunpt_sio(cMessage* msg);
     void take_rm_cdb(cMessage* msg);
     void close_aborted_io(IoTable* io);
-    void close_io(IoTable* io);
     void abandon_subio(IoTable* io, SioTable& sio, bool abortAtTarget);
     void retire_cdb(SioTable& sio, simtime_t at);
     void delete_cdb(long cdbPtr);

@@ -1,9 +1,11 @@
 #include "network/NetworkTestBed.h"
 
+#include "device/RunLog.h"
 #include "network/CompoundBuilder.h"
 #include "network/RootModule.h"
-#include "network/RunLog.h"
+#include "network/RunTotals.h"
 #include "network/SiteLayout.h"
+#include "network/TestBedSettings.h"
 
 namespace {
 
@@ -201,25 +203,18 @@ void NetworkTestBed::take_run_folder()
     folderLock_ = RunFolderLock::take(par("progDataDir").stringValue(), logs);
 }
 
-void NetworkTestBed::add_initiator_totals(const InitiatorTotals& ios)
-{
-    initiatorTotals_.requested += ios.requested;
-    initiatorTotals_.completed += ios.completed;
-    initiatorTotals_.aborted += ios.aborted;
-}
-
 cModule::RunSummary NetworkTestBed::runSummary()
 {
     RunLogRows logs;
-    const RunLog& log = RunLog::of_run();
-    logs.rows = log.rows();
-    logs.warnings = log.warnings();
+    logs.rows = par("warningsCnt").longValue();
+    logs.warnings = RunLog::of_run().warnings();
     logs.warningsFile = par("warningsFile").stringValue();
     logs.ioFails = par("ioFailCnt").longValue();
     logs.ioFailFile = par("ioFailFile").stringValue();
     RunSummary summary;
-    summary.line = closing_line(initiatorTotals_, logs);
-    summary.notable = initiatorTotals_.aborted > 0 || logs.warnings > 0 || logs.ioFails > 0;
+    const InitiatorTotals& ios = RunTotals::of_run().initiators();
+    summary.line = closing_line(ios, logs);
+    summary.notable = ios.aborted > 0 || logs.warnings > 0 || logs.ioFails > 0;
     return summary;
 }
 
@@ -234,6 +229,8 @@ void NetworkTestBed::doBuildInside()
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"})
         if (par(distance).doubleValue() < 0)
             error("---> Wrong %s setup. Must >= 0km. Please check the file \"omnetpp.ini\"", distance);
+    refuse_light_speed_out_of_range(this);
+    refuse_device_counts_out_of_range(this);
     build_compound(this, testBedDesc);
 }
 

@@ -19,16 +19,14 @@ class NetworkTestBed : public cCompoundModule {
     // folder is free again when the root is deleted.
     void take_run_folder();
 
-    // Each SCSI initiator adds its I/Os at its finish(); the run's summary
-    // reports their sum.
-    void add_initiator_totals(const InitiatorTotals& ios);
+    // The I/Os of the run's SCSI initiators (RunTotals) and the rows of its
+    // logs.
     RunSummary runSummary() override;
     // A run given up, at set-up as much as later, leaves no temporary files.
     void abandonRun() override;
 
   private:
     std::unique_ptr<RunFolderLock> folderLock_;
-    InitiatorTotals initiatorTotals_;
 };
 
 // One root parameter, in declaration order. A state parameter gets its first

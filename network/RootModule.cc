@@ -4,25 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "network/NetworkTestBed.h"
+#include "device/SettingCatalogue.h"
 #include "network/TempFileRecycling.h"
 #include "sim/cModule.h"
-
-cModule* find_root(const cModule* module)
-{
-    cModule* m = module->parentModule();
-    while (m && m->findPar("rootFlag") < 0)
-        m = m->parentModule();
-    if (!m)
-        module->error("No module above this one has the parameter rootFlag");
-    return m;
-}
-
-void add_initiator_totals(cModule* root, const InitiatorTotals& ios)
-{
-    if (auto* bed = dynamic_cast<NetworkTestBed*>(root))
-        bed->add_initiator_totals(ios);
-}
 
 long take_a_number(cModule* root, const char* counter)
 {
@@ -39,9 +23,10 @@ long take_a_number(cPar& counter)
 long def_con_curr_seq(const cModule* module, cModule* root)
 {
     // Checked as read, before a value too big for a long is converted.
+    const Setting& s = setting(SettingFile::INI, "", "defConCurrSeq");
     const double n = root->par("defConCurrSeq").doubleValue();
-    if (!(n >= 1 && n <= 255))
-        module->error("---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"");
+    if (!(n >= s.min && n <= s.max))
+        module->error("---> defConCurrSeq must be within [%g,%g]. Please check the file \"omnetpp.ini\"", s.min, s.max);
     return root->par("defConCurrSeq").longValue();
 }
 

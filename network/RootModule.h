@@ -2,17 +2,14 @@
 
 #include <string>
 
-#include "network/ClosingLine.h"
+#include "device/RootLookup.h"
 
 class cModule;
 class cPar;
 
-// Run-wide state lives in parameters of the root module "Velmora". These are
-// the shared ways every module reaches and uses it.
-
-// The root: the first module above `module` (starting with its parent) that
-// has the parameter `rootFlag`. A module keeps the result for the whole run.
-cModule* find_root(const cModule* module);
+// Run-wide state lives in parameters of the root module "Velmora", found
+// with find_root (device/RootLookup.h). These are the shared ways every
+// module uses it.
 
 // Takes a number from the root's long counter `counter`: returns its value v
 // and leaves v + 1 behind, so the first taker gets the first value and no two
@@ -41,10 +38,6 @@ inline constexpr const char CTRL_MEM_CCH[] = "CtrlMemCch";
 inline constexpr const char DEVICE_LUNS[] = "DeviceLUNs";
 inline constexpr const char DISK_STAT[] = "DiskStat";
 } // namespace FinishFile
-
-// Adds one SCSI initiator's I/Os to the run's totals, which the run's closing
-// line reports; a root that is not the test bed keeps none.
-void add_initiator_totals(cModule* root, const InitiatorTotals& ios);
 
 // The root's settings that name the run logs, each a whole path.
 extern const char* const RUN_LOG_SETTINGS[6];

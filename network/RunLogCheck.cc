@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,8 +14,6 @@
 #include "network/NetworkTestBed.h"
 #include "network/RootModule.h"
 #include "network/SiteLayout.h"
-#include "sim/LineReader.h"
-#include "sim/TextFile.h"
 #include "sim/cException.h"
 #include "sim/cIniFile.h"
 #include "sim/cModule.h"
@@ -94,73 +91,27 @@ std::optional<SettingFile> device_file_kind(const char* type)
     return std::nullopt;
 }
 
-// One model field's section, followed line by line as its reader reads it
-// (ConfigFileReader::openSection and nextRow): from the first line that
-// begins with the marker, past the column header, to the end marker.
-class ModelFieldScan {
-  public:
-    explicit ModelFieldScan(const ModelField& field) : field_(field) {}
-
-    bool done() const { return state_ == DONE; }
-
-    // Takes the next line of the file; the files of the model a row names
-    // go to `files`.
-    void take(const std::string& line, std::vector<std::string>& files)
-    {
-        switch (state_) {
-        case BEFORE:
-            if (ConfigFileReader::beginsWith(line, field_.section))
-                state_ = HEADER;
-            return;
-        case HEADER:
-        case ROWS:
-            if (ConfigFileReader::isSkipped(line))
-                return;
-            if (field_.endMarker && ConfigFileReader::beginsWith(line, field_.endMarker))
-                state_ = DONE;
-            else if (state_ == HEADER)
-                state_ = ROWS;
-            else if (const ConfigRow row(line, 0); !row.text(field_.column).empty())
-                for (std::string& file : model_file_names(field_.model, row.text(field_.column)))
-                    files.push_back(std::move(file));
-            return;
-        case DONE: return;
-        }
-    }
-
-  private:
-    enum State { BEFORE, HEADER, ROWS, DONE };
-    const ModelField& field_;
-    State state_ = BEFORE;
-};
-
-// The model files that the model fields of a device file of `kind` name, in
-// the order the file holds them. Only the model sections' rows are split, and
-// reading stops once they are over. A file that does not open as text, or
-// a line too long for any reader, ends the reading: the device's reader
-// refuses the file with its own message.
+// The model files that the model fields of a device file of `kind` name,
+// field by field, each section read as its reader reads it. The file is read
+// quietly: one that does not open as text, or a line too long for any
+// reader, ends the reading, and the device's reader refuses the file with its
+// own message.
 std::vector<std::string> model_files_named(const std::string& file, SettingFile kind)
 {
-    std::vector<ModelFieldScan> scans;
-    for (const ModelField& field : model_fields())
-        if (field.file == kind)
-            scans.emplace_back(field);
     std::vector<std::string> files;
-    std::ifstream in;
-    if (scans.empty() || TextFile::open(in, file).fault != TextFile::NONE)
-        return files;
-    LineReader lines(in, ConfigFileReader::MAX_ROW_LENGTH);
-    std::string line;
-    for (LineReader::Result got; (got = lines.next(line)) != LineReader::END;) {
-        if (got == LineReader::TOO_LONG && !lines.skipRest(ConfigFileReader::MAX_LINE_LENGTH))
-            break;
-        bool open = false;
-        for (ModelFieldScan& scan : scans) {
-            scan.take(line, files);
-            open = open || !scan.done();
+    try {
+        for (const ModelField& field : model_fields()) {
+            if (field.file != kind)
+                continue;
+            ConfigFileReader reader(nullptr, file);
+            if (!reader.openSection(field.section, field.endMarker))
+                continue;
+            for (ConfigRow row; reader.nextRow(row);)
+                if (!row.text(field.column).empty())
+                    for (std::string& model : model_file_names(field.model, row.text(field.column)))
+                        files.push_back(std::move(model));
         }
-        if (!open)
-            break;
+    } catch (const cRuntimeError&) {
     }
     return files;
 }

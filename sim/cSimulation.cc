@@ -337,6 +337,7 @@ void cSimulation::deleteNetwork()
     modules_.clear();
     startQueue_.clear();
     runObjects_.clear();
+    runObjectsByType_.clear();
     simTime_ = 0;
     eventCount_ = 0;
     running_ = nullptr;

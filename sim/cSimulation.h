@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "sim/SimTime.h"
@@ -117,6 +119,18 @@ class cSimulation {
         runObjects_.emplace_back(std::shared_ptr<T>(std::move(obj)));
         return kept;
     }
+    // The run's one object of type T: the first call in a run makes it, and
+    // it goes with the network, so a network set up afresh starts without.
+    template <class T>
+    T& runObject()
+    {
+        std::shared_ptr<void>& kept = runObjectsByType_[std::type_index(typeid(T))];
+        if (!kept) {
+            kept = std::make_shared<T>();
+            runObjects_.push_back(kept);
+        }
+        return *static_cast<T*>(kept.get());
+    }
 
     // Initialises a module tree created while the network is already
     // initialised, and starts its coroutines at the current time.
@@ -182,6 +196,7 @@ class cSimulation {
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::shared_ptr<void>> runObjects_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> runObjectsByType_;
     static volatile std::sig_atomic_t interruptSignal_;
 };
 

@@ -64,11 +64,3 @@ const RoutingEntry* RoutingTable::find(std::uint32_t domain) const
             return &e;
     return nullptr;
 }
-
-int RoutingTable::valid_count() const
-{
-    int n = 0;
-    for (const RoutingEntry& e : entries_)
-        n += e.valid ? 1 : 0;
-    return n;
-}

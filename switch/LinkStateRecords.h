@@ -64,7 +64,6 @@ class RoutingTable {
     RoutingEntry* add();
     const RoutingEntry* find(std::uint32_t domain) const;
     const std::vector<RoutingEntry>& entries() const { return entries_; }
-    int valid_count() const;
 
   private:
     std::vector<RoutingEntry> entries_;

@@ -42,7 +42,6 @@ class RoutingEngine {
     Change rebuild(std::uint32_t ownDomain);
 
     const RoutingTable& table() const { return table_; }
-    int route_count() const { return count_; }
 
   private:
     RoutingEntry* add_entry();

@@ -6,9 +6,9 @@
 
 #include "device/OutputGates.h"
 #include "device/RequestServer.h"
+#include "device/RunLog.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
-#include "network/RunLog.h"
 #include "sim/Sim.h"
 #include "switch/ForwardingTable.h"
 #include "switch/FspfProtocol.h"

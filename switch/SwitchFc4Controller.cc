@@ -1,6 +1,5 @@
 #include "switch/SwitchFc4Controller.h"
 
-#include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
 #include "fcport/PortCodes.h"
 #include "fcport/SequenceFrames.h"
@@ -56,9 +55,7 @@ void SwitchFc4Controller::activity()
 void SwitchFc4Controller::start()
 {
     root_ = find_root(this);
-    defConCurrSeq_ = root_long_setting(this, root_, "defConCurrSeq");
-    if (defConCurrSeq_ < 1 || defConCurrSeq_ > 255)
-        error("---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"");
+    defConCurrSeq_ = def_con_curr_seq(this, root_);
     server_.set_busy(false);
     devDown_ = true;
     asicUtilDelta_ = &addPar("asicUtilDelta");

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "device/RequestServer.h"
-#include "network/RunLog.h"
+#include "device/RunLog.h"
 #include "sim/Sim.h"
 
 // The FC-4 dispatcher of a switch port (`Fc4Ctrl`), between the port's FC-2

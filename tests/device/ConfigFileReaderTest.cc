@@ -1,12 +1,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "device/ConfigFileReader.h"
 #include "device/InputFile.h"
+#include "device/SettingCatalogue.h"
 #include "tests/shared/DeviceFixture.h"
 
 namespace {
+
+// A field that takes any value of its type, in `unit`.
+Setting any(SettingType type, const char* unit = "")
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return {SettingFile::HOST, "[2]", "any", 0, unit, type, -inf, inf, "any value"};
+}
+const Setting anyLong = any(SettingType::LONG);
+const Setting anyDouble = any(SettingType::DOUBLE);
 
 std::vector<std::string> rowsOf(ConfigFileReader& file)
 {
@@ -29,17 +40,17 @@ TEST(ConfigRow, ConvertsFieldsByPosition)
 {
     ConfigRow row("100.0 1e2 x9 -7 - Initiator", 3);
     EXPECT_EQ(row.count(), 6);
-    EXPECT_EQ(row.asLong(0), 100);
-    EXPECT_DOUBLE_EQ(row.asDouble(1), 100.0);
-    EXPECT_EQ(row.asLong(2), 0);
-    EXPECT_EQ(row.asLong(3), -7);
+    EXPECT_EQ(row.asLong(0, anyLong), 100);
+    EXPECT_DOUBLE_EQ(row.asDouble(1, anyDouble), 100.0);
+    EXPECT_EQ(row.asLong(2, anyLong), 0);
+    EXPECT_EQ(row.asLong(3, anyLong), -7);
     EXPECT_TRUE(row.isDash(4));
     EXPECT_FALSE(row.isDash(3));
-    EXPECT_EQ(row.asLongOrDash(4), -1);
-    EXPECT_EQ(row.asLongOrDash(3), -7);
+    EXPECT_EQ(row.asLongOrDash(4, anyLong), -1);
+    EXPECT_EQ(row.asLongOrDash(3, anyLong), -7);
     EXPECT_EQ(row.asFlag(5), 'I');
     EXPECT_EQ(row.text(6), "");
-    EXPECT_EQ(row.asLong(6), 0);
+    EXPECT_EQ(row.asLong(6, anyLong), 0);
     EXPECT_EQ(row.asFlag(6), '\0');
     EXPECT_EQ(row.lineNumber(), 3);
 }
@@ -101,7 +112,7 @@ TEST_F(DeviceTest, NumbersAreDecimalAndOneTooBigStopsTheRunNamingFieldLineSectio
     ASSERT_TRUE(file.nextRow(row));
     struct Case {
         int field;
-        bool asLong;
+        bool asKey;   // else a real number
         double value; // when no error
         const char* error;
     };
@@ -116,18 +127,22 @@ TEST_F(DeviceTest, NumbersAreDecimalAndOneTooBigStopsTheRunNamingFieldLineSectio
         {4, false, 0.5, nullptr},
         {5, false, 0, nullptr},
         {6, false, 0, nullptr},
-        {7, false, 0, "---> field 8 \"1e400\" of line 3 is out of range"},
+        {7, false, 0, "---> field 8 \"1e400\" of line 3 is out of range: any must be within [-inf,inf]"},
         {8, true, -9223372036854775808.0, nullptr},
     };
     for (const Case& c : cases) {
         double got = 0;
-        const std::string error =
-            errorOf([&] { got = c.asLong ? static_cast<double>(row.asLong(c.field)) : row.asDouble(c.field); });
+        const std::string error = errorOf(
+            [&] { got = c.asKey ? static_cast<double>(row.asKey(c.field)) : row.asDouble(c.field, anyDouble); });
         if (c.error)
             EXPECT_EQ(error, std::string(c.error) + ". Please check section [2] of the file \"a.conf\"") << c.field;
         else
             EXPECT_EQ(got, c.value) << c.field << " " << error;
     }
+    // Through the catalogue, a value too big for its type is out of the setting's range.
+    EXPECT_EQ(errorOf([&] { row.asLong(2, anyLong); }),
+              "---> field 3 \"99999999999999999999\" of line 3 is out of range: any must be within [-inf,inf]. Please "
+              "check section [2] of the file \"a.conf\"");
 }
 
 // What a reader passes over or cuts short is kept as the format has it, and
@@ -136,7 +151,7 @@ TEST_F(DeviceTest, NumbersAreDecimalAndOneTooBigStopsTheRunNamingFieldLineSectio
 // no loss and passes quietly.
 TEST_F(DeviceTest, WhatARowLosesIsWarnedOfOnceNamingLineFieldAndFile)
 {
-    writeFile("a.conf", "\xEF\xBB\xBF[2]\nhead\n5e2 1,500 0x1F4 6.4e1 0,002 8KB 100ms 1GHz 2000 100.0 -\n"
+    writeFile("a.conf", "\xEF\xBB\xBF[2]\nhead\n5e2 1,500 0x1F4 6.4e1 0,002 8KB 100ms 1GHz 2000 100.0 - O70\n"
                         "  0 2 100 I\n ;only a comment\n\t\n7\n");
     cModule* dev = compound("Dev", root);
     for (int reading = 0; reading < 2; ++reading) {
@@ -144,17 +159,18 @@ TEST_F(DeviceTest, WhatARowLosesIsWarnedOfOnceNamingLineFieldAndFile)
         ASSERT_TRUE(file.openSection("[2]")) << "the mark hides the marker";
         ConfigRow row;
         ASSERT_TRUE(file.nextRow(row));
-        EXPECT_EQ(row.asLong(0), 5);
-        EXPECT_EQ(row.asLong(1), 1);
-        EXPECT_EQ(row.asLong(2), 0);
-        EXPECT_EQ(row.asLong(3), 6);
-        EXPECT_EQ(row.asDouble(4), 0);
-        EXPECT_EQ(row.asLong(5, "KB"), 8);
-        EXPECT_EQ(row.asDouble(6, "ms"), 100);
-        EXPECT_EQ(row.asDouble(7, "MHz"), 1);
-        EXPECT_EQ(row.asLong(8), 2000);
-        EXPECT_EQ(row.asDouble(9), 100);
-        EXPECT_EQ(row.asLongOrDash(10, "KB"), -1);
+        EXPECT_EQ(row.asLong(0, anyLong), 5);
+        EXPECT_EQ(row.asLong(1, anyLong), 1);
+        EXPECT_EQ(row.asLong(2, anyLong), 0);
+        EXPECT_EQ(row.asLong(3, anyLong), 6);
+        EXPECT_EQ(row.asDouble(4, anyDouble), 0);
+        EXPECT_EQ(row.asLong(5, any(SettingType::LONG, "KB")), 8);
+        EXPECT_EQ(row.asDouble(6, any(SettingType::DOUBLE, "ms")), 100);
+        EXPECT_EQ(row.asDouble(7, any(SettingType::DOUBLE, "MHz")), 1);
+        EXPECT_EQ(row.asKey(8), 2000);
+        EXPECT_EQ(row.asDouble(9, anyDouble), 100);
+        EXPECT_EQ(row.asLongOrDash(10, any(SettingType::LONG, "KB")), -1);
+        EXPECT_EQ(row.asLong(11, anyLong), 0);
         ASSERT_TRUE(file.nextRow(row));
         EXPECT_EQ(row.text(0), "7");
         EXPECT_EQ(row.lineNumber(), 7);
@@ -168,6 +184,7 @@ TEST_F(DeviceTest, WhatARowLosesIsWarnedOfOnceNamingLineFieldAndFile)
         "---> Line 3, field 4 \"6.4e1\" reads as 6: the text after the number is ignored" + in,
         "---> Line 3, field 5 \"0,002\" reads as 0: the text after the number is ignored" + in,
         "---> Line 3, field 8 \"1GHz\" reads as 1: the text after the number is ignored" + in,
+        "---> Line 3, field 12 \"O70\" reads as 0: it holds no number" + in,
         "---> Line 4 begins with a blank or a TAB, so it is ignored" + in,
     };
     const auto log = readLines("logs/Warnings.log");

@@ -256,7 +256,9 @@ class SettingCatalogue : public ::testing::Test {
         const std::string shipped = readFile(name);
         int tried = 0;
         for (const Setting& s : setting_catalogue()) {
-            if (s.file != file ||
+            // The counts that size a device stand under its type, and the
+            // shipped bed's numbers test tries them.
+            if (s.file != file || (file == SettingFile::INI && *s.section) ||
                 (!sections.empty() && std::find(sections.begin(), sections.end(), s.section) == sections.end()))
                 continue;
             std::vector<std::string> values = insides(s);

@@ -312,9 +312,9 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         const char* record;
         const char* text;
     } seeks[] = {
-        {"3 1e308\n", "seek record 3 has the time 1e+308 ms, which must be within [0,60000]"},
-        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,60000]"},
-        {"1e300 2\n", "seek record 3 has the distance 1e+300, which must be within [0,1e+09]"},
+        {"3 1e308\n", "seek record 3 has the time 1e+308 ms, which must be within [0,60000] ms"},
+        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,60000] ms"},
+        {"1e300 2\n", "seek record 3 has the distance 1e+300, which must be within [0,1000000000]"},
     };
     for (const auto& c : seeks) {
         SCOPED_TRACE(c.text);

@@ -340,10 +340,10 @@ const BadEventsCase badCases[] = {
      "time should >= 1000.000 ms. Please check the file \"links.txt\""},
     {"TimeBeyondTheClock", "@DevA.NxPort[0]\nD 2000\nU 1e300\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"U 1e300\". Event times "
-     "must be below 1000000000000 ms. Please check the file \"links.txt\""},
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\""},
     {"TimeTooBigToHold", "@DevA.NxPort[0]\nd1e400\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"d1e400\". Event times "
-     "must be below 1000000000000 ms. Please check the file \"links.txt\""},
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\""},
     {"NoFile", nullptr, 10, 1000, 500, "---> Couldn't open file \"links.txt\": No such file or directory"},
     {"MaxLinkEvBelowOne", "", 0, 1000, 500,
      "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\""},
@@ -352,7 +352,7 @@ const BadEventsCase badCases[] = {
     {"NegativeEvEndDelay", "", 10, 1000, -1,
      "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\""},
     {"EvEndDelayBeyondTheClock", "", 10, 1000, 1e300,
-     "---> Invalid \"evEndDelay\". Value must < 1000000000000 ms. Please check the file \"omnetpp.ini\""},
+     "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkEventFile, Fc1BadLinkEventsTest, ::testing::ValuesIn(badCases),

@@ -3,14 +3,25 @@
 // either reads it or stops the run with a message.
 
 #include <cstdint>
+#include <limits>
 
 #include "device/ConfigFileReader.h"
+#include "device/SettingCatalogue.h"
 #include "tests/fuzz/FuzzBed.h"
 
 namespace {
 
 const char* const sections[][2] = {{"[1]", "[2]"},   {"[2]", "[2.1]"},     {"[2.1]", "[3]"},
                                    {"[3]", "[3.1]"}, {"[3.1]", "[3.1.1]"}, {"[3.1.2]", nullptr}};
+
+// A field that takes any value its type holds.
+Setting any(SettingType type)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return {SettingFile::HOST, "", "any", 0, "", type, -inf, inf, "any value"};
+}
+const Setting anyLong = any(SettingType::LONG);
+const Setting anyDouble = any(SettingType::DOUBLE);
 
 void read_section(const cModule* owner, const std::string& fileName, const char* marker, const char* endMarker)
 {
@@ -22,12 +33,16 @@ void read_section(const cModule* owner, const std::string& fileName, const char*
         if (row.line().size() > ConfigFileReader::MAX_ROW_LENGTH + 1)
             fuzz_failure("a row longer than the format allows was read");
         for (int i = 0; i <= row.count(); ++i) {
-            row.asLong(i);
-            double d = row.asDouble(i);
+            row.asLong(i, anyLong);
+            double d = row.asDouble(i, anyDouble);
             if (d != d || d - d != 0)
                 fuzz_failure("a field read as NaN or infinity");
             row.asFlag(i);
-            row.asLongOrDash(i);
+            row.asLongOrDash(i, anyLong);
+            try {
+                row.asKey(i);
+            } catch (const cRuntimeError&) {
+            }
         }
     }
 }

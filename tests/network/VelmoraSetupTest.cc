@@ -37,7 +37,9 @@ TEST_F(VelmoraSetup, RootDeclaresUniqueParametersAndGivesEveryStateParameterAFir
     EXPECT_STREQ(root->par(95).name(), "distC1C3");
 
     // A second set-up with the ini setting every parameter to another value
-    // of its type tells the settings, which follow it, from the state.
+    // of its type tells the settings, which follow it, from the state. The
+    // light speed is checked before the build, so it takes one in its range.
+    const auto number = [](const cPar& p) { return std::string(p.name()) == "light_speed" ? 299999.0 : 4321.0; };
     std::set<std::string> names;
     std::map<std::string, long> before;
     std::string everything;
@@ -49,7 +51,7 @@ TEST_F(VelmoraSetup, RootDeclaresUniqueParametersAndGivesEveryStateParameterAFir
             before[p.name()] = p.longValue();
         const std::string other = p.type() == cPar::STRING ? "\"elsewhere/\""
                                   : p.type() == cPar::BOOL ? (p.boolValue() ? "false" : "true")
-                                                           : "4321";
+                                                           : opp_format("%g", number(p));
         everything += "Velmora." + std::string(p.name()) + " = " + other + "\n";
     }
     simulation.deleteNetwork();
@@ -60,7 +62,7 @@ TEST_F(VelmoraSetup, RootDeclaresUniqueParametersAndGivesEveryStateParameterAFir
         const cPar& p = root->par(i);
         const bool followed = p.type() == cPar::STRING ? std::string(p.stringValue()) == "elsewhere/"
                               : p.type() == cPar::BOOL ? p.boolValue() != (before.at(p.name()) != 0)
-                                                       : p.doubleValue() == 4321;
+                                                       : p.doubleValue() == number(p);
         if (!followed) {
             state.insert(p.name());
             EXPECT_NE(p.type(), cPar::STRING) << p.name();

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "device/ConfigFileReader.h"
+#include "device/SettingCatalogue.h"
 #include "fc4/SequenceEnvelope.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
@@ -48,9 +49,10 @@ void SwitchCentreStandIn::initialize()
     ConfigRow row;
     if (!file.openSection("[1]", "[2]") || !file.nextRow(row))
         error("Missing Domain_ID setup. Please check section [1] of the file \"%s\"", file.name().c_str());
-    sw->addPar("domainId").setLongValue(row.asLong(0));
-    sw->addPar("raTov").setLongValue(row.asLong(1));
-    sw->addPar("edTov").setLongValue(row.asLong(2));
+    const auto entry = [](const char* name) -> const Setting& { return setting(SettingFile::SWITCH, "[1]", name); };
+    sw->addPar("domainId").setLongValue(row.asLong(0, entry("Domain_ID")));
+    sw->addPar("raTov").setLongValue(row.asLong(1, entry("R_A_TOV")));
+    sw->addPar("edTov").setLongValue(row.asLong(2, entry("E_D_TOV")));
 }
 
 void SwitchCentreStandIn::activity()

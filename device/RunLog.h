@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <unordered_set>
 
@@ -12,27 +11,30 @@ enum class LogKind : unsigned char { WARNING, ALERT, NOTICE };
 // The text that opens a row of `kind`: "WARNING: ", "ALERT: " or "NOTICE: ".
 const char* opening_of(LogKind kind);
 
-// The run's warnings log as the run keeps it: the rows written, by kind, and
-// the warnings given once. There is one per run: the first use in a run makes
-// it, and it goes with the network, so a network set up afresh (the
-// graphical program's Restart) starts with none. The rows themselves are
-// written by the modules (device/WarningsLog.h).
+// The run's warnings log as the run keeps it: how many of its rows tell of
+// something wrong, and the warnings given once. The root's `warningsCnt`
+// counts the rows themselves. There is one per run: the first use in a run
+// makes it, and it goes with the network, so a network set up afresh (the
+// graphical program's Restart) starts with none. The rows are written by the
+// modules (device/WarningsLog.h).
 class RunLog {
   public:
     static RunLog& of_run();
-    ~RunLog();
 
-    void count(LogKind kind) { ++rows_[static_cast<size_t>(kind)]; }
-    long rows() const { return rows_of(LogKind::WARNING) + rows_of(LogKind::ALERT) + rows_of(LogKind::NOTICE); }
-    long rows_of(LogKind kind) const { return rows_[static_cast<size_t>(kind)]; }
+    // Counts a row of `kind`.
+    void count(LogKind kind)
+    {
+        if (kind != LogKind::NOTICE)
+            ++warnings_;
+    }
     // The rows that tell of something wrong: warnings and alerts.
-    long warnings() const { return rows_of(LogKind::WARNING) + rows_of(LogKind::ALERT); }
+    long warnings() const { return warnings_; }
 
     // True the first time in the run that `what` is asked for, false after:
     // a condition that several modules meet in one file is told once.
     bool first_time(const std::string& what) { return given_.insert(what).second; }
 
   private:
-    std::array<long, 3> rows_{};
+    long warnings_ = 0;
     std::unordered_set<std::string> given_;
 };

@@ -1,0 +1,120 @@
+// Numbers of the shipped test bed as a user may get them wrong, each in a
+// copy of examples/default run by the whole command-line program to the end
+// of its set-up: what the run says and how it exits.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "tests/env/CmdenvRun.h"
+#include "tests/shared/ScratchDirectory.h"
+#include "tests/shared/TestHelpers.h"
+
+namespace {
+
+// `text` with its first line that begins with `start` replaced by `line`.
+std::string with_line(const std::string& text, const std::string& start, const std::string& line)
+{
+    std::istringstream in(text);
+    std::ostringstream out;
+    bool found = false;
+    for (std::string l; std::getline(in, l);) {
+        if (!found && l.rfind(start, 0) == 0) {
+            l = line;
+            found = true;
+        }
+        out << l << "\n";
+    }
+    EXPECT_TRUE(found) << start;
+    return out.str();
+}
+
+class ShippedBedNumbers : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(scratch_.enter("/tmp/velmora_bed_numbers_XXXXXX", VELMORA_EXAMPLE_DATA));
+        edit("omnetpp.ini", "sim-time-limit", "sim-time-limit = 0s");
+    }
+    void edit(const std::string& file, const std::string& start, const std::string& line)
+    {
+        writeFile(file, with_line(readFile(file), start, line));
+    }
+    static CmdenvOutcome run() { return runCmdenvWith({"-f", "omnetpp.ini", "--quiet"}); }
+
+    ScratchDirectory scratch_;
+};
+
+// A field without digits reads as 0, as the format has it, and is told
+// with the file, the line and the field.
+TEST_F(ShippedBedNumbers, AFieldWithoutDigitsReadsAsZeroAndIsWarnedOfNamingFileLineAndField)
+{
+    edit("Host1.conf", "OltpRead", "OltpRead    O70    Db8K          DataRandom     Oltp4ms");
+    const CmdenvOutcome r = run();
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::string told = "---> Line 47, field 2 \"O70\" reads as 0: it holds no number. Please check section "
+                             "[3.1] of the file \"Host1.conf\"";
+    EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+    EXPECT_NE(readFile("progData/Warnings.txt").find(told), std::string::npos);
+}
+
+// The number, from 1, of the first line of `text` that begins with `start`.
+int line_of(const std::string& text, const std::string& start)
+{
+    std::istringstream in(text);
+    int n = 1;
+    for (std::string l; std::getline(in, l); ++n)
+        if (l.rfind(start, 0) == 0)
+            return n;
+    return 0;
+}
+
+// The counts that size the devices and the light speed that the cables
+// between the sites divide by are refused by the root before the network is
+// built, naming the setting and its line: a count that wraps or passes what a
+// run can build, and a speed that makes a delay endless.
+TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBeforeTheBuild)
+{
+    const struct {
+        const char* line; // the start of the shipped line, given `value`
+        const char* value;
+        const char* setting; // of the device refused first
+        const char* said;    // what follows the line's number
+    } cases[] = {
+        {"Velmora.DataCtr1.Host5.nxPortNum", "4294967297", "Velmora.DataCtr1.Host5.nxPortNum",
+         ". Must be within [1,2048]"},
+        {"Velmora.DataCtr1.Sw1.swPortNum", "256", "Velmora.DataCtr1.Sw1.swPortNum", ". Must be within [1,255]"},
+        {"Velmora.DataCtr3.Dev*.chipNxPortNum", "4294967299", "Velmora.DataCtr3.Dev3.chipNxPortNum",
+         ". Must be within [1,2048]"},
+        {"Velmora.DataCtr*.Dev*.chipNum", "257", "Velmora.DataCtr1.Dev1.chipNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.acpNum", "1e9", "Velmora.DataCtr1.Dev1.acpNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.acpArrGrpNum", "300", "Velmora.DataCtr1.Dev1.acpArrGrpNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.busNum", "4294967296", "Velmora.DataCtr1.Dev1.busNum", ". Must be within [1,256]"},
+        {"Velmora.DataCtr*.Dev*.cswNum", "65536", "Velmora.DataCtr1.Dev1.cswNum", ". Must be within [1,256]"},
+        // Each count in range, the ports they give a device not.
+        {"Velmora.DataCtr*.Dev*.chipNxPortNum", "1025", nullptr,
+         "---> Invalid \"Velmora.DataCtr1.Dev1.chipNxPortNum\" 1025 × \"Velmora.DataCtr1.Dev1.chipNum\" 2: the "
+         "device's 2050 ports must be at most 2048"},
+        {"Velmora.light_speed", "0", nullptr, "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
+        {"Velmora.light_speed", "300001", nullptr,
+         "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
+    };
+    const std::string shipped = readFile("omnetpp.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.line) + " = " + c.value);
+        const std::string start = std::string(c.line) + " =";
+        writeFile("omnetpp.ini", with_line(shipped, start, start + " " + c.value));
+        const std::string said =
+            c.setting
+                ? opp_format("---> Invalid \"%s\" %s in line %d", c.setting, c.value, line_of(shipped, start)) + c.said
+                : std::string(c.said);
+        const CmdenvOutcome r = run();
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find("<!> Error in module Velmora: " + said + ". Please check the file \"omnetpp.ini\""),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+} // namespace
