@@ -169,8 +169,21 @@ void SeekTable::read(const cModule* reader, const std::string& model, long cylNu
     }
     if (static_cast<long>(records_.size()) < cylNum)
         reader->error("---> \"%s.params.ini\" indicates %ld cylinders but \"%s.seek.full.ini\" has only %d cylinder "
-                      "records",
-                      model.c_str(), cylNum, model.c_str(), static_cast<int>(records_.size()));
+                      "records: the first distance without a record is %ld",
+                      model.c_str(), cylNum, model.c_str(), static_cast<int>(records_.size()),
+                      first_missing_distance(cylNum));
+}
+
+long SeekTable::first_missing_distance(long cylNum) const
+{
+    std::vector<char> given(static_cast<size_t>(cylNum) + 1, 0);
+    for (const Record& r : records_)
+        if (r.distance >= 1 && r.distance <= static_cast<double>(cylNum))
+            given[static_cast<size_t>(r.distance)] = 1;
+    long distance = 1;
+    while (distance < cylNum && given[static_cast<size_t>(distance)])
+        ++distance;
+    return distance;
 }
 
 long SeekTable::first_repeated_record() const

@@ -19,9 +19,10 @@ class SeekTable {
     static std::string file_name(const std::string& model);
     static std::string root_par_name(const std::string& model);
 
-    // Reads `cylNum` records; a file that ends early, holds something that is
-    // not a number, or a distance or time out of its range in the setting
-    // catalogue stops the run through `reader`, naming the file.
+    // Reads `cylNum` records; a file that ends early (naming the first
+    // distance it gives no record for), holds something that is not a number,
+    // or a distance or time out of its range in the setting catalogue stops
+    // the run through `reader`, naming the file.
     void read(const cModule* reader, const std::string& model, long cylNum);
 
     // The number (from 1) of the first record whose time is shorter than the
@@ -38,5 +39,8 @@ class SeekTable {
     const std::vector<Record>& records() const { return records_; }
 
   private:
+    // The least distance from 1 to `cylNum` that no record read has.
+    long first_missing_distance(long cylNum) const;
+
     std::vector<Record> records_;
 };

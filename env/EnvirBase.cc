@@ -4,6 +4,7 @@
 #include <iostream>
 #include <new>
 
+#include "env/PartialRun.h"
 #include "sim/Sim.h"
 
 namespace {
@@ -227,6 +228,11 @@ int EnvirBase::setupFailed(const cRuntimeError& e)
 {
     printError(e);
     warnUnusedParameterLines(false);
+    // A signal cuts short the call it finds waiting, which then fails: the
+    // set-up ends as interrupted, as it would at its end. The modules
+    // initialised so far were abandoned as the set-up failed.
+    if (cSimulation::interruptSignal())
+        return report_partial_run();
     return 1;
 }
 

@@ -30,7 +30,8 @@ class EnvirBase {
     // Drives the set-up network: initialise, run, finish. Returns the exit code.
     virtual int runNetwork() = 0;
     // The network's set-up stopped with `e`, leaving what it had built;
-    // returns the exit code. The base reports the error.
+    // returns the exit code. The base reports the error; a set-up that a
+    // signal cut short ends as interrupted (report_partial_run).
     virtual int setupFailed(const cRuntimeError& e);
 
     // Whether this environment reads `section`, and `key` in it; a setting

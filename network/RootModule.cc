@@ -43,9 +43,8 @@ namespace {
 // The platform-name and LUN registries, after the run's `progDataDir`.
 const char* const FIXED_TEMP_FILES[] = {"PfOut.tmp", "GlobalLUNs.tmp"};
 
-// The names of the temporary files a run makes, after its `progDataDir`: the
-// numbered ones of take_temp_file_name and the spares of remove_temp_file
-// (kind + number + ".tmp"), and the registries.
+} // namespace
+
 bool is_run_temp_file_name(const std::string& name)
 {
     for (const char* fixed : FIXED_TEMP_FILES)
@@ -61,8 +60,6 @@ bool is_run_temp_file_name(const std::string& name)
             return true;
     return false;
 }
-
-} // namespace
 
 // The files are listed and removed one by one, so that no character of the
 // directory's name can reach a shell. Only the run's own kinds of temporary
@@ -117,7 +114,6 @@ void clear_shared_outputs(cModule* root)
         remove_plain_file(root->par(log).stringValue());
     const std::string finishDir =
         std::string(root->par("progDataDir").stringValue()) + root->par("finishDir").stringValue();
-    for (const char* name :
-         {FinishFile::SCSI_INITIATOR, FinishFile::CTRL_MEM_CCH, FinishFile::DEVICE_LUNS, FinishFile::DISK_STAT})
+    for (const char* name : FinishFile::ALL)
         remove_plain_file(finishDir + name + ".Finish");
 }

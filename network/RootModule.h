@@ -37,6 +37,7 @@ inline constexpr const char SCSI_INITIATOR[] = "ScsiInitiator";
 inline constexpr const char CTRL_MEM_CCH[] = "CtrlMemCch";
 inline constexpr const char DEVICE_LUNS[] = "DeviceLUNs";
 inline constexpr const char DISK_STAT[] = "DiskStat";
+inline constexpr const char* const ALL[] = {SCSI_INITIATOR, CTRL_MEM_CCH, DEVICE_LUNS, DISK_STAT};
 } // namespace FinishFile
 
 // The root's settings that name the run logs, each a whole path.
@@ -51,6 +52,12 @@ void clear_shared_outputs(cModule* root);
 
 // Files shared by all writers of a kind follow the first-writer rule of
 // open_shared_output (device/OutputFile.h).
+
+// Whether `name`, what follows `progDataDir` in a path, names a temporary
+// file of a kind the run makes: a numbered one of take_temp_file_name or a
+// spare of remove_temp_file (kind + number + ".tmp", "LunList10000.tmp"),
+// or a registry ("PfOut.tmp", "GlobalLUNs.tmp").
+bool is_run_temp_file_name(const std::string& name);
 
 // Removes the run's temporary files, once per run (the root's
 // `tmpFilesDeleted`): those whose path is `progDataDir` followed by the name

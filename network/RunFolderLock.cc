@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "network/ResolvedPath.h"
 #include "sim/cException.h"
 
 std::string prog_data_folder(const std::string& progDataDir)
@@ -125,6 +126,11 @@ bool is_other_than_plain_file(const std::string& path)
 
 std::unique_ptr<RunFolderLock> RunFolderLock::take(const std::string& progDataDir, const std::vector<Output>& outputs)
 {
+    if (resolved_path(prog_data_folder(progDataDir)) == "/")
+        throwError("---> progDataDir = \"%s\" puts the run's files at the root of the file system, where the run would "
+                   "make a folder for each kind of output. Please give the run a folder of its own (\"progData/\", "
+                   "say). Please check the file \"omnetpp.ini\"",
+                   progDataDir.c_str());
     FolderList folders;
     std::string why;
     if (!folders.add(prog_data_folder(progDataDir), "progDataDir", why))

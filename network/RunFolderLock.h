@@ -26,7 +26,8 @@ class RunFolderLock {
     // leaves its folder untaken: nothing of the run can be mixed into it.
     // Stops the set-up with a message naming every folder another run holds
     // and every setting that names a file in one, or naming the folder of
-    // `progDataDir` when its lock file cannot be made.
+    // `progDataDir` when its lock file cannot be made or when it is the root
+    // of the file system, which takes no run's folders.
     static std::unique_ptr<RunFolderLock> take(const std::string& progDataDir, const std::vector<Output>& outputs = {});
 
     ~RunFolderLock();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,7 +13,9 @@
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
 #include "network/NetworkTestBed.h"
+#include "network/ResolvedPath.h"
 #include "network/RootModule.h"
+#include "network/RunOwnFiles.h"
 #include "network/SiteLayout.h"
 #include "sim/cException.h"
 #include "sim/cIniFile.h"
@@ -24,9 +27,10 @@ namespace {
 struct FileIdentity {
     bool there = false;
     bool plain = true; // a regular file, or nothing there yet
+    mode_t type = 0;   // what is there: S_IFREG, S_IFIFO, ...
     dev_t device = 0;
     ino_t inode = 0;
-    std::string path; // absolute and normalised, links resolved as far as they are there
+    std::string path; // resolved_path(): absolute and normalised, every link followed
 };
 
 FileIdentity identify(const std::string& name)
@@ -36,13 +40,11 @@ FileIdentity identify(const std::string& name)
     if (::stat(name.c_str(), &st) == 0) {
         id.there = true;
         id.plain = S_ISREG(st.st_mode);
+        id.type = st.st_mode & S_IFMT;
         id.device = st.st_dev;
         id.inode = st.st_ino;
     }
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, ec);
-    id.path = (ec ? absolute.lexically_normal() : resolved).string();
+    id.path = resolved_path(name);
     return id;
 }
 
@@ -157,6 +159,7 @@ class RunInputs {
             iniFiles.insert(h.file);
         for (const cIniFile::Entry& e : ini.entries())
             iniFiles.insert(e.file);
+        iniFiles.insert(ini.files().begin(), ini.files().end());
         for (const std::string& file : iniFiles)
             add("the ini file \"" + file + "\"", file);
         for (const cIniFile::Entry& e : ini.entries())
@@ -192,6 +195,18 @@ class RunInputs {
     std::vector<RunInput> inputs_;
 };
 
+// A log is opened for each row it takes: opening a FIFO waits until
+// something reads it, which may be never, and a socket does not open at all.
+void refuse_log_that_cannot_be_opened(const std::string& setting, const FileIdentity& id, const std::string& iniName)
+{
+    if (!id.there || !(S_ISFIFO(id.type) || S_ISSOCK(id.type)))
+        return;
+    throwError("---> %s names %s, not a regular file: the run would %s. A log needs a regular file or a name to be "
+               "made. Please check the file \"%s\"",
+               setting.c_str(), S_ISFIFO(id.type) ? "a FIFO" : "a socket",
+               S_ISFIFO(id.type) ? "stop at its opening until something reads it" : "fail to open it", iniName.c_str());
+}
+
 } // namespace
 
 void refuse_logs_on_run_inputs(cModule* root)
@@ -203,14 +218,19 @@ void refuse_logs_on_run_inputs(cModule* root)
     for (const char* log : RUN_LOG_SETTINGS) {
         const std::string file = root->par(log).stringValue();
         const FileIdentity id = identify(file);
+        const std::string setting = setting_text(log, file);
+        refuse_log_that_cannot_be_opened(setting, id, iniName);
         // A name ending in '/' is a folder's: no file is removed or written there.
         if (file.empty() || file.back() == '/' || !id.plain)
             continue;
-        const std::string setting = setting_text(log, file);
         if (const RunInput* input = inputs.find(id))
             throwError("---> %s names a file the run reads, %s: a log is removed at set-up and written over, so it "
                        "needs a file of its own. Please check the file \"%s\"",
                        setting.c_str(), input->source.c_str(), iniName.c_str());
+        if (const std::string own = run_own_file(root, file); !own.empty())
+            throwError("---> %s names a file the run makes for itself, %s: the run writes over it or removes it, so "
+                       "a log needs a file of its own. Please check the file \"%s\"",
+                       setting.c_str(), own.c_str(), iniName.c_str());
         for (const auto& [other, otherId] : logs)
             if (same_file(otherId, id))
                 throwError("---> %s names the file of %s: each log needs a file of its own. Please check the file "

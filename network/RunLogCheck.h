@@ -8,14 +8,19 @@ class cModule;
 // processor, FC controller and disk models that the model fields of a test
 // bed device's file name (model_fields(): "<model>.ini", "<model>.params.ini",
 // "<model>.seek.full.ini"), the zone set (`zoneSetFile`) and the link events
-// (`linkEventFile`); and two logs in one file would mix their rows. Such a
-// setting stops the run, naming it and the other setting or file, before
-// anything is removed or written. A device file that cannot be read is left
-// to its reader, which stops the run with its own message.
+// (`linkEventFile`); a file the run makes for itself (run_own_file: its
+// temporary files, its module outputs, its end-of-run summaries) would be
+// written over or removed by the run; and two logs in one file would mix
+// their rows. Such a setting stops the run, naming it and the other setting
+// or file, before anything is removed or written. A device file that cannot
+// be read is left to its reader, which stops the run with its own message.
 //
 // Files are compared as the file system sees them: two names are one file
-// when they are one inode, or, for a file not there yet, when their absolute
-// paths are one once normalised ("./ZoneSet.txt" and "ZoneSet.txt"). A log
-// that is a device or a folder (/dev/null, say, or a name ending in '/') is
-// neither removed nor written over, and is left out.
+// when they are one inode, or, for a file not there yet, when their paths
+// are one once resolved (resolved_path: "./ZoneSet.txt" and "ZoneSet.txt",
+// or a link made before the run to a log not there yet). A log that is a
+// FIFO or a socket stops the run too: a FIFO would hold the run at its
+// opening until something reads it. A log that is a device or a folder
+// (/dev/null, say, or a name ending in '/') is neither removed nor written
+// over, and is left out.
 void refuse_logs_on_run_inputs(cModule* root);

@@ -85,6 +85,7 @@ void cIniFile::readFile(const std::string& fileName)
     refuseUnreadableText(opening);
     if (fileName_.empty())
         fileName_ = fileName;
+    files_.push_back(fileName);
     parse(in, fileName, 0);
 }
 
@@ -107,6 +108,7 @@ void cIniFile::include(const std::string& name, const std::string& fileName, int
     if (opening.fault == TextFile::NOT_OPENED)
         syntaxError(fileName, lineNo, "cannot open included file " + path + ": " + opening.reason);
     refuseUnreadableText(opening);
+    files_.push_back(path);
     parse(inc, path, depth + 1);
 }
 
@@ -137,8 +139,9 @@ void cIniFile::parse(std::istream& in, const std::string& fileName, int depth)
             headings_.push_back(Heading{section, fileName, lineNo});
             continue;
         }
-        if (line.compare(0, 8, "include ") == 0 || line.compare(0, 8, "include\t") == 0) {
-            include(unquote(trim(line.substr(8))), fileName, lineNo, depth);
+        // A bare "include" names no file, and is no setting either.
+        if (line == "include" || line.compare(0, 8, "include ") == 0 || line.compare(0, 8, "include\t") == 0) {
+            include(unquote(trim(line.substr(7))), fileName, lineNo, depth);
             continue;
         }
         size_t eq = line.find('=');

@@ -45,10 +45,14 @@ class cIniFile {
     {
         entries_.clear();
         headings_.clear();
+        files_.clear();
         fileName_.clear();
     }
     // The first file read, as it was named; empty when none was.
     const std::string& fileName() const { return fileName_; }
+    // Every file read, includes too, as they were named, in the order they
+    // were opened: also those that hold no setting of their own.
+    const std::vector<std::string>& files() const { return files_; }
 
     // The first occurrence of `key` in `section`, or null.
     const Entry* find(const char* section, const char* key) const;
@@ -98,5 +102,6 @@ class cIniFile {
 
     std::vector<Entry> entries_;
     std::vector<Heading> headings_;
+    std::vector<std::string> files_;
     std::string fileName_;
 };

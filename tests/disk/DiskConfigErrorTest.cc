@@ -162,8 +162,18 @@ TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)
 TEST_F(DiskConfigErrorTest, ASeekFileShortOfTheCylindersEndsTheRun)
 {
     writeModel("M", joined(tinyValues), 19);
-    EXPECT_EQ(errorOfModel("M"),
-              "---> \"M.params.ini\" indicates 20 cylinders but \"M.seek.full.ini\" has only 19 cylinder records");
+    EXPECT_EQ(errorOfModel("M"), "---> \"M.params.ini\" indicates 20 cylinders but \"M.seek.full.ini\" has only 19 "
+                                 "cylinder records: the first distance without a record is 20");
+    // One record left out in the middle is named, not only counted.
+    startAfresh();
+    writeModel("M", joined(tinyValues), 0);
+    std::string seeks;
+    for (int d = 1; d <= 20; ++d)
+        if (d != 7)
+            seeks += std::to_string(d) + " " + std::to_string(2 + d * 0.5) + "\n";
+    writeFile("M.seek.full.ini", seeks);
+    EXPECT_EQ(errorOfModel("M"), "---> \"M.params.ini\" indicates 20 cylinders but \"M.seek.full.ini\" has only 19 "
+                                 "cylinder records: the first distance without a record is 7");
     startAfresh();
     writeModel("M", joined(tinyValues), 0);
     writeFile("M.seek.full.ini", "1 2.0\n2 2.5\nthree 3.0\n");

@@ -1,7 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <thread>
 #include <utility>
 
 #include "sim/Sim.h"
@@ -11,6 +22,15 @@
 namespace {
 
 int finishCalls = 0;
+
+// Sets up a network of one module of type `type`, named `name`.
+cModule* set_up_one_module(const char* type, const char* name)
+{
+    cModule* root = findModuleType(type)->create(name, nullptr);
+    simulation.setSystemModule(root);
+    root->readInputParams();
+    return root;
+}
 
 class Talker : public cSimpleModule {
   public:
@@ -34,9 +54,7 @@ Define_Module(Talker, 8192);
 
 void setupTalkNet()
 {
-    cModule* root = findModuleType("Talker")->create("TalkNet", nullptr);
-    simulation.setSystemModule(root);
-    root->readInputParams();
+    set_up_one_module("Talker", "TalkNet");
 }
 Define_Network(TalkNet, setupTalkNet);
 
@@ -65,9 +83,7 @@ Define_Module(Ticker, 8192);
 
 void setupTickNet()
 {
-    cModule* root = findModuleType("Ticker")->create("TickNet", nullptr);
-    simulation.setSystemModule(root);
-    root->readInputParams();
+    set_up_one_module("Ticker", "TickNet");
 }
 Define_Network(TickNet, setupTickNet);
 
@@ -97,13 +113,50 @@ Define_Module(SetUpInterrupter, 8192);
 
 void setupInterruptedNet()
 {
-    cModule* root = findModuleType("SetUpInterrupter")->create("InterruptedNet", nullptr);
-    simulation.setSystemModule(root);
-    root->readInputParams();
+    cModule* root = set_up_one_module("SetUpInterrupter", "InterruptedNet");
     if (!root->par("inInitialize").boolValue())
         std::raise(static_cast<int>(root->par("signal").longValue()));
 }
 Define_Network(InterruptedNet, setupInterruptedNet);
+
+std::atomic<bool> fifoOpeningEnded{false};
+
+// Opens the file `fifo` for writing in its initialisation: a FIFO that
+// nobody reads holds the opening until a signal cuts it short. Its run
+// would print at t = 1 s.
+class FifoOpener : public SetUpInterrupter {
+  public:
+    using SetUpInterrupter::SetUpInterrupter;
+    void initialize() override
+    {
+        std::ofstream out(par("fifo").stringValue());
+        fifoOpeningEnded = true;
+        if (!out)
+            error("Couldn't open file \"%s\": %s", par("fifo").stringValue(), std::strerror(errno));
+    }
+};
+const sDescrItem fifoOpenerItems[] = {{'M', "default", nullptr, 0}, {'P', "fifo", "S", 0}, {'E', nullptr, nullptr, 0}};
+Define_Module_Interface(FifoOpener, fifoOpenerItems);
+Define_Module(FifoOpener, 8192);
+
+void setupFifoNet()
+{
+    set_up_one_module("FifoOpener", "FifoNet");
+}
+Define_Network(FifoNet, setupFifoNet);
+
+// Whether the thread `task` of this process waits to open the file `path`:
+// it is in openat(), whose second argument is the path, in this process's
+// memory.
+bool waits_to_open(pid_t task, const char* path)
+{
+    std::ifstream state("/proc/self/task/" + std::to_string(task) + "/syscall");
+    long call = -1;
+    unsigned long long folder = 0, name = 0;
+    if (!(state >> call >> std::hex >> folder >> name) || call != SYS_openat || name == 0)
+        return false;
+    return std::strcmp(reinterpret_cast<const char*>(static_cast<uintptr_t>(name)), path) == 0;
+}
 
 // Each case runs in its own working directory.
 class Cmdenv : public ::testing::Test {
@@ -252,6 +305,39 @@ TEST_F(Cmdenv, AnInterruptWhileTheNetworkIsSetUpEndsTheRunBeforeItsFirstEvent)
             EXPECT_EQ(abandonCalls, 1) << "the run's temporary files are removed";
         }
     }
+}
+
+// Ctrl-C while the set-up waits to open a file: the opening fails, and the
+// run ends as interrupted with the file named. Should the opening be taken
+// up again, the FIFO is opened for reading after a while so that the test
+// ends.
+TEST_F(Cmdenv, AnInterruptWhileTheSetUpWaitsToOpenAFileEndsTheRunBeforeItsFirstEvent)
+{
+    ASSERT_EQ(mkfifo("w.fifo", 0600), 0);
+    abandonCalls = 0;
+    fifoOpeningEnded = false;
+    const pthread_t setUp = pthread_self();
+    const auto setUpTask = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::thread ctrlC([&] {
+        using namespace std::chrono_literals;
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        while (!waits_to_open(setUpTask, "w.fifo") && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        pthread_kill(setUp, SIGINT);
+        while (!fifoOpeningEnded && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        if (!fifoOpeningEnded)
+            ::close(::open("w.fifo", O_RDONLY | O_NONBLOCK));
+    });
+    CmdenvOutcome o =
+        runCmdenv("[General]\nnetwork = FifoNet\n[Parameters]\nFifoNet.fifo = \"w.fifo\"\n", {"--express-mode=false"});
+    ctrlC.join();
+    EXPECT_EQ(o.rc, 130) << o.err;
+    EXPECT_NE(o.err.find("Couldn't open file \"w.fifo\": Interrupted system call\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Interrupted at t=0.000000 s after 0 events\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("the run went on"), std::string::npos) << o.out;
+    EXPECT_EQ(finishCalls, 0);
+    EXPECT_EQ(abandonCalls, 1) << "the run's temporary files are removed";
 }
 
 TEST_F(Cmdenv, HelpListsEverythingTheBuildContains)

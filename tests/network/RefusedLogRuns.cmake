@@ -1,14 +1,27 @@
 # Runs PROGRAM in a copy of the test bed SOURCE (in WORK, removed afterwards)
-# once per log setting that names a file the run reads, or the file of
-# another log: each run must stop at set-up with exit code 1 and the message
-# naming both settings or files, and leave every input file as it was and no
-# output written. Logs in files left by an earlier run under names that are
-# only words of a device file, not models it names, are taken as logs.
+# once per log setting that names a file the run reads (ini files that hold
+# no setting of their own too), a file the run makes for itself (its
+# temporary files, module outputs and summaries, also through a link made
+# before the run) or the file of another log, or that names a FIFO; and
+# once per program-data folder at the root of the file system and a bare
+# include line: each run must stop at set-up with exit code 1 and the
+# message naming the setting and the file, and leave every input file as it
+# was and no output written. Logs in files left by an earlier run under
+# names that are only words of a device file, not models it names, are
+# taken as logs.
 
 set(failures "")
 
 file(REMOVE_RECURSE "${WORK}")
 file(GLOB inputs LIST_DIRECTORIES false "${SOURCE}/*")
+# Included ini files that hold no setting: only a comment, nothing, and only
+# another include.
+set(notes "${WORK}_notes")
+file(REMOVE_RECURSE "${notes}")
+file(WRITE "${notes}/notes.ini" "# the settings are in omnetpp.ini\n")
+file(WRITE "${notes}/empty.ini" "")
+file(WRITE "${notes}/chain.ini" "include empty.ini\n")
+list(APPEND inputs "${notes}/notes.ini" "${notes}/empty.ini" "${notes}/chain.ini")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY ${inputs} DESTINATION "${WORK}")
 
@@ -16,7 +29,8 @@ file(COPY ${inputs} DESTINATION "${WORK}")
 # `rc`, `out` and `err` are the run's.
 macro(run_with setting)
   file(WRITE "${WORK}/refused.ini" "[Parameters]\n${setting}\n\ninclude omnetpp.ini\n")
-  execute_process(COMMAND "${PROGRAM}" -f refused.ini WORKING_DIRECTORY "${WORK}"
+  # A run that waits at set-up (on a FIFO, say) fails here instead of holding the test.
+  execute_process(COMMAND "${PROGRAM}" -f refused.ini WORKING_DIRECTORY "${WORK}" TIMEOUT 120
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   message("${setting}: exit code ${rc}\n${out}${err}")
 endmacro()
@@ -89,6 +103,56 @@ refused("Velmora.DataCtr1.Host1.confFile = \"Host1New.conf\"\nVelmora.linkEvConf
 file(REMOVE "${WORK}/Host1New.conf")
 refused("Velmora.timingFile = \"progData/../progData/Warnings.txt\""
         "---> timingFile = \"progData/../progData/Warnings.txt\" names the file of warningsFile = \"progData/Warnings.txt\": each log needs a file of its own. Please check the file \"refused.ini\"")
+foreach(ini IN ITEMS notes.ini empty.ini chain.ini)
+  refused("include notes.ini\ninclude chain.ini\nVelmora.ioFailFile = \"${ini}\""
+          "---> ioFailFile = \"${ini}\" names a file the run reads, the ini file \"${ini}\"${tail}")
+endforeach()
+
+# Files the run makes for itself, named as they are or another way.
+set(own_tail ": the run writes over it or removes it, so a log needs a file of its own. Please check the file \"refused.ini\"")
+set(temporary "the temporary file \"progData/")
+set(of_prog_data "\" of progDataDir = \"progData/\"")
+# g.lnk: a link made before the run, to a file not there yet.
+file(CREATE_LINK "progData/GidFt50000.tmp" "${WORK}/g.lnk" SYMBOLIC)
+foreach(log_file_own IN ITEMS
+        "warningsFile|progData/LunList0.tmp|${temporary}LunList0.tmp${of_prog_data}"
+        "ioFailFile|progData/GidFt50000.tmp|${temporary}GidFt50000.tmp${of_prog_data}"
+        "timingFile|progData/PfOut.tmp|${temporary}PfOut.tmp${of_prog_data}"
+        "nxPortMapFile|./progData//GlobalLUNs.tmp|${temporary}GlobalLUNs.tmp${of_prog_data}"
+        "linkEvConfFile|progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp|the output file \"progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp\" of ioRespDir = \"ioResp/\""
+        "zoneSetConfFile|progData/ioGen/../ioGen/Velmora.DataCtr2.Host7.IoGen.IoGenTbl|the output file \"progData/ioGen/Velmora.DataCtr2.Host7.IoGen.IoGenTbl\" of ioGenDir = \"ioGen/\""
+        "warningsFile|progData/finish/ScsiInitiator.Finish|the summary file \"progData/finish/ScsiInitiator.Finish\" of finishDir = \"finish/\""
+        "ioFailFile|g.lnk|${temporary}GidFt50000.tmp${of_prog_data}")
+  string(REPLACE "|" ";" log_file_own "${log_file_own}")
+  list(GET log_file_own 0 log)
+  list(GET log_file_own 1 file)
+  list(GET log_file_own 2 own)
+  refused("Velmora.${log} = \"${file}\"" "---> ${log} = \"${file}\" names a file the run makes for itself, ${own}${own_tail}")
+endforeach()
+# A link made before the run to another log, not there yet.
+file(CREATE_LINK "progData/Warnings.txt" "${WORK}/t.lnk" SYMBOLIC)
+refused("Velmora.timingFile = \"t.lnk\""
+        "---> timingFile = \"t.lnk\" names the file of warningsFile = \"progData/Warnings.txt\": each log needs a file of its own. Please check the file \"refused.ini\"")
+file(REMOVE "${WORK}/g.lnk" "${WORK}/t.lnk")
+
+# A FIFO would hold the run at the log's first opening.
+execute_process(COMMAND mkfifo w.fifo WORKING_DIRECTORY "${WORK}")
+refused("Velmora.warningsFile = \"w.fifo\""
+        "---> warningsFile = \"w.fifo\" names a FIFO, not a regular file: the run would stop at its opening until something reads it. A log needs a regular file or a name to be made. Please check the file \"refused.ini\"")
+file(REMOVE "${WORK}/w.fifo")
+
+# The root of the file system takes no program-data folder. A negative
+# distance stops any run that got past that before a module is made.
+foreach(root_dir IN ITEMS "/" "/tmp/../run_")
+  refused("Velmora.progDataDir = \"${root_dir}\"\nVelmora.distC1C2 = -1"
+          "---> progDataDir = \"${root_dir}\" puts the run's files at the root of the file system, where the run would make a folder for each kind of output. Please give the run a folder of its own \\(\"progData/\", say\\). Please check the file \"omnetpp.ini\"")
+  if(EXISTS "/.Velmora.lock")
+    message("FAILED: progDataDir = \"${root_dir}\" takes no folder at the root")
+    set(failures "${failures}; /.Velmora.lock")
+    file(REMOVE "/.Velmora.lock")
+  endif()
+endforeach()
+refused("include" "Error: Error in ini file refused.ini line 2: include names no file")
 
 # Logs in files an earlier run left, named after a back-end board's CpuModel
 # (kept, but no file is read) and a LUN: the run takes them as its logs.
@@ -102,9 +166,28 @@ if(NOT rc EQUAL 0 OR NOT warnings MATCHES "^Count +SimTime" OR EXISTS "${WORK}/D
   set(failures "${failures}; ${setting}")
 endif()
 check_inputs("${setting}")
+# One file of each kind that run wrote into the folders of progData, named
+# as a log, is refused as the run's own.
+file(GLOB_RECURSE written RELATIVE "${WORK}" "${WORK}/progData/*/*")
 file(REMOVE_RECURSE "${WORK}/progData" "${WORK}/AcpCpu.ini")
+set(kinds "")
+foreach(file IN LISTS written)
+  string(REGEX REPLACE ".*\\." "" kind "${file}")
+  list(FIND kinds "${kind}" seen)
+  if(seen EQUAL -1)
+    list(APPEND kinds "${kind}")
+    string(REGEX REPLACE "([][.*+?()^$|\\])" "\\\\\\1" pattern "${file}")
+    refused("Velmora.warningsFile = \"${file}\""
+            "---> warningsFile = \"${pattern}\" names a file the run makes for itself, the (output|summary) file \"${pattern}\" of ")
+  endif()
+endforeach()
+list(LENGTH kinds count)
+if(count LESS 18)
+  message("FAILED: the run wrote ${count} kinds of file (${kinds}), not the 18 or more it writes")
+  set(failures "${failures}; ${count} kinds")
+endif()
 
-file(REMOVE_RECURSE "${WORK}")
+file(REMOVE_RECURSE "${WORK}" "${notes}")
 if(failures)
   message(FATAL_ERROR "refused log settings: ${failures}")
 endif()

@@ -109,6 +109,7 @@ TEST(IniFile, TypedGettersAndTheirErrors)
     EXPECT_THROW(ini.getAsBool("General", "bad", false), cRuntimeError);
 }
 
+// Every file read is listed, one that holds only comments too.
 TEST(IniFile, IncludeReadsAnotherFileInPlaceRelativeToTheIncludingFile)
 {
     ScratchDirectory scratch;
@@ -116,7 +117,9 @@ TEST(IniFile, IncludeReadsAnotherFileInPlaceRelativeToTheIncludingFile)
     const std::string dir = scratch.path().string();
     {
         std::ofstream inc(dir + "/inc_part.ini");
-        inc << "[Parameters]\n**.rounds = 5\n";
+        inc << "[Parameters]\n**.rounds = 5\ninclude inc_notes.ini\n";
+        std::ofstream notes(dir + "/inc_notes.ini");
+        notes << "# nothing set here\n";
         std::ofstream main(dir + "/inc_main.ini");
         main << "[General]\nnetwork = PingPong\ninclude inc_part.ini\n**.rounds = 9\n";
     }
@@ -125,6 +128,8 @@ TEST(IniFile, IncludeReadsAnotherFileInPlaceRelativeToTheIncludingFile)
     EXPECT_STREQ(ini.findParameter("PingPong.Ping.rounds"), "5");
     ASSERT_EQ(ini.entries().size(), 3u);
     EXPECT_EQ(ini.entries()[2].section, "General"); // the including file's section resumes
+    EXPECT_EQ(ini.files(),
+              (std::vector<std::string>{dir + "/inc_main.ini", dir + "/inc_part.ini", dir + "/inc_notes.ini"}));
 }
 
 TEST(IniFile, BadLinesAndMissingFilesNameTheFileAndLine)
@@ -198,6 +203,7 @@ TEST(IniFile, AByteOrderMarkIsPassedOverAndDirectoriesAndEndlessLinesAreRefused)
     std::filesystem::create_directory("conf.d");
     writeFile("inc.ini", "[General]\ninclude conf.d\n");
     writeFile("endless.ini", "[General]\nnetwork = " + std::string(100000, 'x'));
+    writeFile("bare.ini", "[General]\n  include  \n");
     struct Case {
         const char* file;
         const char* error;
@@ -206,6 +212,7 @@ TEST(IniFile, AByteOrderMarkIsPassedOverAndDirectoriesAndEndlessLinesAreRefused)
         {"conf.d", "Cannot read ini file conf.d: it is a directory"},
         {"inc.ini", "Error in ini file inc.ini line 2: included file conf.d is a directory"},
         {"endless.ini", "Error in ini file endless.ini line 2: line is longer than 65536 characters"},
+        {"bare.ini", "Error in ini file bare.ini line 2: include names no file"},
         {"/dev/zero", "Cannot open ini file /dev/zero: it is a device, not a regular file"},
     };
     for (const Case& c : cases)
