@@ -5,6 +5,7 @@
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
 #include "device/PlatformRegistry.h"
+#include "device/RunHorizon.h"
 #include "device/TaskTiming.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -139,12 +140,23 @@ void CtrlMemProcessor::input_ini_cchupd()
 {
     flush_ = ::input_ini_cchupd(this, confFile_);
     flushActive_ = false;
+    // The control memory is done only at a flush period once no flush runs.
+    RunHorizon::of_run().note_period(
+        this, flush_.INT_flush,
+        opp_format("---> Line %ld, field 4 \"%s\" (INT_flush in ms)", flush_.line, flush_.INT_flushText.c_str()),
+        " Please check section [3.1] of the file \"" + confFile_ + "\"");
     device_->addPar("cchUpdName").setStringValue(flush_.name.c_str());
 }
 
 void CtrlMemProcessor::input_ini_cchcln()
 {
     clean_ = ::input_ini_cchcln(this, confFile_);
+    // A clean re-arms until the control memory is done.
+    if (clean_.enableCchCln)
+        RunHorizon::of_run().note_period(
+            this, clean_.INT_clean,
+            opp_format("---> Line %ld, field 2 \"%s\" (INT_clean in ms)", clean_.line, clean_.INT_cleanText.c_str()),
+            " Please check section [3.2] of the file \"" + confFile_ + "\"");
     device_->addPar("enableCchCln").setBoolValue(clean_.enableCchCln);
 }
 

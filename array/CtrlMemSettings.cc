@@ -133,6 +133,8 @@ FlushSettings input_ini_cchupd(const cModule* reader, const std::string& confFil
     s.FTH_actv = row.asDoubleOrDash(1, entry("[3.1]", "FTH_actv"));
     s.FTH_dactv = row.asDoubleOrDash(2, entry("[3.1]", "FTH_dactv"));
     s.INT_flush = row.asDoubleOrDash(3, entry("[3.1]", "INT_flush"));
+    s.INT_flushText = row.text(3);
+    s.line = row.lineNumber();
     s.FBR_max = row.asDoubleOrDash(4, entry("[3.1]", "FBR_max"));
     s.FBR_ini = row.asDoubleOrDash(5, entry("[3.1]", "FBR_ini"));
     s.FBR_min = row.asDoubleOrDash(6, entry("[3.1]", "FBR_min"));
@@ -162,6 +164,8 @@ CleanSettings input_ini_cchcln(const cModule* reader, const std::string& confFil
     CleanSettings s;
     s.enableCchCln = yes_flag(row.text(0));
     s.INT_clean = row.asDoubleOrDash(1, entry("[3.2]", "INT_clean"));
+    s.INT_cleanText = row.text(1);
+    s.line = row.lineNumber();
     if (s.INT_clean <= 0)
         reader->error("---> INT_clean setup incorrect. Must > 0ms. Please check section [3.2] of the file \"%s\"", f);
     s.INT_clean /= 1000;

@@ -25,6 +25,8 @@ struct FlushSettings {
     double FTH_actv = 0;
     double FTH_dactv = 0;
     double INT_flush = 0;
+    std::string INT_flushText; // as written, in ms
+    long line = 0;             // of the configuration file
     double FBR_max = 0;
     double FBR_ini = 0;
     double FBR_min = 0;
@@ -36,6 +38,8 @@ struct FlushSettings {
 struct CleanSettings {
     bool enableCchCln = false;
     double INT_clean = 0;
+    std::string INT_cleanText; // as written, in ms
+    long line = 0;             // of the configuration file
     double HRTH = 0;
     double CTH_H_actv = 0;
     double CBR_H_max = 0;

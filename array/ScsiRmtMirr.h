@@ -24,4 +24,7 @@ class ScsiRmtMirr : public ScsiLayer {
     bool read_mask_row(const ConfigRow& row, MaskRow& out, const std::string& file) override;
     void mark_command(SendScsiCmd* cmd) override;
     void announce_lun(const TarLunTable& lun, int changed) override;
+    // The board's mask carries the array's copies.
+    bool checks_mask_against_paths() override { return true; }
+    const char* device_kind() const override { return "board"; }
 };

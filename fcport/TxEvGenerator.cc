@@ -6,6 +6,7 @@
 
 #include "device/InputFile.h"
 #include "device/OutputFile.h"
+#include "device/RunHorizon.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
 #include "messages/MsgKinds.h"
@@ -118,8 +119,10 @@ void TxEvGenerator::load_link_events()
         if (section_ == NO_SECTION && checksSections_)
             warn_of_ignored_line(line, lines.lineNumber(),
                                  "comes before the first port line (\"@...\") and is ignored");
-        if (ownSeen_ && section_ == OWN_SECTION)
+        if (ownSeen_ && section_ == OWN_SECTION) {
+            eventLine_ = lines.lineNumber();
             take_event_line(line);
+        }
     }
 }
 
@@ -243,6 +246,10 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
               port.c_str(), line.c_str(), minEvInt_, file);
     events_.push_back({interval / 1000.0, up});
     prevTimeMs_ = timeMs;
+    RunHorizon::of_run().note_moment(this, timeMs / 1000.0,
+                                     "Link Events : \"" + port + "\" line " + std::to_string(eventLine_) + " \"" +
+                                         line + "\", an event at " + opp_format("%.15g", timeMs) + " ms,",
+                                     std::string(" Please check the file \"") + file + "\"");
 }
 
 void TxEvGenerator::display_link_event()

@@ -59,5 +59,6 @@ class TxEvGenerator : public cSimpleModule {
     bool peerSeen_ = false;
     Section section_ = NO_SECTION;
     std::string portName_;
+    long eventLine_ = 0;   // of the event line being read
     std::string rootPath_; // the root's full path and a dot
 };

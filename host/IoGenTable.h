@@ -41,10 +41,12 @@ struct IoPatternRecord {
 // and its progress.
 struct IoGenTable {
     int index = 0;
+    long line = 0; // of the configuration file
     std::string LUN_WWN;
     long IoNum = 0;
     std::string IoNumText; // as written, for messages
     double StartTime = 0;  // ms
+    std::string StartTimeText;
     std::string IoPattern;
     long ratio = 0;
     PatternRecord size, block, gap;

@@ -60,6 +60,7 @@ void IoGenerator::initialize()
     add_to(&root_->par("hostNum"), 1);
     period_ = time_scale_seconds(this, root_, "ioGenTimeScale");
     create_iogen_file();
+    note_streams();
 }
 
 void IoGenerator::activity()
@@ -84,6 +85,11 @@ void IoGenerator::activity()
 
 void IoGenerator::finish()
 {
+    // A run cut off before its I/O was done (at its time limit) has streams
+    // that never started, which no end of the I/O phase named; one that ends
+    // at time 0 only checked its set-up.
+    if (!ioDone_->boolValue() && !skipScsiIo_->boolValue() && simTime() > 0)
+        warn_unstarted_tables();
     statFile_.finish();
     for (IoGenTable& t : tables_)
         t.workloadFile.finish();
@@ -287,16 +293,6 @@ void IoGenerator::end_sequential_stream(IoGenTable* t)
     const long completed = netIoComp_->longValue();
     if (completed >= netIoNum_->longValue() && (completed > 0 || every_stream_triggered()))
         end_io_phase(this, root_);
-}
-
-void IoGenerator::warn_unstarted_tables()
-{
-    for (const IoGenTable& t : tables_)
-        if (!t.triggered)
-            user_warning(this, "IO Generation Table Gen[" + std::to_string(t.index) + "] of host " +
-                                   parentModule()->fullPath() + " names LUN \"" + t.LUN_WWN +
-                                   "\", which no path announced: its " + std::to_string(t.IoNum) +
-                                   " IOs were never generated");
 }
 
 double IoGenerator::draw_gap(IoGenTable* t)

@@ -28,8 +28,9 @@ class IoGenerator : public cSimpleModule {
     void finish() override;
 
     const std::vector<IoGenTable>& tables() const { return tables_; }
-    // A warning for each table whose LUN no path announced: its stream never
-    // started, and its I/Os are missing from the run.
+    // A warning for each table whose stream never started: its LUN no path
+    // announced, or its start came after the run's end. Its I/Os are missing
+    // from the run.
     void warn_unstarted_tables();
 
   protected:
@@ -75,6 +76,8 @@ class IoGenerator : public cSimpleModule {
     bool place_sequential(IoGenTable* t, double drawn, unsigned long& size, unsigned long& blkAddr);
     void place_random(IoGenTable* t, double drawn, unsigned long& size, unsigned long& blkAddr);
     void end_sequential_stream(IoGenTable* t);
+    // Tells the run's checks of its time limit when each stream starts.
+    void note_streams();
     void schedule_io(const char* name, int kind, IoGenTable* t, double gap);
     void warn_of_blocks_beyond_lun(const IoGenTable& t);
     void note_skipped();

@@ -165,6 +165,7 @@ void IoGenerator::read_table_row(const ConfigRow& row)
                       "---> \"%s\" : missing parameter(s). Please check section [3] of the file \"%s\"", row.text(0));
     IoGenTable t;
     t.index = static_cast<int>(tables_.size());
+    t.line = row.lineNumber();
     t.LUN_WWN = row.text(0);
     check_name(t.LUN_WWN,
                "---> Invalid LUN_WWN[%s]. Must not exceed %d char. Please check section [3] of the file \"%s\"",
@@ -172,6 +173,7 @@ void IoGenerator::read_table_row(const ConfigRow& row)
     t.IoNum = row.asLongOrDash(1, setting(SettingFile::HOST, "[3]", "IoNum"));
     t.IoNumText = row.isDash(1) ? "-1" : row.text(1);
     t.StartTime = row.asDoubleOrDash(2, setting(SettingFile::HOST, "[3]", "StartTime"));
+    t.StartTimeText = row.text(2);
     t.IoPattern = row.text(3);
     check_name(t.IoPattern,
                "---> LUN_WWN[%s] : invalid IO Pattern[%s]. Must not exceed %d char. Please check section [3] of "

@@ -137,6 +137,11 @@ class ScsiLayer : public cSimpleModule {
     // Checks the fields of a row of section "[2.1]" and fills `out`; false
     // passes the row over.
     virtual bool read_mask_row(const ConfigRow& row, MaskRow& out, const std::string& file);
+    // Whether the mask's rows are checked against what discovery finds: a
+    // host's when it has a workload.
+    virtual bool checks_mask_against_paths() { return config_owner()->submodule("IoGen") != nullptr; }
+    // What the mask's warnings call the device: "host".
+    virtual const char* device_kind() const { return "host"; }
     // Marks a command before it goes down.
     virtual void mark_command(SendScsiCmd*) {}
     // Announces a LUN after its INQUIRY answer; `changed` is the result of
@@ -170,6 +175,8 @@ class ScsiLayer : public cSimpleModule {
     void write_actv_path_row(const std::string& lunWwn, const LunPathTable* winner);
     void check_preferred_port(const char* column, const std::string& path, cModule* base, const char* wwn,
                               const char* file);
+    void warn_if_preferred_port_unmasked(const LunMaskTable& entry, const MaskRow& fields, long line,
+                                         const std::string& file);
     unsigned long primary_address(const std::string& path, cModule* base);
     bool discovery_done() const;
     bool offers(const std::string& lunWwn, unsigned long tarAddrId = 0) const;

@@ -71,6 +71,7 @@ void ScsiLayer::ass_lun_mask()
         extract_mask_id(&entry, row, fields.maskField, file);
         check_preferred_port("PRI_INI_WWPN", fields.priIniWwpn, device_, wwn, f);
         check_preferred_port("PRI_TAR_WWPN", fields.priTarWwpn, root_, wwn, f);
+        warn_if_preferred_port_unmasked(entry, fields, row.lineNumber(), file);
         entry.priIniWwpn = fields.priIniWwpn;
         entry.priTarWwpn = fields.priTarWwpn;
         ++maskNum_;
@@ -93,6 +94,29 @@ void ScsiLayer::check_preferred_port(const char* column, const std::string& path
         error("---> \"%s\" : Wrong %s setting, %s in module %s is not a node port. Please check section [2.1] of the "
               "file \"%s\"",
               wwn, column, path.c_str(), base->fullPath().c_str(), file);
+}
+
+// No path of a port the mask leaves out can carry the LUN's I/O, yet the
+// LUN is announced on every path: a stream that starts on such a path's
+// announcement, before a masked port's path is found, loses its first I/O.
+void ScsiLayer::warn_if_preferred_port_unmasked(const LunMaskTable& entry, const MaskRow& fields, long line,
+                                                const std::string& file)
+{
+    const std::string& path = fields.priIniWwpn;
+    if (path == "-")
+        return;
+    const cModule* port = device_->moduleByRelativePath(path.c_str());
+    const auto index = static_cast<size_t>(port->index());
+    if (port->parentModule() == device_ && std::string(port->name()) == "NxPort" && index < entry.mask.size() &&
+        entry.mask[index])
+        return;
+    user_warning(this, "LUN \"" + entry.lunWwn + "\" of " + device_->fullPath() + " prefers the initiator port " +
+                           path + " (PRI_INI_WWPN), which its LUN_MASK " + fields.lunMask + " leaves out (line " +
+                           std::to_string(line) +
+                           "): no path of that port carries the LUN's I/O, and an I/O that comes before a masked "
+                           "port's path is found aborts (IT path(s) unavailable). Please check section [2.1] of the "
+                           "file \"" +
+                           file + "\"");
 }
 
 // LUN_MASK is a comma-separated list of node-port indices in decimal. A
@@ -188,7 +212,7 @@ bool ScsiLayer::has_open_path(int initiator) const
 // Said once discovery has settled, for a host's workload only.
 void ScsiLayer::warn_of_lun_mask_mismatches()
 {
-    if (!config_owner()->submodule("IoGen") || !discovery_done())
+    if (!checks_mask_against_paths() || !discovery_done())
         return;
     const std::string file = config_owner()->par("confFile").stringValue();
     for (int k = 0; k < maskNum_; ++k)
@@ -204,18 +228,19 @@ void ScsiLayer::check_mask_row(LunMaskTable& row, const std::string& file)
             return;
     row.checked = true;
     const std::string where = " Please check section [2.1] of the file \"" + file + "\"";
+    const std::string device = std::string(device_kind()) + " " + device_->fullPath();
     if (!offers(row.lunWwn)) {
-        user_warning(this, "The LUN mask of host " + config_owner()->fullPath() + " names LUN \"" + row.lunWwn +
+        user_warning(this, "The LUN mask of " + device + " names LUN \"" + row.lunWwn +
                                "\", which no target it reaches offers." + where);
         return;
     }
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
     if (priTar != 0 && !offers(row.lunWwn, priTar))
-        user_warning(this, "LUN \"" + row.lunWwn + "\" of host " + config_owner()->fullPath() +
-                               " prefers the target port " + row.priTarWwpn +
-                               " (PRI_TAR_WWPN), which offers it on no path of the host (a port in no zone with the "
-                               "host's ports, or one without the LUN): the LUN's I/O takes another path." +
-                               where + " and the ZoneSet file");
+        user_warning(this, "LUN \"" + row.lunWwn + "\" of " + device + " prefers the target port " + row.priTarWwpn +
+                               " (PRI_TAR_WWPN), which offers it on no path of the " + device_kind() +
+                               " (a port in no zone with the " + device_kind() +
+                               "'s ports, or one without the LUN): the LUN's I/O takes another path." + where +
+                               " and the ZoneSet file");
 }
 
 // A LUN that no mask row names gets no active path, so every I/O to it

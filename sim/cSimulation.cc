@@ -109,6 +109,12 @@ void cSimulation::callInitialize()
 {
     try {
         initializeFrom(0);
+        // A check may give a new one; each runs once.
+        while (!setUpChecks_.empty()) {
+            const std::function<void()> check = std::move(setUpChecks_.front());
+            setUpChecks_.erase(setUpChecks_.begin());
+            check();
+        }
     } catch (...) {
         callAbandonRun();
         throw;
@@ -336,6 +342,7 @@ void cSimulation::deleteNetwork()
     fes_.clear();
     modules_.clear();
     startQueue_.clear();
+    setUpChecks_.clear();
     runObjects_.clear();
     runObjectsByType_.clear();
     simTime_ = 0;

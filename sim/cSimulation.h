@@ -68,6 +68,8 @@ class cSimulation {
         simTimeLimit_ = t;
         boundShortWay();
     }
+    // The run's `sim-time-limit`, MAXTIME when it has none.
+    simtime_t simTimeLimit() const { return simTimeLimit_; }
     void setCpuTimeLimit(double seconds) { cpuTimeLimit_ = seconds; }
     // Called about every 16384 events, for progress lines; returning true
     // stops the run as past the CPU-time limit.
@@ -90,6 +92,10 @@ class cSimulation {
     // far are abandoned (callAbandonRun) before the error goes on, so that
     // a set-up that fails leaves no temporary files either.
     void callInitialize();
+    // Runs `check` once, when callInitialize() has initialised every module
+    // and before the first event: for checks that need the whole network
+    // read. A check that fails fails the set-up.
+    void atEndOfSetUp(std::function<void()> check) { setUpChecks_.push_back(std::move(check)); }
     RunOutcome run();
     void callFinish();
     // In place of callFinish() after a run stopped part-way: the abandonRun()
@@ -195,6 +201,7 @@ class cSimulation {
     std::string stopReason_;
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
+    std::vector<std::function<void()>> setUpChecks_;
     std::vector<std::shared_ptr<void>> runObjects_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> runObjectsByType_;
     static volatile std::sig_atomic_t interruptSignal_;

@@ -136,6 +136,30 @@ TEST_F(ScsiRmtMirrTest, AMaskRowForALunTheArrayDoesNotHaveIsWarnedOf)
     EXPECT_NE(err.find("<!> Warning in module Velmora.Dev1.Chip[1].Scsi: " + text + "\n"), std::string::npos) << err;
 }
 
+// The board's preferred target is checked as a host's once discovery has
+// settled: the array's own port offers the LUN on none of the board's
+// paths; a remote board that offers it is not named.
+TEST_F(ScsiRmtMirrTest, APreferredTargetThatOffersTheLunOnNoPathIsWarnedOf)
+{
+    const std::string text = "<!> Warning in module Velmora.Dev1.Chip[1].Scsi: LUN \"LUN_A\" of board "
+                             "Velmora.Dev1.Chip[1] prefers the target port Dev1.Chip[0].NxPort[0] (PRI_TAR_WWPN), "
+                             "which offers it on no path of the board (a port in no zone with the board's ports, or "
+                             "one without the LUN): the LUN's I/O takes another path. Please check section [2.1] of "
+                             "the file \"initiator.conf\" and the ZoneSet file\n";
+    for (const auto& [row, said] : std::vector<std::pair<std::string, std::string>>{
+             {"1 LUN_A 0 - Dev1.Chip[0].NxPort[0]", text}, {"1 LUN_A 0 - Dev2.Chip[1].NxPort[0]", ""}}) {
+        SCOPED_TRACE(row);
+        TearDown();
+        SetUp();
+        maskRows = {row};
+        build();
+        ::testing::internal::CaptureStderr();
+        const std::string error = run();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), said);
+        EXPECT_EQ(error, "");
+    }
+}
+
 TEST_F(ScsiRmtMirrTest, ABoardWithoutInitiatorPortsHasNoRoomForAMaskRow)
 {
     maskRows = {"0 LUN_A 0 - -"};

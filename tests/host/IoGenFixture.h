@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/shared/HostFixture.h"
 #include "tests/shared/ScsiLayerStandIn.h"
@@ -51,6 +52,19 @@ class IoGenTest : public HostTest {
                "[3.1.1] size patterns\nSizePattern dist RNG# Par1 Par2 Par3\n" + sizes +
                "[3.1.2] block patterns\nBlockPattern dist RNG# Par1 Par2 Par3\n" + blocks +
                "[3.1.3] gap patterns\nGapPattern dist RNG# MinGap OnShape OffShape Load Srcs Par1 Par2 Par3\n" + gaps;
+    }
+
+    // Host1 whose streams `tables` ("LunA 3 0 Rnd\n" ...) draw 2 to 6 KB
+    // reads and writes to blocks 0 to 999 every ms; the LUNs `announced` come
+    // up, 1000 blocks of 512 bytes, 1 ms into the run.
+    ScsiLayerStandIn* randomStreams(const std::string& tables, const std::vector<std::string>& announced)
+    {
+        ScsiLayerStandIn* scsi =
+            genHost("Host1", workload(tables, "Rnd 50 Four Any Every\n", "Four uniform 1 2 6 -\n",
+                                      "Any intuniform 2 0 999 -\n", "Every const_gap 0 - - - - - 1 - -\n"));
+        for (const std::string& lun : announced)
+            scsi->announce(0.001, lun.c_str(), 1000, 512);
+        return scsi;
     }
 
     // Sets the root's `evDone` at time `t`, as the link-event generators do.

@@ -163,12 +163,7 @@ TEST_F(IoGenTest, IosToGenerateAreCountedAcrossHosts)
 
 TEST_F(IoGenTest, ATableWhoseLunIsNeverAnnouncedIsNamedWhenTheIoPhaseEnds)
 {
-    const std::string patterns = "Rnd 50 Four Any Every\n";
-    ScsiLayerStandIn* scsi =
-        genHost("Host1", workload("LunA 3 0 Rnd\nDC1_ORA_LGO 150 0 Rnd\nLunB 2 0 Rnd\n", patterns,
-                                  "Four uniform 1 2 6 -\n", "Any intuniform 2 0 999 -\n", EVERY_MS));
-    scsi->announce(0.001, "LunA", 1000, 512);
-    scsi->announce(0.001, "LunB", 1000, 512);
+    ScsiLayerStandIn* scsi = randomStreams("LunA 3 0 Rnd\nDC1_ORA_LGO 150 0 Rnd\nLunB 2 0 Rnd\n", {"LunA", "LunB"});
     scsi->serviceTime = 0.0005;
     testing::internal::CaptureStderr();
     runAll();
@@ -185,6 +180,30 @@ TEST_F(IoGenTest, ATableWhoseLunIsNeverAnnouncedIsNamedWhenTheIoPhaseEnds)
     ASSERT_EQ(log.size(), 3u) << readFile("Warnings.log");
     EXPECT_EQ(log[2], col("0", 10) + num(3.5, 4, 15) + col("Velmora.Host1.IoGen", 62) + "WARNING: " + text);
     EXPECT_EQ(err, "<!> Warning in module Velmora.Host1.IoGen: " + text + "\n");
+}
+
+// A run cut off by its time limit has no end of its I/O phase: the streams
+// that had not started by then, announced or not, are named at its end.
+TEST_F(IoGenTest, StreamsThatNeverStartedBeforeTheTimeLimitAreNamedAtTheEnd)
+{
+    ScsiLayerStandIn* scsi = randomStreams("LunA 3 0 Rnd\nLunB 500 200000 Rnd\nLunC 2 0 Rnd\n", {"LunA", "LunB"});
+    struct LimitReset {
+        ~LimitReset() { simulation.setSimTimeLimit(MAXTIME); }
+    } reset;
+    simulation.setSimTimeLimit(0.5);
+    testing::internal::CaptureStderr();
+    runAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(scsi->received.size(), 3u);
+    EXPECT_FALSE(rootBool("ioDone"));
+    const std::string by = "<!> Warning in module Velmora.Host1.IoGen: IO Generation Table Gen[";
+    EXPECT_EQ(err, by +
+                       "1] of host Velmora.Host1 names LUN \"LunB\", whose stream, with StartTime 200000 ms, had not "
+                       "started when the run ended at 0.5 s: its 500 IOs were never generated\n" +
+                       by +
+                       "2] of host Velmora.Host1 names LUN \"LunC\", which no path announced: its 2 IOs were "
+                       "never generated\n");
 }
 
 TEST_F(IoGenTest, SkippedScsiIoGeneratesNothingAndEndsTheIoSideAtOnce)

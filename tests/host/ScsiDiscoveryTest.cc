@@ -227,6 +227,30 @@ TEST_F(ScsiDiscovery, MaskRowsThatDiscoveryCannotServeAreWarnedOfOnce)
     EXPECT_EQ(scsi().ioAbrtNum(), 2);
 }
 
+// A preferred initiator port that the row's LUN_MASK leaves out can carry
+// none of the LUN's I/O: said at set-up, naming the row; the LUN takes a
+// masked port's path. A preferred port the mask holds is not named.
+TEST_F(ScsiDiscovery, APreferredInitiatorPortThatTheMaskLeavesOutIsWarnedOfAtSetUp)
+{
+    ScsiBedSetup setup;
+    setup.hostPorts = 2;
+    setup.maskRows = {"LUN_A 1 NxPort[0] -", "LUN_B 0,1 NxPort[1] -"};
+    build(setup);
+    testing::internal::CaptureStderr();
+    const std::string error = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(error, "");
+
+    EXPECT_EQ(err, "<!> Warning in module Velmora.Host1.Scsi: LUN \"LUN_A\" of Velmora.Host1 prefers the initiator "
+                   "port NxPort[0] (PRI_INI_WWPN), which its LUN_MASK 1 leaves out (line 10): no path of that port "
+                   "carries the LUN's I/O, and an I/O that comes before a masked port's path is found aborts (IT "
+                   "path(s) unavailable). Please check section [2.1] of the file \"host.conf\"\n");
+    EXPECT_NE(readFile(warningsFile()).find("WARNING: LUN \"LUN_A\" of Velmora.Host1 prefers the initiator port"),
+              std::string::npos);
+    EXPECT_TRUE(lunNamed(pathFrom(1, boardAddress(0)), "LUN_A")->active);
+    EXPECT_FALSE(lunNamed(pathFrom(0, boardAddress(0)), "LUN_A")->active);
+}
+
 // ---- Section [2.1] ----------------------------------------------------------------------------
 
 class LunMaskSection : public ScsiBedTest {
