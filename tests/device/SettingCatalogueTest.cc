@@ -398,6 +398,14 @@ struct Edit {
     const char* value;
 };
 
+// Host1's first gap pattern made a self-similar one of no least gap.
+std::vector<Edit> self_similar_gap(const char* onShape, const char* load, const char* sources)
+{
+    const char* const f = "Host1.conf";
+    return {{f, "[3.1.3]", 1, "self_sim"}, {f, "[3.1.3]", 3, "0"},  {f, "[3.1.3]", 4, onShape},
+            {f, "[3.1.3]", 5, "1.5"},      {f, "[3.1.3]", 6, load}, {f, "[3.1.3]", 7, sources}};
+}
+
 // Values that a model's own rules take and users meet, each run with the
 // shipped bed to the end of its workload: every I/O is completed.
 TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
@@ -419,20 +427,10 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
         {{"Dev1.conf", "[3]", 2, "0.5"}, {"Dev1.conf", "[3]", 4, "0.0005"}},
         {{"HostCpu.ini", "[2]", 2, "5000"}},
         {{"Sw1.conf", "[1]", 1, "7200000"}, {"Sw1.conf", "[1]", 2, "7200000"}},
-        {{"Host1.conf", "[3.1.3]", 1, "self_sim"},
-         {"Host1.conf", "[3.1.3]", 3, "0"},
-         {"Host1.conf", "[3.1.3]", 4, "1.5"},
-         {"Host1.conf", "[3.1.3]", 5, "1.5"},
-         {"Host1.conf", "[3.1.3]", 6, "250"},
-         {"Host1.conf", "[3.1.3]", 7, "20000"}},
+        self_similar_gap("1.5", "250", "20000"),
         // Shapes and a load the sources cannot use are replaced, and the
         // run says so (checked below).
-        {{"Host1.conf", "[3.1.3]", 1, "self_sim"},
-         {"Host1.conf", "[3.1.3]", 3, "0"},
-         {"Host1.conf", "[3.1.3]", 4, "2.5"},
-         {"Host1.conf", "[3.1.3]", 5, "1.5"},
-         {"Host1.conf", "[3.1.3]", 6, "100000000"},
-         {"Host1.conf", "[3.1.3]", 7, "2"}},
+        self_similar_gap("2.5", "100000000", "2"),
         {{"omnetpp.ini", nullptr, 0, "maxZoneNum = 2000"},
          {"omnetpp.ini", nullptr, 0, "maxZoneMem = 2000"},
          {"omnetpp.ini", nullptr, 0, "maxIoGen = 20000"},
