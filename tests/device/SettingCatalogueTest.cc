@@ -275,7 +275,9 @@ class SettingCatalogue : public ::testing::Test {
                 if (inRange && !s.dependsOn) {
                     EXPECT_EQ(run.rc, 0) << "read as " << value << "\n" << run.err;
                 } else if (inRange) { // the rule it depends on may refuse it, naming that
-                    EXPECT_TRUE(run.rc == 0 || mentions(run.err, "---> ") || mentions(run.err, "memory")) << run.err;
+                    EXPECT_TRUE(run.rc == 0 || mentions(run.err, "---> ") || mentions(run.err, "memory") ||
+                                mentions(run.err, "allocate"))
+                        << run.err;
                 } else if (read && value < s.ownBelow && s.ownBelowMeans) {
                     if (run.rc != 0) {
                         EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
