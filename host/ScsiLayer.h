@@ -178,6 +178,7 @@ class ScsiLayer : public cSimpleModule {
     bool has_open_path(int initiator) const;
     void warn_of_lun_mask_mismatches();
     void check_mask_row(LunMaskTable& row, const std::string& file);
+    const cModule* port_offering_past_limit(const LunMaskTable& row) const;
     void warn_if_unmasked(const std::string& lunWwn);
     void abort_queued_ctrl_ios(const LunPathTable& pt);
     void warn_of_removed_path(cMessage* ctrl);
