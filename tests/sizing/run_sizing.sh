@@ -18,13 +18,16 @@
 # and so are the least and the greatest over the other seeds with the
 # table's spread; so is the result of the README's one-line command for a
 # host's mean and 95th-percentile response.
-# Usage: run_sizing.sh PROGRAM SOURCE WORK README. Exits non-zero naming each
-# figure that differs, and then keeps the copies.
+# Usage: run_sizing.sh PROGRAM SOURCE WORK README [shipped]. With "shipped"
+# (the sanitizer build, whose runs are many times slower) only the shipped
+# seed is run and checked. Exits non-zero naming each figure that differs,
+# and then keeps the copies.
 set -euo pipefail
 program=${1:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 testbed=${2:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 work=${3:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 readme=${4:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
+only_shipped=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 resp=progData/ioResp/Velmora.DataCtr1.Host4.Scsi.IoResp
 
@@ -141,7 +144,9 @@ if [[ $stated_seed != "$shipped" ]]; then
 fi
 
 seeds=("$shipped")
-for ((s = first; s <= last; s++)); do seeds+=("$s"); done
+if [[ $only_shipped != shipped ]]; then
+  for ((s = first; s <= last; s++)); do seeds+=("$s"); done
+fi
 pids=()
 for s in "${seeds[@]}"; do
   measure "$s" &
@@ -184,6 +189,7 @@ for k in "${!labels[@]}"; do
   done
   what="${units[k]}, ${labels[k]}"
   compare "$what, seed $shipped" "$(number "$(cell "${labels[k]}" 2)" 1)" "$at_shipped"
+  [[ ${#seeds[@]} -gt 1 ]] || continue
   spread=$(cell "${labels[k]}" 3)
   compare "$what, least over seeds $first to $last" "$(number "$spread" 1)" "$least"
   compare "$what, greatest over seeds $first to $last" "$(number "$spread" 2)" "$most"
