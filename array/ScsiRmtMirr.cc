@@ -88,3 +88,8 @@ const sDescrItem scsiRmtMirrItems[] = {{'M', "default", nullptr, 0},    {'G', "f
 
 Define_Module_Interface(ScsiRmtMirr, scsiRmtMirrItems);
 Define_Module(ScsiRmtMirr, 16384);
+
+const Setting& ScsiRmtMirr::max_tar_lun_setting() const
+{
+    return setting(SettingFile::ARRAY, "[1]", "MaxTarLun");
+}

@@ -27,4 +27,5 @@ class ScsiRmtMirr : public ScsiLayer {
     // The board's mask carries the array's copies.
     bool checks_mask_against_paths() override { return true; }
     const char* device_kind() const override { return "board"; }
+    const Setting& max_tar_lun_setting() const override;
 };

@@ -138,8 +138,7 @@ double time_scale_seconds(const cModule* reader, cModule* root, const char* name
     if (!(ms > 0))
         reader->error("---> Invalid \"%s\". Must > 0ms. Please check the file \"omnetpp.ini\"", name);
     if (!(ms >= period.min && ms <= period.max))
-        reader->error("---> Invalid \"%s\". Must be within [%g,%g]ms. Please check the file \"omnetpp.ini\"", name,
-                      period.min, period.max);
+        refuse_root_setting(reader, root, name);
     return ms / 1000.0;
 }
 

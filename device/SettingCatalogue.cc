@@ -7,7 +7,10 @@
 #include <unordered_map>
 
 #include "sim/cException.h"
+#include "sim/cIniFile.h"
 #include "sim/cModule.h"
+#include "sim/cPar.h"
+#include "sim/cSimulation.h"
 
 namespace {
 
@@ -457,20 +460,48 @@ std::vector<std::string> model_file_names(SettingFile kind, const std::string& m
 
 namespace {
 
-[[noreturn]] void refuse_root(const cModule* reader, const Setting& s, double value)
+// The line of the run's configuration that gave the root parameter `key` its
+// value, or null when none did (a value the program set).
+const cIniFile::Entry* ini_entry_of(cModule* root, const char* key)
 {
-    reader->error("---> Invalid \"%s\" %g. Must be within %s. Please check the file \"omnetpp.ini\"", s.name, value,
-                  range_text(s).c_str());
+    const cPar::IniLine set = root->par(key).iniLine();
+    const cIniFile* ini = simulation.iniFile();
+    if (!set.file || !ini)
+        return nullptr;
+    for (const cIniFile::Entry& e : ini->entries())
+        if (e.line == set.line && e.file == set.file)
+            return &e;
+    return nullptr;
 }
 
 } // namespace
+
+void refuse_root_setting(const cModule* reader, cModule* root, const char* key)
+{
+    const Setting& s = setting(SettingFile::INI, "", key);
+    const std::string range = range_text(s);
+    if (const cIniFile::Entry* e = ini_entry_of(root, key))
+        reader->error("---> \"%s\" of line %d is out of range: %s must be within %s. Please check section [%s] of the "
+                      "file \"%s\"",
+                      e->value.c_str(), e->line, s.name, range.c_str(), e->section.c_str(), e->file.c_str());
+    reader->error("---> %.15g is out of range: %s must be within %s. Please check the file \"omnetpp.ini\"",
+                  root->par(key).doubleValue(), s.name, range.c_str());
+}
+
+std::string root_setting_place(cModule* root, const char* key)
+{
+    if (const cIniFile::Entry* e = ini_entry_of(root, key))
+        return opp_format("%s = %s, line %d in section [%s] of the file \"%s\"", e->key.c_str(), e->value.c_str(),
+                          e->line, e->section.c_str(), e->file.c_str());
+    return opp_format("%s = %s in the file \"omnetpp.ini\"", key, root->par(key).str().c_str());
+}
 
 double root_double_setting(const cModule* reader, cModule* root, const char* key)
 {
     const Setting& s = setting(SettingFile::INI, "", key);
     const double value = root->par(key).doubleValue();
     if (!catalogue_accepts(s, value))
-        refuse_root(reader, s, value);
+        refuse_root_setting(reader, root, key);
     return value;
 }
 
@@ -479,6 +510,6 @@ long root_long_setting(const cModule* reader, cModule* root, const char* key)
     const double value = root_double_setting(reader, root, key);
     // Left to a reader's own check, a value may still be too big for a long.
     if (!(std::fabs(value) < 9.2e18))
-        refuse_root(reader, setting(SettingFile::INI, "", key), value);
+        refuse_root_setting(reader, root, key);
     return root->par(key).longValue();
 }

@@ -107,7 +107,19 @@ const std::vector<ModelField>& model_fields();
 std::vector<std::string> model_file_names(SettingFile kind, const std::string& model);
 
 // A root parameter read from omnetpp.ini, checked against its entry: a
-// value outside the range stops the run with "---> Invalid \"<key>\". Must be
-// within <range>. Please check the file \"omnetpp.ini\"", raised by `reader`.
+// value outside the range stops the run, raised by `reader`, as
+// refuse_root_setting says.
 long root_long_setting(const cModule* reader, cModule* root, const char* key);
 double root_double_setting(const cModule* reader, cModule* root, const char* key);
+
+// Stops the run for the root parameter `key`, out of its range: quotes the
+// text its line gives, as a device file's refusal does, "---> \"2147483648\"
+// of line 85 is out of range: maxIoGen must be within [1,10000]. Please check
+// section [Parameters] of the file \"omnetpp.ini\"" (the file that holds the
+// line, an included one too); the value alone when no line gave it.
+[[noreturn]] void refuse_root_setting(const cModule* reader, cModule* root, const char* key);
+
+// Where the root parameter `key` is set, for a message that sends a user
+// there: "Velmora.maxIoGen = 16, line 85 in section [Parameters] of the file
+// \"omnetpp.ini\"".
+std::string root_setting_place(cModule* root, const char* key);

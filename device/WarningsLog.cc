@@ -1,5 +1,6 @@
 #include "device/WarningsLog.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 
@@ -24,8 +25,12 @@ void warnings_as_written(const cModule* mod, LogKind kind, const std::string& te
     OutputStream out = open_shared_output(mod, root->par("warningsFile").stringValue(), root->par("warnFileNew"),
                                           writeHeader, failFormat);
     cPar& count = root->par("warningsCnt");
+    // A text of two lines, a message and the line that names its setting,
+    // is one row, the lines joined by a blank.
+    std::string row = text;
+    std::replace(row.begin(), row.end(), '\n', ' ');
     out << std::setw(10) << count.longValue() << std::setprecision(4) << std::setw(15) << sim_time_ms() << std::setw(62)
-        << mod->fullPath() << text << '\n';
+        << mod->fullPath() << row << '\n';
     out.finish();
     count.setLongValue(count.longValue() + 1);
     RunLog::of_run().count(kind);

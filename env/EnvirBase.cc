@@ -218,9 +218,10 @@ void EnvirBase::applyGeneralSettings()
     simulation.setCpuTimeLimit(readTimeLimit("cpu-time-limit", 0));
     long stack = ini_.getAsLong("General", "min-stack-size", 256 * 1024);
     if (stack < 64 * 1024)
-        throwError("min-stack-size in [General] must be at least 65536 bytes, not %ld", stack);
+        ini_.badValue(*ini_.find("General", "min-stack-size"), "must be at least 65536 bytes");
     if (stack > MAX_STACK_SIZE)
-        throwError("min-stack-size in [General] must be at most %ld bytes, not %ld", MAX_STACK_SIZE, stack);
+        ini_.badValue(*ini_.find("General", "min-stack-size"),
+                      opp_format("must be at most %ld bytes", MAX_STACK_SIZE).c_str());
     simulation.setMinStackSize(static_cast<size_t>(stack));
 }
 

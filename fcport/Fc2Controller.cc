@@ -523,7 +523,8 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     const int i =
         eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq), static_cast<int>(recTov));
     if (i < 0)
-        fail(msg, "---> alloc_eepair : couldn't allocate an EePair. Please enlarge maxEePair parameter");
+        fail(msg, "---> alloc_eepair : couldn't allocate an EePair. Please enlarge maxEePair parameter" +
+                      pool_size_setting());
     cMessage* alloc = plain("ALLOC_EEPAIR", ALLOC_EEPAIR);
     alloc->addPar("newC3ConCurrSeq").setLongValue(conCurrSeq);
     alloc->addPar("peerAddrId").setLongValue(peer);
@@ -531,6 +532,16 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     alloc->addPar("newRecTov").setLongValue(recTov);
     delete msg;
     into_request_queue(alloc);
+}
+
+// A node port's pool is its row's MaxPeerPort: the message that the pool
+// ran out names no setting a user has, so a second line names that one.
+std::string Fc2Controller::pool_size_setting()
+{
+    if (portRole_ != NODE_PORT_ROLE)
+        return "";
+    return opp_format("\nmaxEePair is MaxPeerPort (now %d), %s: one pair for each port this port is logged in with",
+                      maxEePair_, port_field_place(port_, "MaxPeerPort").c_str());
 }
 
 void Fc2Controller::remove_eepair(cMessage* msg)

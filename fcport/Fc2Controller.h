@@ -84,6 +84,7 @@ class Fc2Controller : public cSimpleModule {
   private:
     void release_eepair(int i);
     void end_superseded_login(unsigned long peer);
+    std::string pool_size_setting();
     enum Source { FROM_FC1, FROM_FC4, FROM_SWCTRL, FROM_PAIR, FROM_SELF, FROM_OTHER };
     static constexpr int NODE_PORT_ROLE = 1;
     static constexpr int SWITCH_PORT_ROLE = 45;

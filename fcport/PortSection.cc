@@ -176,6 +176,18 @@ SettingFile port_setting_file(const PortLocation& loc)
     }
 }
 
+std::string port_field_place(cModule* port, const char* name)
+{
+    const PortLocation loc = locate_port(port);
+    std::string key = opp_format("NxPort[%ld]", loc.portIndex);
+    if (loc.kind == PortLocation::ARRAY)
+        key = opp_format("Chip[%ld].", loc.boardIndex) + key;
+    else if (loc.kind == PortLocation::SWITCH)
+        key = opp_format("SwPort[%ld]", loc.portIndex);
+    return opp_format("field %d of the row of %s in section [2] of the file \"%s\"",
+                      setting(port_setting_file(loc), "[2]", name).column + 1, key.c_str(), loc.confFile.c_str());
+}
+
 PortLocation locate_port(cModule* port)
 {
     PortLocation loc;

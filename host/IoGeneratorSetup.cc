@@ -120,10 +120,13 @@ void IoGenerator::assign_iogen_3xx(AssTbl* entry, ConfigFileReader& file)
     ConfigRow row;
     while (file.nextRow(row)) {
         row.refuse_section_marker();
+        // The message names no setting a user has: a second line names it.
         if (++entry->rowNum > maxIoGen_)
             error("---> Cannot allocate a %s table. Must enlarge the value of MaxIoGen. Current value is %d. "
-                  "Please check section [1] of the file \"%s\"",
-                  entry->name, static_cast<int>(maxIoGen_), confFile_.c_str());
+                  "Please check section [1] of the file \"%s\"\nMaxIoGen is maxIoGen, the rows each workload "
+                  "section of a host may hold: %s",
+                  entry->name, static_cast<int>(maxIoGen_), confFile_.c_str(),
+                  root_setting_place(root_, "maxIoGen").c_str());
         read_row(static_cast<int>(entry - assTbl_), row);
     }
     std::string line;

@@ -199,6 +199,7 @@ void ScsiLayer::open_lun_path(CmdCompRecvd* comp)
                 "WARNING : Exceeding maximum LUNs allowable to setup for each target. Usually this happens when "
                 "parameter MaxTarLun is smaller than the LUNs that a target found.",
                 OpenFailText::QUOTED);
+            pt->lunsLeftOut = true;
             break;
         }
         unsigned long lun = 0;

@@ -437,3 +437,8 @@ const sDescrItem scsiLayerItems[] = {{'M', "default", nullptr, 0},    {'G', "fro
 
 Define_Module_Interface(ScsiLayer, scsiLayerItems);
 Define_Module(ScsiLayer, 16384);
+
+const Setting& ScsiLayer::max_tar_lun_setting() const
+{
+    return setting(SettingFile::HOST, "[1]", "MaxTarLun");
+}

@@ -10,6 +10,7 @@
 
 #include "device/OutputStream.h"
 #include "device/RunLog.h"
+#include "device/SettingCatalogue.h"
 #include "host/ScsiTables.h"
 #include "messages/MsgSubclass_m.h"
 #include "sim/Sim.h"
@@ -142,6 +143,8 @@ class ScsiLayer : public cSimpleModule {
     virtual bool checks_mask_against_paths() { return config_owner()->submodule("IoGen") != nullptr; }
     // What the mask's warnings call the device: "host".
     virtual const char* device_kind() const { return "host"; }
+    // The catalogue's row of the MaxTarLun that sizes this initiator's LUN lists.
+    virtual const Setting& max_tar_lun_setting() const;
     // Marks a command before it goes down.
     virtual void mark_command(SendScsiCmd*) {}
     // Announces a LUN after its INQUIRY answer; `changed` is the result of
@@ -183,6 +186,7 @@ class ScsiLayer : public cSimpleModule {
     bool has_open_path(int initiator) const;
     void warn_of_lun_mask_mismatches();
     void check_mask_row(LunMaskTable& row, const std::string& file);
+    const cModule* port_offering_past_limit(const LunMaskTable& row) const;
     void warn_if_unmasked(const std::string& lunWwn);
     void abort_queued_ctrl_ios(const LunPathTable& pt);
     void warn_of_removed_path(cMessage* ctrl);

@@ -3,12 +3,16 @@
 // reach the LUN and the pair of ports it prefers.
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 #include "device/ConfigFileReader.h"
+#include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
+#include "fcport/PortSection.h"
 #include "host/ScsiLayer.h"
 #include "sim/DecimalNumber.h"
+#include "sim/cSimulation.h"
 
 namespace {
 
@@ -230,8 +234,14 @@ void ScsiLayer::check_mask_row(LunMaskTable& row, const std::string& file)
     const std::string where = " Please check section [2.1] of the file \"" + file + "\"";
     const std::string device = std::string(device_kind()) + " " + device_->fullPath();
     if (!offers(row.lunWwn)) {
+        std::string cause;
+        if (const cModule* port = port_offering_past_limit(row))
+            cause = opp_format("\nThe target port %s does offer it, past the first %d LUN(s) of each target that "
+                               "MaxTarLun lets the %s keep: MaxTarLun is field %d of section [1] of the file \"%s\"",
+                               port->fullPath().c_str(), maxTarLun_, device_kind(), max_tar_lun_setting().column + 1,
+                               file.c_str());
         user_warning(this, "The LUN mask of " + device + " names LUN \"" + row.lunWwn +
-                               "\", which no target it reaches offers." + where);
+                               "\", which no target it reaches offers." + where + cause);
         return;
     }
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
@@ -241,6 +251,50 @@ void ScsiLayer::check_mask_row(LunMaskTable& row, const std::string& file)
                                " (a port in no zone with the " + device_kind() +
                                "'s ports, or one without the LUN): the LUN's I/O takes another path." + where +
                                " and the ZoneSet file");
+}
+
+namespace {
+
+// A node port, by its N_Port address.
+cModule* node_port_with_address(unsigned long addressId)
+{
+    for (int id = 0; id <= simulation.lastModuleId(); ++id) {
+        cModule* m = simulation.module(id);
+        if (m && std::strcmp(m->name(), "NxPort") == 0 && m->hasPar("addressId") &&
+            static_cast<unsigned long>(m->par("addressId").longValue()) == addressId)
+            return m;
+    }
+    return nullptr;
+}
+
+// Whether a LUN controller of `device` serves the LUN.
+bool serves_lun(const cModule* device, const std::string& lunWwn)
+{
+    const std::string inside = device->fullPath() + ".";
+    for (int id = 0; id <= simulation.lastModuleId(); ++id) {
+        cModule* m = simulation.module(id);
+        if (m && m->hasPar("lunWwn") && lunWwn == m->par("lunWwn").stringValue() &&
+            m->fullPath().compare(0, inside.size(), inside) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The target port of a path whose LUN list MaxTarLun cut short, when the
+// port's device serves the row's LUN: the host reaches the LUN and left it
+// out. Null when there is none. Looked for once, when a row is warned of.
+const cModule* ScsiLayer::port_offering_past_limit(const LunMaskTable& row) const
+{
+    for (const LunPathTable& pt : lunPaths_) {
+        if (!pt.open || !pt.lunsLeftOut || !row.mask[pt.initiator])
+            continue;
+        cModule* port = node_port_with_address(pt.tarAddrId);
+        if (port && serves_lun(locate_port(port).device, row.lunWwn))
+            return port;
+    }
+    return nullptr;
 }
 
 // A LUN that no mask row names gets no active path, so every I/O to it

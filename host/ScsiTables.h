@@ -43,7 +43,8 @@ struct LunPathTable {
     int maxSioTry = 0;
     double recTov = 0; // seconds
     bool open = false;
-    bool active = false; // REPORT LUNS answered
+    bool active = false;      // REPORT LUNS answered
+    bool lunsLeftOut = false; // its answer listed more LUNs than MaxTarLun keeps
     std::vector<TarLunTable> tarLuns;
     bool tarLunsAlloc = false;
     cQueue* queue = nullptr; // the slot's queue of sub-I/O commands

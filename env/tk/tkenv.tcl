@@ -209,7 +209,6 @@ proc vm_draw_compound {w id} {
     set cv $w.cv
     $cv delete all
     lassign [vm_picture $id] width height bg boxes lines gates legend
-    set legendTop [expr {$height + 50}]
     $cv configure -background $bg
     $cv create rectangle 0 0 $width $height -outline #606060 -width 2 -tags border
     foreach g $gates {
@@ -233,7 +232,6 @@ proc vm_draw_compound {w id} {
         set x1 [expr {$x + $bw / 2.0}]; set y1 [expr {$y + $bh / 2.0}]
         if {"icon:$icon" in [image names]} {
             $cv create image $x $y -image icon:$icon -tags [list mod m$sid]
-            set y1 [expr {max($y1, $y + [image height icon:$icon] / 2.0)}]
         } else {
             # A module without an icon of its own is a labelled box.
             $cv create rectangle $x0 $y0 $x1 $y1 -fill #c8d8f0 -outline #404080 -width 2 -tags [list mod m$sid]
@@ -241,10 +239,17 @@ proc vm_draw_compound {w id} {
                 $cv create text $x $y -text $icon -font {Helvetica 7} -fill #404080 -tags [list mod m$sid]
             }
         }
-        $cv create text $x [expr {$y1 + 8}] -text $name -tags [list mod m$sid]
         $cv bind m$sid <Double-1> [list vm_open $sid]
     }
-    set y $legendTop
+    # The names once every icon and cable is drawn, so that each keeps clear
+    # of them all.
+    foreach b $boxes {
+        lassign $b sid name
+        vm_place_name $cv $sid $name
+    }
+    # The legend below all that, modules placed beyond the border included.
+    lassign [$cv bbox all] -> -> -> bottom
+    set y [expr {max($height + 50, $bottom + 16)}]
     foreach e $legend {
         lassign $e colour text
         $cv create line 0 [expr {$y + 6}] 30 [expr {$y + 6}] -fill $colour -width 2 -tags legend
@@ -255,6 +260,48 @@ proc vm_draw_compound {w id} {
     }
     $cv configure -scrollregion [list -90 -70 [expr {$width + 90}] [expr {$y + 10}]]
     vm_draw_in_flight $w $id
+}
+
+# Whether an item of one of the tags in $kinds lies within $pad of $item's
+# box.
+proc vm_near {cv item kinds pad} {
+    lassign [$cv bbox $item] x0 y0 x1 y1
+    foreach other [$cv find overlapping [expr {$x0 - $pad}] [expr {$y0 - $pad}] [expr {$x1 + $pad}] [expr {$y1 + $pad}]] {
+        if {$other == $item} continue
+        foreach tag [$cv gettags $other] {
+            if {$tag in $kinds} { return 1 }
+        }
+    }
+    return 0
+}
+# A module's name goes below its icon where it covers no cable, no gate, no
+# icon and no name placed before it; else above, right or left of the icon,
+# on one of its corners, and further out where those are taken. Close to the
+# icon, a place that a message's mark on a cable nearby leaves clear comes
+# first. Where every place crosses a cable, the first that covers no icon,
+# gate or name; below when none does.
+proc vm_place_name {cv sid name} {
+    lassign [$cv bbox m$sid] x0 y0 x1 y1
+    set x [expr {($x0 + $x1) / 2.0}]; set y [expr {($y0 + $y1) / 2.0}]
+    set item [$cv create text $x $y1 -text $name -anchor n -tags [list mod modname m$sid]]
+    set places {}
+    foreach r {0 8 16 24 32 40 48 56 64} {
+        set below [expr {$y1 + 1 + $r}]; set above [expr {$y0 - 1 - $r}]
+        set right [expr {$x1 + 3 + $r}]; set left [expr {$x0 - 3 - $r}]
+        lappend places $r $x $below n  $r $x $above s  $r $right $y w  $r $left $y e \
+            $r $right $below nw  $r $left $below ne  $r $right $above sw  $r $left $above se
+    }
+    foreach {kinds pad farthest} {{mod gate conn} 6 16 {mod gate conn} 0 64 {mod gate} 0 64} {
+        foreach {r px py anchor} $places {
+            if {$r > $farthest} break
+            $cv itemconfigure $item -anchor $anchor
+            $cv coords $item $px $py
+            if {![vm_near $cv $item $kinds $pad]} { return $item }
+        }
+    }
+    $cv itemconfigure $item -anchor n
+    $cv coords $item $x [expr {$y1 + 1}]
+    return $item
 }
 
 # The points of the part of a message's path that the picture $w of
@@ -345,7 +392,8 @@ proc vm_mark_point {cv points part} {
     set at [vm_point_along $points $part]
     foreach k {0 1 -1 2 -2 3 -3 4 -4 5 -5 6 -6 7 -7 8 -8} {
         lassign [vm_point_along $points [expr {max(0.0, min(1.0, $part + $k * $step))}]] x y
-        $cv coords $probe [expr {$x - 5}] [expr {$y - 5}] [expr {$x + 5}] [expr {$y + 5}]
+        # As far as the dot's outline reaches.
+        $cv coords $probe [expr {$x - 6}] [expr {$y - 6}] [expr {$x + 6}] [expr {$y + 6}]
         if {![vm_area_taken $cv $probe mod]} {
             set at [list $x $y]
             break

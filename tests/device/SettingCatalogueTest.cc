@@ -286,6 +286,11 @@ class SettingCatalogue : public ::testing::Test {
                     EXPECT_EQ(run.rc, 1) << "read as " << value;
                     EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
                     EXPECT_TRUE(mentions(run.err, s.name) || mentions(run.err, s.words)) << run.err;
+                    // Refused by its range, a run setting is quoted as written, with its line.
+                    if (file == SettingFile::INI && value >= s.ownBelow && value <= s.ownAbove &&
+                        std::fabs(value) < 9.2e18) {
+                        EXPECT_TRUE(mentions(run.err, ("\"" + text + "\" of line ").c_str())) << run.err;
+                    }
                 }
                 ++tried;
             }

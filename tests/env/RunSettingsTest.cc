@@ -75,7 +75,8 @@ const Case cases[] = {
      "Value of min-stack-size in section [General] (omnetpp.ini line 2) must be a decimal whole number, not "
      "\"1e11\""},
     {"min-stack-size = 100000000000", "", 1,
-     "min-stack-size in [General] must be at most 1073741824 bytes, not 100000000000"},
+     "Value of min-stack-size in section [General] (omnetpp.ini line 2) must be at most 1073741824 bytes, not "
+     "\"100000000000\""},
     // Parameters.
     {"", "PingPong.Ping.rounds = 2.7", 1,
      "Value 2.7 given for parameter PingPong.Ping.rounds in \"omnetpp.ini\" line 5 is not a whole number"},

@@ -99,6 +99,10 @@ std::vector<Variant> badWorkloads()
             for (int i = 0; i < 8; ++i)
                 v.sizes += "Sz" + std::to_string(i) + " uniform 1 4 8 -\n";
         });
+    // MaxIoGen is no setting a user has: a second line names the one.
+    list.back().error +=
+        "\nMaxIoGen is maxIoGen, the rows each workload section of a host may hold: maxIoGen = 8 in the file "
+        "\"omnetpp.ini\"";
     return list;
 }
 
@@ -233,9 +237,8 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     SetUp();
     root->par("ioGenTimeScale").setDoubleValue(1e-6);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(
-        runError(),
-        "---> Invalid \"ioGenTimeScale\". Must be within [0.00012,1e+12]ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> 1e-06 is out of range: ioGenTimeScale must be within [0.00012,1e+12] ms. Please check "
+                          "the file \"omnetpp.ini\"");
 
     simulation.deleteNetwork();
     TearDown();

@@ -251,6 +251,34 @@ TEST_F(ScsiDiscovery, APreferredInitiatorPortThatTheMaskLeavesOutIsWarnedOfAtSet
     EXPECT_FALSE(lunNamed(pathFrom(0, boardAddress(0)), "LUN_A")->active);
 }
 
+// A LUN past the first MaxTarLun of its target's list is never asked for,
+// so its mask row reads as one that no target offers: when the target's
+// device does serve the LUN, a second line names the port and the setting.
+// In the warnings log the two lines are one row.
+TEST_F(ScsiDiscovery, AMaskRowThatMaxTarLunLeavesOutNamesTheSetting)
+{
+    ScsiBedSetup setup;
+    setup.maxTarLun = 1;
+    setup.maskRows = {"LUN_B 0 - -"};
+    build(setup);
+    // Published on the device, as the array's LUN controllers publish their LUNs.
+    board(0).addPar("lunWwn").setStringValue("LUN_B");
+    testing::internal::CaptureStderr();
+    const std::string error = run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(error, "");
+
+    const std::string first = "The LUN mask of host Velmora.Host1 names LUN \"LUN_B\", which no target it reaches "
+                              "offers. Please check section [2.1] of the file \"host.conf\"";
+    const std::string second = "The target port Velmora.Dev1.Chip[0].NxPort[0] does offer it, past the first 1 "
+                               "LUN(s) of each target that MaxTarLun lets the host keep: MaxTarLun is field 4 of "
+                               "section [1] of the file \"host.conf\"";
+    EXPECT_EQ(err, "<!> Warning in module Velmora.Host1.Scsi: " + first + "\n" + second + "\n");
+    const std::string warnings = readFile(warningsFile());
+    EXPECT_EQ(countOf(warnings, "WARNING: " + first + " " + second + "\n"), 1) << warnings;
+    EXPECT_EQ(countOf(warnings, "Usually this happens when parameter MaxTarLun is smaller"), 1) << warnings;
+}
+
 // ---- Section [2.1] ----------------------------------------------------------------------------
 
 class LunMaskSection : public ScsiBedTest {

@@ -2,7 +2,7 @@
 # The sizing bed: the default test bed (SOURCE) with no link events and no
 # workload but Host4's, which reads Dev1's DC1_FILE (four 15,000 rpm disks,
 # 8 KB blocks, 64 KB stripe depth, no mirror). Runs, each in its own copy
-# under WORK:
+# under WORK/SEED:
 #   gap50   400 random 8 KB reads, one every 50 ms: the response time alone
 #   qd1     1,000 random 8 KB reads back to back, MaxRdWrIo 1: the rate at
 #           queue depth one
@@ -11,16 +11,23 @@
 #   deep64  the same with the disks' CMD_QUE_DPTH 64
 #   seq     1,000 sequential 64 KB reads back to back, MaxRdWrIo 1: MB/s
 # A rate is the reads over the span from the first request to the last
-# completion, taken from Host4's .IoResp. Each figure is compared with the
-# one README states, rounded as README writes it; so is the result of the
-# README's one-line command for a host's mean and 95th-percentile response.
-# Usage: run_sizing.sh PROGRAM SOURCE WORK README. Exits non-zero naming each
-# figure that differs, and then keeps the copies.
+# completion, taken from Host4's .IoResp. The five runs are made at the
+# shipped seed and at each of the seeds the README's table of sizing figures
+# names in its heading ("seeds 1 to 5"). Each figure at the shipped seed is
+# compared with the one the table states, rounded as the table writes it,
+# and so are the least and the greatest over the other seeds with the
+# table's spread; so is the result of the README's one-line command for a
+# host's mean and 95th-percentile response.
+# Usage: run_sizing.sh PROGRAM SOURCE WORK README [shipped]. With "shipped"
+# (the sanitizer build, whose runs are many times slower) only the shipped
+# seed is run and checked. Exits non-zero naming each figure that differs,
+# and then keeps the copies.
 set -euo pipefail
 program=${1:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 testbed=${2:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 work=${3:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 readme=${4:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
+only_shipped=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 resp=progData/ioResp/Velmora.DataCtr1.Host4.Scsi.IoResp
 
@@ -70,82 +77,137 @@ Gap          const_gap   2      -        -         -          -      -      $4  
 TABLES
 }
 
-# run NAME MAX_RD_WR_IO CMD_QUE_DPTH COUNT SIZE BLOCKS GAP
+# run SEED NAME MAX_RD_WR_IO CMD_QUE_DPTH COUNT SIZE BLOCKS GAP
 run() {
-  local dir=$work/$1
+  local dir=$work/$1/$2
   rm -rf "$dir"
   mkdir -p "$dir"
   find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
   cp "$here/LinkEvents.txt" "$dir"
+  sed -i -E "s/^seed = .*/seed = $1/" "$dir/omnetpp.ini"
   for f in "$dir"/Host*.conf; do empty_streams "$f"; done
-  set_column "$dir/Host4.conf" MaxRdWrIo '[1]' "$2"
+  set_column "$dir/Host4.conf" MaxRdWrIo '[1]' "$3"
   awk '/^\[3\]$/ { exit } { print }' "$dir/Host4.conf" >"$dir/Host4.head"
-  { cat "$dir/Host4.head"; streams "$4" "$5" "$6" "$7"; } >"$dir/Host4.conf"
+  { cat "$dir/Host4.head"; streams "$5" "$6" "$7" "$8"; } >"$dir/Host4.conf"
   rm "$dir/Host4.head"
-  set_queue_depth "$dir/VM36G15K.params.ini" "$3"
+  set_queue_depth "$dir/VM36G15K.params.ini" "$4"
   (cd "$dir" && "$program" -f omnetpp.ini >stdout.txt 2>stderr.txt) || {
-    echo "sizing: run $1 failed:"; tail -n 3 "$dir/stderr.txt"; exit 1; }
-  if ! grep -q "^\*\* $4 I/Os requested, $4 completed, 0 aborted; no warnings" "$dir/stderr.txt"; then
-    echo "sizing: run $1 did not end clean:"; tail -n 1 "$dir/stderr.txt"; exit 1
+    echo "sizing: run $2 at seed $1 failed:"; tail -n 3 "$dir/stderr.txt"; exit 1; }
+  if ! grep -q "^\*\* $5 I/Os requested, $5 completed, 0 aborted; no warnings" "$dir/stderr.txt"; then
+    echo "sizing: run $2 at seed $1 did not end clean:"; tail -n 1 "$dir/stderr.txt"; exit 1
   fi
   local others
   others=$(find "$dir/progData/ioResp" -type f ! -name "$(basename "$resp")" | wc -l)
-  [[ $others -eq 0 ]] || { echo "sizing: run $1: initiators other than Host4 did I/O"; exit 1; }
+  [[ $others -eq 0 ]] || { echo "sizing: run $2 at seed $1: initiators other than Host4 did I/O"; exit 1; }
 }
 
-mean_ms() { awk 'NR > 2 { n++; s += $3 } END { printf "%.6f", s / n }' "$work/$1/$resp"; }
+mean_ms() { awk 'NR > 2 { n++; s += $3 } END { printf "%.6f", s / n }' "$1/$resp"; }
 rate() { # reads per second over the span from the first request to the last completion
   awk 'NR > 2 { n++; if (n == 1 || $2 < t0) t0 = $2; if ($2 + $3 > t1) t1 = $2 + $3 }
-       END { printf "%.6f", n * 1000 / (t1 - t0) }' "$work/$1/$resp"
+       END { printf "%.6f", n * 1000 / (t1 - t0) }' "$1/$resp"
 }
 megabytes_per_second() {
   awk 'NR > 2 { kb += $4; if (NR == 3 || $2 < t0) t0 = $2; if ($2 + $3 > t1) t1 = $2 + $3 }
-       END { printf "%.6f", kb / 1024 * 1000 / (t1 - t0) }' "$work/$1/$resp"
+       END { printf "%.6f", kb / 1024 * 1000 / (t1 - t0) }' "$1/$resp"
 }
 
-run gap50 64 16 400 8 "intuniform 1 0 17929471 -" 50
-run qd1 1 16 1000 8 "intuniform 1 0 17929471 -" 0
-run deep 64 16 6000 8 "intuniform 1 0 17929471 -" 0
-run deep64 64 64 6000 8 "intuniform 1 0 17929471 -" 0
-run seq 1 16 1000 64 "seq_block 1 0 - -" 0
+# The five runs at SEED, then their figures in WORK/SEED/figures, one a line
+# in the order of the README's table.
+measure() {
+  local seed=$1 at=$work/$1
+  run "$seed" gap50 64 16 400 8 "intuniform 1 0 17929471 -" 50
+  run "$seed" qd1 1 16 1000 8 "intuniform 1 0 17929471 -" 0
+  run "$seed" deep 64 16 6000 8 "intuniform 1 0 17929471 -" 0
+  run "$seed" deep64 64 64 6000 8 "intuniform 1 0 17929471 -" 0
+  run "$seed" seq 1 16 1000 64 "seq_block 1 0 - -" 0
+  {
+    mean_ms "$at/gap50"; echo
+    rate "$at/qd1"; echo
+    awk -v r="$(rate "$at/deep")" 'BEGIN { printf "%.6f\n", r / 4 }'
+    awk -v r="$(rate "$at/deep64")" 'BEGIN { printf "%.6f\n", r / 4 }'
+    megabytes_per_second "$at/seq"; echo
+  } >"$at/figures"
+}
 
-response=$(mean_ms gap50)
-qd1_rate=$(rate qd1)
-per_disk=$(awk -v r="$(rate deep)" 'BEGIN { printf "%.6f", r / 4 }')
-per_disk64=$(awk -v r="$(rate deep64)" 'BEGIN { printf "%.6f", r / 4 }')
-stream=$(megabytes_per_second seq)
-
-# shellcheck source=../shared/readme_text.sh
-source "$(dirname "$0")/../shared/readme_text.sh"
 failed=0
-compare() { # what, stated, measured: the measured figure rounded as the stated one is written
-  local decimals=0 rounded whole=${2%%.*}
-  [[ $2 == *.* ]] && decimals=$((${#2} - ${#whole} - 1))
-  rounded=$(awk -v x="$3" -v d="$decimals" 'BEGIN { printf "%.*f", d, x }')
-  if [[ $2 != "$rounded" ]]; then
-    echo "sizing figures: the README says $2 $1, the bed gives $3"
+shipped=$(awk -F ' *= *' '$1 == "seed" { print $2 }' "$testbed/omnetpp.ini")
+# The table's heading: | sizing run | seed S | seeds FIRST to LAST |
+heading=$(grep -E '^ *\| sizing run \| seed [0-9]+ \| seeds [0-9]+ to [0-9]+ \|' "$readme" | head -n1) || true
+if [[ -z $heading ]]; then
+  echo "sizing figures: the README has no table of sizing figures headed \"| sizing run | seed S | seeds A to B |\""
+  exit 1
+fi
+read -r stated_seed first last < <(sed -E 's/.*\| seed ([0-9]+) \| seeds ([0-9]+) to ([0-9]+) \|.*/\1 \2 \3/' <<<"$heading")
+if [[ $stated_seed != "$shipped" ]]; then
+  echo "sizing figures: the README's table is of seed $stated_seed, the shipped omnetpp.ini has seed $shipped"
+  failed=1
+fi
+
+seeds=("$shipped")
+if [[ $only_shipped != shipped ]]; then
+  for ((s = first; s <= last; s++)); do seeds+=("$s"); done
+fi
+pids=()
+for s in "${seeds[@]}"; do
+  measure "$s" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
+
+# Column COLUMN (2: at the shipped seed, 3: the spread) of the table's row
+# whose first column begins with LABEL.
+cell() {
+  grep -E "^ *\| $1" "$readme" | head -n1 | awk -F '|' -v c="$(($2 + 1))" '{ print $c }' | tr -d ','
+}
+# The N-th number of a text.
+number() { grep -oE '[0-9]+(\.[0-9]+)?' <<<"$1" | sed -n "${2}p"; }
+# The measured figure rounded as the stated one is written.
+rounded_as() {
+  local decimals=0 whole=${1%%.*}
+  [[ $1 == *.* ]] && decimals=$((${#1} - ${#whole} - 1))
+  awk -v x="$2" -v d="$decimals" 'BEGIN { printf "%.*f", d, x }'
+}
+compare() { # what, stated, measured
+  if [[ -z $2 || $2 != "$(rounded_as "$2" "$3")" ]]; then
+    echo "sizing figures: the README says ${2:-nothing} for $1, the bed gives $3"
     failed=1
   else
     echo "sizing figures: $1 $2 ($3)"
   fi
 }
-compare "ms at 50 ms gaps" "$(stated 'each takes about ([0-9.]+) ms')" "$response"
-compare "reads per second at queue depth one" "$(stated 'queue depth one[^.]*about ([0-9,]+) per second')" "$qd1_rate"
-compare "reads per second per disk, 64 in flight" "$(stated 'each disk serves about ([0-9]+) per second')" "$per_disk"
-compare "reads per second per disk with CMD_QUE_DPTH 64" "$(stated 'about ([0-9]+) with `CMD_QUE_DPTH` 64')" "$per_disk64"
-compare "MB/s of one sequential stream" "$(stated 'moves about ([0-9.]+) MB/s')" "$stream"
+labels=("one read every 50 ms" "back to back at queue depth one" "back to back with 64 in flight"
+  "the same with \`CMD_QUE_DPTH\` 64" "one sequential stream")
+units=("ms" "reads per second" "reads per second per disk" "reads per second per disk" "MB/s")
+for k in "${!labels[@]}"; do
+  line=$((k + 1))
+  at_shipped=$(sed -n "${line}p" "$work/$shipped/figures")
+  least='' most=''
+  for s in "${seeds[@]:1}"; do
+    x=$(sed -n "${line}p" "$work/$s/figures")
+    least=$(awk -v a="${least:-$x}" -v b="$x" 'BEGIN { print (b < a ? b : a) }')
+    most=$(awk -v a="${most:-$x}" -v b="$x" 'BEGIN { print (b > a ? b : a) }')
+  done
+  what="${units[k]}, ${labels[k]}"
+  compare "$what, seed $shipped" "$(number "$(cell "${labels[k]}" 2)" 1)" "$at_shipped"
+  [[ ${#seeds[@]} -gt 1 ]] || continue
+  spread=$(cell "${labels[k]}" 3)
+  compare "$what, least over seeds $first to $last" "$(number "$spread" 1)" "$least"
+  compare "$what, greatest over seeds $first to $last" "$(number "$spread" 2)" "$most"
+done
 
 # The README's one-line command for a host's mean and 95th-percentile
-# response, on the run at 50 ms gaps, against the mean computed here.
+# response, on the run at 50 ms gaps at the shipped seed, against the mean
+# computed here.
+gap50=$work/$shipped/gap50
 command=$(grep -E "^ +awk 'NR > 2 .*IoResp" "$readme" | head -n1 | sed -E 's/^ +//') || true
 if [[ -z $command ]]; then
   echo "sizing figures: the README gives no one-line command for a host's response"
   failed=1
 else
   file=$(grep -oE '[^ ]+\.IoResp' <<<"$command" | head -n1)
-  got=$(cd "$work/gap50" && bash -c "${command//$file/$resp}")
-  want=$(awk -v m="$response" 'BEGIN { printf "mean %.3f ms", m }')
-  p95=$(awk 'NR > 2 { print $3 }' "$work/gap50/$resp" | sort -g | awk '{ t[NR] = $1 } END { printf "%.3f", t[int(NR * 0.95 + 0.9999)] }')
+  got=$(cd "$gap50" && bash -c "${command//$file/$resp}")
+  want=$(awk -v m="$(mean_ms "$gap50")" 'BEGIN { printf "mean %.3f ms", m }')
+  p95=$(awk 'NR > 2 { print $3 }' "$gap50/$resp" | sort -g | awk '{ t[NR] = $1 } END { printf "%.3f", t[int(NR * 0.95 + 0.9999)] }')
   if [[ $got != "$want, 95th percentile $p95 ms" ]]; then
     echo "sizing figures: the README's command gives \"$got\", not \"$want, 95th percentile $p95 ms\""
     failed=1

@@ -3,8 +3,9 @@
 # DataCtr1 and a host, steps until a frame is on its way between a host and
 # a switch and leaves a screenshot of it drawn on the cable; an address field
 # of a scheduled frame, and numbers and names its fields cannot hold, are
-# refused and the run goes on. Any failed check raises an error, which fails
-# the session.
+# refused and the run goes on; every module's name in one picture of each
+# kind of compound is clear of cables, gates, icons and other names. Any
+# failed check raises an error, which fails the session.
 source [file join [file dirname [info script]] session.tcl]
 proc peak_mb {} {
     set f [open /proc/[pid]/status]
@@ -78,6 +79,28 @@ proc without_icon {node} {
 }
 set missing [without_icon [vm_tree]]
 check {$missing eq ""} "every module type has an icon (not: $missing)"
+
+# In one picture of each kind of compound, each module's name covers no
+# cable, no gate, no icon and no other name.
+proc one_of_each_compound {node} {
+    global pictureOf
+    lassign $node id name type compound children
+    if {$compound && ![info exists pictureOf($type)]} { set pictureOf($type) $id }
+    foreach c $children { one_of_each_compound $c }
+}
+one_of_each_compound [vm_tree]
+set names 0
+foreach {type id} [array get pictureOf] {
+    set w [vm_open $id]
+    foreach item [$w.cv find withtag modname] {
+        incr names
+        check {![vm_area_taken $w.cv $item {conn gate mod}]} \
+            "the name \"[$w.cv itemcget $item -text]\" in the picture of [vm_module_path $id] covers nothing"
+    }
+    destroy $w
+}
+puts "[array size pictureOf] kinds of compound, $names names clear of cables, gates, icons and each other"
+check {[array size pictureOf] >= 15} "a picture of each kind of compound is checked"
 
 set site [node_id Velmora.DataCtr1]
 foreach c [lindex [vm_find_node [vm_tree] $site] 4] { set typeOf([lindex $c 0]) [lindex $c 2] }
