@@ -26,7 +26,7 @@ constexpr double MIN_PERIOD_MS = 0.01;
 constexpr double MAX_PERIOD_MS = 1e12;    // about 31 years
 constexpr double MAX_OPEN_IO = 1000000;   // the I/Os a processor keeps open at once
 constexpr double MAX_TAR_LUN = 4096;      // LUNs kept per target port: each path's LUN table has a row per LUN
-constexpr double MAX_PEER_PORT = 1024;    // the pair modules a port makes, one per peer
+constexpr double MAX_PEER_PORT = 65534;   // a port's pairs, one gate each and one more: a gate vector holds 65535
 constexpr double MAX_SEQ_TRY = 1000;      // tries of one sequence
 constexpr double MAX_DISTANCE_KM = 40075; // once around the earth
 // The workload patterns' distribution parameters: sizes in KB within what a
@@ -63,7 +63,8 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
         return;
     v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, PART, 1, 255, "ConCurrent Sequence"});
     v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_SEQ_TRY, "tries of one sequence", 1});
-    v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT, "one pair module per peer", 1});
+    v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT,
+                 "a port's gate vector to its pairs: one gate per peer and one more, at most 65535", 1});
 }
 
 // A board's section [1] (host) or a chip's row of it (array): `o` as above.
