@@ -35,7 +35,7 @@ constexpr double MIN_PERIOD_MS = 1.2e-4;
 // Up to 2^30 s the clock's step is 2^-23 s.
 static_assert(MAX_PERIOD_MS / 1000 < 1073741824.0 && MIN_PERIOD_MS / 1000 > 1.0 / 8388608);
 constexpr double MAX_OPEN_IO = 1000000;        // the I/Os a processor keeps open at once
-constexpr double MAX_PEER_PORT = 1024;         // the pair modules a port makes, one per peer
+constexpr double MAX_PEER_PORT = 65534;        // a port's pairs, one gate each and one more: a gate vector holds 65535
 constexpr double MAX_DISTANCE_KM = 40075;      // once around the earth
 constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 bits
 // The self-similar sources of a gap pattern stand in one list in time order,
@@ -91,7 +91,9 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
         return;
     v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255, "ConCurrent Sequence"});
     v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
-    v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT, "one pair module per peer", 1});
+    v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT,
+                 "a port's gate vector to its pairs: one gate per peer and one more, at most 65535", 1});
+    v.back().dependsOn = "a pair module per peer, each with a stack of min-stack-size, in memory";
 }
 
 // A board's peripheral bus, which takes whole numbers of bits and MHz.

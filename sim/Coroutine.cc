@@ -1,6 +1,6 @@
 #include "sim/Coroutine.h"
 
-#include <sys/mman.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "sim/StackArena.h"
 #include "sim/cEnvir.h"
 #include "sim/cException.h"
 
@@ -32,6 +34,9 @@ namespace {
 // for code built without the probes, whose frames may step over a page.
 constexpr size_t kGuardSize = 64 * 1024;
 
+// At the bottom of a stack without a guard region below it.
+constexpr uint64_t kCanary = 0x5ca1ab1e0ddc0de5;
+
 #ifdef VELMORA_ASAN
 // The sanitizer clears a stack's marks itself when an exception leaves
 // frames, but only on stacks smaller than this.
@@ -53,29 +58,54 @@ std::vector<GuardRegion>& guards()
 // sanitizer's report): faults outside the guard regions go back to it.
 struct sigaction previousSegv, previousBus;
 
-// Runs on its own stack, with the overflowed coroutine's state beyond repair:
-// it writes what the user needs with write(2) and leaves with _exit().
-void reportOverflow(int sig, siginfo_t* info, void*)
+// Writes what the user needs with write(2) and leaves with _exit(): the
+// overflowed coroutine's state, and maybe the stacks below it, are beyond
+// repair.
+[[noreturn]] void endWithOverflow(const Coroutine& overflowed)
 {
-    const char* addr = static_cast<const char*>(info->si_addr);
-    for (const GuardRegion& g : guards()) {
-        if (addr >= g.lo && addr < g.hi) {
-            // Module output still buffered belongs before the error. It is
-            // written out unless the overflow struck in the middle of writing it.
-            if (!ev.isWriting()) {
-                ev.flush();
-                std::fflush(stdout);
-            }
-            char text[1024];
-            int n = std::snprintf(text, sizeof text,
-                                  "<!> Error in module %s: stack overflow: its coroutine stack of %zu bytes "
-                                  "is too small (raise min-stack-size in the [General] section)\n",
-                                  g.owner->owner().c_str(), g.owner->stackSize());
-            if (n > 0)
-                (void)!write(2, text, std::min<size_t>(n, sizeof text - 1));
-            _exit(1);
-        }
+    // Module output still buffered belongs before the error. It is written
+    // out unless the overflow struck in the middle of writing it.
+    if (!ev.isWriting()) {
+        ev.flush();
+        std::fflush(stdout);
     }
+    char text[1024];
+    int n = std::snprintf(text, sizeof text,
+                          "<!> Error in module %s: stack overflow: its coroutine stack of %zu bytes "
+                          "is too small (raise min-stack-size in the [General] section)\n",
+                          overflowed.owner().c_str(), overflowed.stackSize());
+    if (n > 0)
+        (void)!write(2, text, std::min<size_t>(n, sizeof text - 1));
+    _exit(1);
+}
+
+// Where the stack pointer was at the fault; null where this build cannot tell.
+const char* stackPointerOf(void* context)
+{
+    const auto& registers = static_cast<ucontext_t*>(context)->uc_mcontext;
+#if defined(__x86_64__)
+    return reinterpret_cast<const char*>(registers.gregs[REG_RSP]);
+#elif defined(__aarch64__)
+    return reinterpret_cast<const char*>(registers.sp);
+#else
+    (void)registers;
+    return nullptr;
+#endif
+}
+
+// Runs on its own stack.
+void reportOverflow(int sig, siginfo_t* info, void* context)
+{
+    // A stack without a guard overflows into the stacks below it until its
+    // frames reach a guard further down, or until the fault of another cause.
+    const Coroutine* running = Coroutine::current();
+    const char* sp = stackPointerOf(context);
+    if (!running->guarded() && sp && sp < running->stackBottom())
+        endWithOverflow(*running);
+    const char* addr = static_cast<const char*>(info->si_addr);
+    for (const GuardRegion& g : guards())
+        if (addr >= g.lo && addr < g.hi)
+            endWithOverflow(*g.owner);
     // Not an overflow of ours: the fault recurs on return, under the handler
     // that was there before.
     sigaction(sig, sig == SIGBUS ? &previousBus : &previousSegv, nullptr);
@@ -102,23 +132,14 @@ void installOverflowHandler()
 
 } // namespace
 
-Coroutine* Coroutine::current_ = nullptr;
+Coroutine Coroutine::main_("(main)");
+Coroutine* Coroutine::current_ = &main_;
 Coroutine* Coroutine::previous_ = nullptr;
 
 size_t Coroutine::pageSize()
 {
     static size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     return size;
-}
-
-Coroutine* Coroutine::main()
-{
-    static Coroutine mainContext;
-    if (!current_) {
-        mainContext.owner_ = "(main)";
-        current_ = &mainContext;
-    }
-    return &mainContext;
 }
 
 Coroutine::Coroutine(Body body, void* arg, size_t stackSize, std::string owner)
@@ -135,30 +156,50 @@ void Coroutine::make(Body body, void* arg, size_t stackSize, std::string owner)
 {
     size_t page = pageSize();
     size_t size = (stackSize + page - 1) / page * page;
-    size_t mappingSize = size + kGuardSize;
-    void* m = mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED)
+    size_t regionSize = size + kGuardSize;
+    StackArena::Region region{};
+    try {
+        region = StackArena::take(regionSize);
+    } catch (const std::bad_alloc&) {
         throw cRuntimeError("Cannot allocate a coroutine stack of " + std::to_string(size) + " bytes for " + owner, "",
                             eNOMEM);
-    char* mapping = static_cast<char*>(m);
-    mprotect(mapping, kGuardSize, PROT_NONE);
-    make(body, arg, mapping + kGuardSize, size, std::move(owner));
-    mapping_ = mapping;
-    mappingSize_ = mappingSize;
+    }
+    make(body, arg, region.low + kGuardSize, size, region.guarded, std::move(owner));
+    region_ = region.low;
+    regionSize_ = regionSize;
 }
 
-void Coroutine::make(Body body, void* arg, char* stackBottom, size_t stackSize, std::string owner)
+namespace {
+
+// The canary's word is no frame's: the sanitizer has no say in it.
+__attribute__((no_sanitize_address)) void setCanary(char* stackBottom)
+{
+    *reinterpret_cast<uint64_t*>(stackBottom) = kCanary;
+}
+
+__attribute__((no_sanitize_address)) bool canaryIntact(const char* stackBottom)
+{
+    return *reinterpret_cast<const uint64_t*>(stackBottom) == kCanary;
+}
+
+} // namespace
+
+void Coroutine::make(Body body, void* arg, char* stackBottom, size_t stackSize, bool guarded, std::string owner)
 {
     release();
-    main();
     installOverflowHandler();
     body_ = body;
     arg_ = arg;
     owner_ = std::move(owner);
     stackBottom_ = stackBottom;
     size_ = stackSize;
-    guardSlot_ = guards().size();
-    guards().push_back(GuardRegion{stackBottom_ - kGuardSize, stackBottom_, this});
+    canary_ = !guarded;
+    if (guarded) {
+        guardSlot_ = static_cast<uint32_t>(guards().size());
+        guards().push_back(GuardRegion{stackBottom_ - kGuardSize, stackBottom_, this});
+    } else {
+        setCanary(stackBottom_);
+    }
     // Writes the first frame at the top of the stack, so that page is in
     // place before the run starts.
 #if defined(__x86_64__)
@@ -185,10 +226,10 @@ void Coroutine::release()
         g.pop_back();
         guardSlot_ = kNoGuard;
     }
-    if (mapping_) {
+    if (region_) {
 #ifdef VELMORA_ASAN
-        // The sanitizer remembers frames on this stack; a later stack mapped at
-        // the same address must not inherit them. Frames below the deepest
+        // The sanitizer remembers frames on this stack; a later stack at the
+        // same address must not inherit them. Frames below the deepest
         // point the coroutine was suspended at have returned and cleared their
         // own marks; the top 64 MiB also cover what an exception's unwinding
         // leaves, which the sanitizer itself clears only on stacks smaller than
@@ -197,14 +238,15 @@ void Coroutine::release()
         size_t used = std::min(size_, kSanitizerCleanupReach);
         if (deepestSwitch_ && deepestSwitch_ >= stackBottom_ && deepestSwitch_ < top)
             used = std::max(used, std::min(size_, static_cast<size_t>(top - deepestSwitch_) + kGuardSize));
-        char* from = used >= size_ ? mapping_ : top - used;
+        char* from = used >= size_ ? region_ : top - used;
         __asan_unpoison_memory_region(from, static_cast<size_t>(top - from));
 #endif
-        munmap(mapping_, mappingSize_);
+        StackArena::giveBack(StackArena::Region{region_, !canary_, false}, regionSize_);
     }
-    mapping_ = nullptr;
-    mappingSize_ = 0;
+    region_ = nullptr;
+    regionSize_ = 0;
     stackBottom_ = nullptr;
+    canary_ = false;
     ctx_ = nullptr;
 }
 
@@ -232,11 +274,22 @@ void Coroutine::noteStackOf(Coroutine* jumper, const void* bottom, size_t size)
     }
 }
 
+// Runs on the leaving coroutine's stack, below all its frames: a frame below
+// the stack's bottom, or a canary written over, is an overflow.
+__attribute__((noinline, cold)) void Coroutine::checkCanary(const Coroutine* leaving)
+{
+    const auto* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (here < leaving->stackBottom_ || !canaryIntact(leaving->stackBottom_))
+        endWithOverflow(*leaving);
+}
+
 void Coroutine::switchTo(Coroutine* to)
 {
-    Coroutine* from = current_ ? current_ : main();
+    Coroutine* from = current_;
     if (to == from)
         return;
+    if (from->canary_)
+        checkCanary(from);
     current_ = to;
 #ifdef VELMORA_ASAN
     char* here = static_cast<char*>(__builtin_frame_address(0));

@@ -1,14 +1,10 @@
 #include "sim/ModuleStackBlock.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <new>
-#include <vector>
 
 #include "sim/Coroutine.h"
+#include "sim/StackArena.h"
 #include "sim/cSimulation.h"
 
 namespace {
@@ -26,11 +22,12 @@ constexpr size_t kSuspendedFrames = 768;
 
 // Just below the object, on its own cache line; the stack starts beneath it.
 struct alignas(kLine) BlockHeader {
-    char* mapping;
-    size_t mappingSize;
+    char* block;
+    size_t blockSize;
     char* stackBottom;
     size_t stackSize;
     const void* object;
+    bool guarded;
 };
 
 // The block handed out last: the object's constructor asks for its block
@@ -40,38 +37,6 @@ const BlockHeader* lastBlock = nullptr;
 size_t roundUp(size_t n, size_t unit)
 {
     return (n + unit - 1) / unit * unit;
-}
-
-// Released mappings by size, ready for the next module. Unmapping a block
-// costs a flush of the translation buffers of every processor the run has
-// been on, and the next network would fault the same pages in again; a
-// network of thousands of modules paid more for its tear-down than for
-// hours of its events. Blocks are never given back to the system: the lists
-// hold at most what the largest network of the process had.
-std::map<size_t, std::vector<char*>>& spareBlocks()
-{
-    static std::map<size_t, std::vector<char*>> spare;
-    return spare;
-}
-
-char* takeSpare(size_t size)
-{
-    auto it = spareBlocks().find(size);
-    if (it == spareBlocks().end() || it->second.empty())
-        return nullptr;
-    char* mapping = it->second.back();
-    it->second.pop_back();
-    return mapping;
-}
-
-char* mapBlock(size_t size)
-{
-    void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (m == MAP_FAILED)
-        throw std::bad_alloc();
-    char* mapping = static_cast<char*>(m);
-    mprotect(mapping, Coroutine::guardSize(), PROT_NONE);
-    return mapping;
 }
 
 // As many colours as keep an object and its suspended frames in the top page
@@ -96,18 +61,16 @@ void* ModuleStackBlock::allocate(size_t objectSize)
     // translation buffer instead of a sixteenth of them.
     if ((size / page) % 2 == 0)
         size += page;
-    char* mapping = takeSpare(size);
-    const bool reused = mapping != nullptr;
-    if (!reused)
-        mapping = mapBlock(size);
+    const StackArena::Region region = StackArena::take(size);
+    char* block = region.low;
     const size_t colour = nextColour++ % coloursWithinTopPage(objectRoom, page);
-    char* object = mapping + size - objectRoom - colour * kLine;
-    if (reused) // the object starts as on a fresh mapping: zeroed
+    char* object = block + size - objectRoom - colour * kLine;
+    if (region.reused) // the object starts as on a fresh mapping: zeroed
         std::memset(object, 0, objectRoom);
     auto* header = reinterpret_cast<BlockHeader*>(object - sizeof(BlockHeader));
-    char* stackBottom = mapping + Coroutine::guardSize();
+    char* stackBottom = block + Coroutine::guardSize();
     const auto stack = static_cast<size_t>(reinterpret_cast<char*>(header) - stackBottom);
-    *header = BlockHeader{mapping, size, stackBottom, stack, object};
+    *header = BlockHeader{block, size, stackBottom, stack, object, region.guarded};
     lastBlock = header;
     return object;
 }
@@ -117,14 +80,15 @@ void ModuleStackBlock::release(void* object)
     auto* header = reinterpret_cast<BlockHeader*>(static_cast<char*>(object) - sizeof(BlockHeader));
     if (lastBlock == header)
         lastBlock = nullptr;
-    spareBlocks()[header->mappingSize].push_back(header->mapping);
+    StackArena::giveBack(StackArena::Region{header->block, header->guarded, false}, header->blockSize);
 }
 
-bool ModuleStackBlock::stackOf(const void* object, char*& stackBottom, size_t& stackSize)
+bool ModuleStackBlock::stackOf(const void* object, char*& stackBottom, size_t& stackSize, bool& guarded)
 {
     if (!lastBlock || lastBlock->object != object)
         return false;
     stackBottom = lastBlock->stackBottom;
     stackSize = lastBlock->stackSize;
+    guarded = lastBlock->guarded;
     return true;
 }

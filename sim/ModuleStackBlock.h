@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-// One mapping that holds a simple module's object at the top of its
+// A block of memory that holds a simple module's object at the top of its
 // coroutine stack, with the stack's guard region below:
 //
 //     [ guard | stack ... frames | block header | module object | colour ]
@@ -18,16 +18,18 @@
 //
 // The stack is sized by the run's min-stack-size at the time the module is
 // created; a module that needs more gets a stack of its own instead and
-// leaves this one untouched (the mapping reserves no memory until written).
+// leaves this one untouched (a block reserves no memory until written).
+// Blocks are regions of the StackArena, which keeps released ones for the
+// next module of their size.
 class ModuleStackBlock {
   public:
-    // Maps a block for an object of `objectSize` bytes and returns the object's
+    // Makes a block for an object of `objectSize` bytes and returns the object's
     // place in it.
     static void* allocate(size_t objectSize);
-    // Keeps the block of an object that allocate() placed for the next
-    // module of its size.
+    // Gives the block of an object that allocate() placed back to the arena.
     static void release(void* object);
-    // The stack of the block that holds `object`; false when `object` was not
-    // placed by allocate() (a module made on the stack or inside another object).
-    static bool stackOf(const void* object, char*& stackBottom, size_t& stackSize);
+    // The stack of the block that holds `object`, and whether the region below
+    // it is guarded; false when `object` was not placed by allocate() (a module
+    // made on the stack or inside another object).
+    static bool stackOf(const void* object, char*& stackBottom, size_t& stackSize, bool& guarded);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "sim/cException.h"
@@ -43,9 +44,10 @@ cModule::~cModule()
 
 void cModule::removeSubmodule(cModule* mod)
 {
-    auto it = std::find(submodules_.begin(), submodules_.end(), mod);
-    if (it != submodules_.end())
-        submodules_.erase(it);
+    // Children go last first when their parent goes.
+    auto it = std::find(submodules_.rbegin(), submodules_.rend(), mod);
+    if (it != submodules_.rend())
+        submodules_.erase(std::next(it).base());
 }
 
 std::string cModule::fullName() const
@@ -68,6 +70,20 @@ void cModule::setIndex(int index, int vectorSize)
 
 cModule* cModule::submodule(const char* name, int index) const
 {
+    // A vector's modules are made one after another, so the one asked for
+    // is first looked for as far past the first of its name as their
+    // indices differ: a look-up in a vector of thousands costs no scan.
+    const size_t n = submodules_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const cModule* first = submodules_[i];
+        if (std::strcmp(first->name(), name) != 0)
+            continue;
+        const size_t guess = i + static_cast<size_t>(index - first->index_);
+        if (index >= first->index_ && guess < n && submodules_[guess]->index_ == index &&
+            std::strcmp(submodules_[guess]->name(), name) == 0)
+            return submodules_[guess];
+        break;
+    }
     for (cModule* m : submodules_)
         if (m->index_ == index && std::strcmp(m->name(), name) == 0)
             return m;

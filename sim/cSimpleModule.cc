@@ -23,7 +23,7 @@ constexpr bool kModulesInStackBlocks = true;
 cSimpleModule::cSimpleModule(const char* name, cModule* parent, unsigned stackSize)
     : cModule(name, parent), stackSize_(stackSize)
 {
-    if (!ModuleStackBlock::stackOf(this, blockStack_, blockStackSize_))
+    if (!ModuleStackBlock::stackOf(this, blockStack_, blockStackSize_, blockGuarded_))
         blockStack_ = nullptr;
 }
 
@@ -69,7 +69,7 @@ void cSimpleModule::makeCoroutine()
         return;
     const size_t needed = std::max<size_t>(stackSize_, simulation.minStackSize());
     if (blockStack_ && blockStackSize_ >= needed)
-        coroutine_.make(&cSimpleModule::run, this, blockStack_, blockStackSize_, fullPath());
+        coroutine_.make(&cSimpleModule::run, this, blockStack_, blockStackSize_, blockGuarded_, fullPath());
     else
         coroutine_.make(&cSimpleModule::run, this, needed, fullPath());
 }

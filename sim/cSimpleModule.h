@@ -133,6 +133,7 @@ class cSimpleModule : public cModule {
     // The stack that the module's block holds for it, if it has a block.
     char* blockStack_ = nullptr;
     size_t blockStackSize_ = 0;
+    bool blockGuarded_ = false;
 };
 
 // Thrown by cSimpleModule::end() to leave activity().

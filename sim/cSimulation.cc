@@ -295,7 +295,6 @@ RunOutcome cSimulation::run()
     setStopping(false);
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
-    Coroutine::main();
     for (;;) {
         cSimpleModule* next = takeNextEvent();
         if (next)

@@ -180,7 +180,7 @@ std::vector<std::string> insides(const Setting& s)
     if (range_text(s).find(')') == std::string::npos)
         values.push_back(number_text(s.max));
     const double low = std::max(s.min, 0.0);
-    double inside = s.max / low > 1e6 ? std::sqrt(std::max(low, 1.0) * s.max) : (low + s.max) / 2;
+    double inside = s.max / low > 1000 ? std::sqrt(std::max(low, 1.0) * s.max) : (low + s.max) / 2;
     if (is_integral(s))
         inside = std::floor(inside);
     values.push_back(number_text(inside));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "sim/Coroutine.h"
+#include "sim/StackArena.h"
+#include "sim/StackGuard.h"
+#include "tests/shared/TestHelpers.h"
 #include "tests/shared/TestModules.h"
 
 namespace {
@@ -97,6 +101,47 @@ TEST_F(KernelTest, StackOverflowEndsTheProgramWithAMessageNamingTheModule)
 {
     addModule("deep", [](LambdaModule&) { recurse(0); });
     EXPECT_EXIT(runAll(), ::testing::ExitedWithCode(1), "<!> Error in module Net\\.deep: stack overflow");
+}
+
+size_t memoryAreas()
+{
+    return readLines("/proc/self/maps").size();
+}
+
+// A process holds a limited number of memory areas (vm.max_map_count): a
+// mapping and a guard for each module's stack ran out of them near 33,000
+// modules. Here the budget is lowered to 200 areas, with no page-table guards,
+// and 3,000 modules run without an area each.
+TEST_F(KernelTest, ModulesFarBeyondTheBudgetOfMemoryAreasRunWithoutAnAreaEach)
+{
+    StackGuard::limitForTesting(200);
+    simulation.setMinStackSize(64 * 1024);
+    const size_t areasBefore = memoryAreas();
+    constexpr int kModules = 3000;
+    int woken = 0;
+    for (int i = 0; i < kModules; ++i)
+        addModule(("m" + std::to_string(i)).c_str(), [&woken](LambdaModule& m) {
+            m.wait(1.0);
+            ++woken;
+        });
+    EXPECT_EQ(runAll(), RunOutcome::EVENTS_EXHAUSTED);
+    EXPECT_EQ(woken, kModules);
+    EXPECT_LT(memoryAreas() - areasBefore, 300u);
+    StackGuard::resetForTesting();
+    simulation.setMinStackSize(256 * 1024);
+}
+
+// Stacks' memory is committed as a network grows, and a system out of memory
+// kills the process: a stack that needs a new mapping is refused while the
+// system has too little left.
+TEST(Coroutine, StacksAreRefusedWhileTheSystemHasTooLittleMemoryLeft)
+{
+    Coroutine c;
+    StackArena::requireMemoryForTesting(SIZE_MAX);
+    EXPECT_THROW(c.make([](void*) {}, nullptr, 3u << 20, "c"), cRuntimeError);
+    StackArena::requireMemoryForTesting(256u << 20);
+    c.make([](void*) {}, nullptr, 3u << 20, "c");
+    EXPECT_TRUE(c.made());
 }
 
 // An allocation that fails in a module (a setting that sizes a table beyond

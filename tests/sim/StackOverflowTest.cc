@@ -3,8 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
+#include "sim/StackGuard.h"
 #include "tests/shared/ScratchDirectory.h"
 #include "tests/shared/TestHelpers.h"
 #include "tests/shared/TestModules.h"
@@ -50,19 +52,24 @@ class StackOverflow : public KernelTest {
     }
 
     // Two modules: "deep" prints a line, waits, and then overruns its stack
-    // with `overrun`; "neighbour" keeps a pattern on its own stack and keeps
-    // checking it. Module output goes to a file, as when a run is redirected.
+    // with `overrun`; "neighbour" keeps a pattern on its own stack and checks
+    // it until well after the overrun. Module output goes to a file, as when a
+    // run is redirected.
     void run_until_overflow(int (*overrun)())
+    {
+        run_until_overflow([overrun](LambdaModule&) { return overrun(); });
+    }
+    void run_until_overflow(const std::function<int(LambdaModule&)>& overrun)
     {
         addModule("deep", [overrun](LambdaModule& m) {
             ev << "deep is about to go deep\n";
             m.wait(1.0);
-            overrun();
+            overrun(m);
         });
         addModule("neighbour", [](LambdaModule& m) {
             volatile char pattern[4096];
             std::memset(const_cast<char*>(pattern), 0x5A, sizeof pattern);
-            for (;;) {
+            for (int i = 0; i < 8; ++i) {
                 m.wait(0.5);
                 for (char c : pattern)
                     if (c != 0x5A)
@@ -112,6 +119,30 @@ TEST_F(StackOverflow, BufferOf300KbWrittenOnlyAtItsLowEndCannotReachTheNeighbour
     EXPECT_EXIT(run_until_overflow([] { return low_end_written(300 * 1024); }), ::testing::ExitedWithCode(1),
                 kDeepOverflow);
     EXPECT_EQ(module_output(), "deep is about to go deep\n");
+}
+
+// Waits with its stack pointer below the bottom of its stack.
+__attribute__((noinline)) int wait_deep_below(LambdaModule& m, int depth)
+{
+    volatile char frame[1024];
+    std::memset(const_cast<char*>(frame), depth & 0xFF, sizeof frame);
+    if (depth == 0)
+        m.wait(1.0);
+    return depth == 0 ? 0 : wait_deep_below(m, depth - 1) + frame[depth % 1024];
+}
+
+// With the process's budget of memory areas spent, stacks have no guard
+// region of their own: an overflow is still the error naming its module,
+// whether it runs on down or waits below its stack.
+TEST_F(StackOverflow, StacksBeyondTheGuardedBudgetStillReportTheirOverflow)
+{
+    StackGuard::limitForTesting(0);
+    EXPECT_EXIT(run_until_overflow([] { return frame_of<100 * 1024>(0); }), ::testing::ExitedWithCode(1),
+                kDeepOverflow);
+    EXPECT_EQ(module_output(), "deep is about to go deep\n");
+    EXPECT_EXIT(run_until_overflow([](LambdaModule& m) { return wait_deep_below(m, 100); }),
+                ::testing::ExitedWithCode(1), kDeepOverflow);
+    StackGuard::resetForTesting();
 }
 
 TEST_F(StackOverflow, StackThatSufficesRunsToTheEnd)
