@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/SettingCatalogue.h"
+#include "sim/AddressSanitizer.h"
 #include "sim/cException.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
@@ -445,7 +446,15 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
          {"omnetpp.ini", nullptr, 0, "maxLinkEv = 1000000"},
          {"omnetpp.ini", nullptr, 0, "nsDbOutCol = 2000"}},
     };
-    for (const std::vector<Edit>& edits : cases) {
+#ifdef VELMORA_ASAN
+    // The sanitizers take the flush's saturating products; the long runs
+    // after them are the plain build's.
+    const size_t tried = 2;
+#else
+    const size_t tried = cases.size();
+#endif
+    for (size_t c = 0; c < tried; ++c) {
+        const std::vector<Edit>& edits = cases[c];
         writeFile("omnetpp.ini", shippedIni);
         std::vector<std::pair<std::string, std::string>> saved; // each file as it was
         std::string trace;
