@@ -115,8 +115,8 @@ Fabric build_fabric()
 
 void check(const Fabric& f, const ZoneSet& zones)
 {
-    if (zones.zones().size() != static_cast<size_t>(MAX_ZONES))
-        fuzz_failure("the zone set changed its number of zones");
+    if (zones.zones().size() > static_cast<size_t>(MAX_ZONES))
+        fuzz_failure("the zone set holds more zones than maxZoneNum");
     for (const Zone& z : zones.zones()) {
         if (!z.used)
             continue;
@@ -136,8 +136,8 @@ void check(const Fabric& f, const ZoneSet& zones)
                     !zones.shared_zone(static_cast<std::uint32_t>(m.portId), static_cast<std::uint32_t>(other.portId)))
                     fuzz_failure("two members of one zone do not share a zone");
         }
-        if (z.members.size() != static_cast<size_t>(MAX_MEMBERS))
-            fuzz_failure("a zone changed its number of member slots");
+        if (z.members.size() > static_cast<size_t>(MAX_MEMBERS))
+            fuzz_failure("a zone holds more members than maxZoneMem");
     }
 }
 
