@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
+#include "device/RootLookup.h"
 #include "device/WarningsLog.h"
-#include "network/RootModule.h"
 #include "sim/Sim.h"
 #include "sim/cIniFile.h"
 
 namespace {
-
-RunHorizon* runHorizon = nullptr;
 
 const char* const MEANWHILE = ", writing its periodic statistics all the while";
 const char* const NO_LIMIT = "and no sim-time-limit is set";
@@ -69,20 +66,13 @@ std::string seconds_text(double seconds)
 
 RunHorizon& RunHorizon::of_run()
 {
-    if (!runHorizon) {
-        runHorizon = simulation.keepForRun(std::make_unique<RunHorizon>());
-        simulation.atEndOfSetUp([] {
-            if (runHorizon)
-                runHorizon->check_run();
-        });
-    }
-    return *runHorizon;
+    return simulation.runObject<RunHorizon>();
 }
 
-RunHorizon::~RunHorizon()
+// The checks go with the network, as the object does.
+RunHorizon::RunHorizon()
 {
-    if (runHorizon == this)
-        runHorizon = nullptr;
+    simulation.atEndOfSetUp([this] { check_run(); });
 }
 
 void RunHorizon::join(const cModule* by)

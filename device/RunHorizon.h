@@ -24,7 +24,7 @@ class RunHorizon {
   public:
     // The one of the run: made at the first note, it goes with the network.
     static RunHorizon& of_run();
-    ~RunHorizon();
+    RunHorizon();
 
     // A module of the run whose checks `by` takes part in, though it may
     // note nothing: the checks run for any run that has one.
