@@ -139,6 +139,7 @@ class LunController : public cSimpleModule {
     void mirror_write(const ScsiCdb& cdb);
     void copy_write(const ScsiCdb& cdb);
     void warn_of_uncopied_writes();
+    std::string mirror_rows() const;
 
     // Statistics and files (LunControllerFiles.cc)
     void write_ioopen_header(std::ostream& out);
@@ -165,7 +166,7 @@ class LunController : public cSimpleModule {
     cQueue lunIoQue_;
     bool active_ = false;
     bool rmtMirror_ = false;
-    long uncopiedWrites_ = 0;    // host writes received before the remote copy was known
+    long uncopiedWrites_ = 0;    // host writes received while the remote copy was not known
     std::set<long> answerNames_; // answer-file names not yet freed by their RM_PTR
 
     Direction rd_, wr_;

@@ -1,4 +1,5 @@
 #include "array/LunController.h"
+#include "array/ScsiRmtMirr.h"
 #include "device/WarningsLog.h"
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
@@ -67,12 +68,42 @@ void LunController::copy_write(const ScsiCdb& cdb)
         root_->par(counter).setLongValue(root_->par(counter).longValue() + 1);
 }
 
-// Only a LUN whose remote copy was announced has writes that it lacks.
+// A LUN that a board's LUN mask names is meant to have a remote copy: the
+// writes it never copied are told at the end, whether the copy was
+// announced late or never.
 void LunController::warn_of_uncopied_writes()
 {
-    if (!rmtMirror_ || uncopiedWrites_ == 0)
+    if (uncopiedWrites_ == 0)
         return;
-    user_warning(this, "LUN_WWN [" + lunWwn_ + "] : " + std::to_string(uncopiedWrites_) +
-                           " of its host writes came before its remote copy was announced and were never copied to "
-                           "it");
+    const std::string count = std::to_string(uncopiedWrites_);
+    if (rmtMirror_) {
+        user_warning(this, "LUN_WWN [" + lunWwn_ + "] : " + count +
+                               " of its host writes came before its remote copy was announced and were never "
+                               "copied to it");
+        return;
+    }
+    const std::string rows = mirror_rows();
+    if (rows.empty())
+        return;
+    user_warning(this, "LUN_WWN [" + lunWwn_ + "] : " + count +
+                           " of its host writes were never copied: no path announced its remote copy, which the "
+                           "LUN mask of " +
+                           rows + " names (section [2.1] of the file \"" + device_->par("confFile").stringValue() +
+                           "\")");
+}
+
+// The boards whose LUN mask names this LUN, with the lines of their rows:
+// "Chip[1] (line 57)"; empty when none does.
+std::string LunController::mirror_rows() const
+{
+    std::string rows;
+    for (cModule* board : device_->submodules()) {
+        const auto* initiator = dynamic_cast<const ScsiRmtMirr*>(board->submodule("Scsi"));
+        const LunMaskTable* row = initiator ? initiator->mask_row(lunWwn_) : nullptr;
+        if (!row)
+            continue;
+        rows += (rows.empty() ? "" : " and ") + std::string(board->fullName()) + " (line " + std::to_string(row->line) +
+                ")";
+    }
+    return rows;
 }

@@ -57,8 +57,33 @@ bool ScsiRmtMirr::read_mask_row(const ConfigRow& row, MaskRow& out, const std::s
     if (row.asKey(0) != device_->index())
         return false;
     row.check_at_least(5, "---> \"%s\" : ", wwn);
+    if (itPathNum() == 0)
+        error("---> \"%s\" : board %s has no initiator port, so no row of section [2.1] can give it a LUN (ChipIdx "
+              "%d, line %ld): its remote-mirror initiator never has a path. Please check the FCP field of its ports "
+              "in section [2] and section [2.1] of the file \"%s\"",
+              wwn, device_->fullPath().c_str(), device_->index(), row.lineNumber(), f);
     out = {row.text(1), row.text(2), row.text(3), row.text(4), 2};
     return true;
+}
+
+// Only the board's initiator ports open paths: a row whose LUN_MASK gives
+// none of them never has one, and the LUN's writes are never copied.
+void ScsiRmtMirr::check_mask_ports(const LunMaskTable& entry, const MaskRow& fields, long line, const std::string& file)
+{
+    std::string initiators;
+    for (int i = 0; i < static_cast<int>(entry.mask.size()); ++i) {
+        if (!port_opens_paths(i))
+            continue;
+        if (entry.mask[i])
+            return;
+        initiators += (initiators.empty() ? "" : ",") + std::to_string(i);
+    }
+    user_warning(this, "\"" + entry.lunWwn + "\" : the LUN_MASK " + fields.lunMask + " (line " + std::to_string(line) +
+                           ") names no initiator port of board " + device_->fullPath() +
+                           ", whose initiator ports are " + initiators +
+                           ": no path carries the LUN's copies, and none of its writes is copied. Please check "
+                           "section [2.1] of the file \"" +
+                           file + "\"");
 }
 
 void ScsiRmtMirr::mark_command(SendScsiCmd* cmd)

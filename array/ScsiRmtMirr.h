@@ -22,6 +22,8 @@ class ScsiRmtMirr : public ScsiLayer {
     cModule* config_owner() override;
     void ass_lun_mask() override;
     bool read_mask_row(const ConfigRow& row, MaskRow& out, const std::string& file) override;
+    void check_mask_ports(const LunMaskTable& entry, const MaskRow& fields, long line,
+                          const std::string& file) override;
     void mark_command(SendScsiCmd* cmd) override;
     void announce_lun(const TarLunTable& lun, int changed) override;
     // The board's mask carries the array's copies.

@@ -70,6 +70,10 @@ void Fc4Controller::initialize()
     port_ = site_->port();
     flogiDone_ = &layer_->par("flogiDone");
     flogiLrDone_ = &layer_->par("flogiLrDone");
+    // The device's SCSI initiator reads it to know when its discovery ends.
+    if (!layer_->hasPar("loginsUnderway"))
+        layer_->addPar("loginsUnderway");
+    layer_->par("loginsUnderway").setLongValue(0);
     load_fc4_params();
     maxFcpPair_ = static_cast<int>(layer_->par("maxFcpPair").longValue());
     pairs_.allocate(maxFcpPair_);
@@ -216,10 +220,16 @@ void Fc4Controller::handle(cMessage* msg)
     case SEND_CMD_COMP:
     case CMD_COMP_CONF:
     case REQ_ABT_SIO: req_cpu_proc(msg, false); break;
+    case REQ_GFF_ID:
+        // The queries of a name-server list are counted with the list; one
+        // that a state-change notice asks for is counted here.
+        if (!msg->isSelfMessage())
+            count_login_steps(1);
+        req_cpu_proc(msg, true);
+        break;
     case REQ_FLOGI:
     case REQ_PLOGI:
     case REQ_RFF_ID:
-    case REQ_GFF_ID:
     case REQ_GID_FT:
     case ABT_SIO_ACK_ESB: req_cpu_proc(msg, true); break;
     case REQ_EEPAIR:
@@ -288,6 +298,7 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 
 void Fc4Controller::take_found_port(cMessage* msg)
 {
+    count_login_steps(-1);
     const unsigned long id = static_cast<unsigned long>(msg->par("portId").longValue());
     const bool wanted = msg->kind() == TARGET_FOUND ? fcpIni() : !fcpIni();
     if (wanted && !is_local_nport(id)) {
@@ -301,6 +312,7 @@ void Fc4Controller::take_found_port(cMessage* msg)
 
 void Fc4Controller::take_lost_port(cMessage* msg)
 {
+    count_login_steps(-1);
     proc_nport_lost(static_cast<unsigned long>(msg->par("portId").longValue()));
     delete msg;
 }
@@ -576,6 +588,7 @@ void Fc4Controller::clear_fc4_resource()
     flogiDone_->setBoolValue(false);
     flogiLrDone_->setBoolValue(false);
     layer_->par("nsRegDone").setBoolValue(false);
+    layer_->par("loginsUnderway").setLongValue(0);
     peers_.clear();
     initFcpPairTbl();
     for (int i = 0; i < maxFcpPair_; ++i)
@@ -592,11 +605,14 @@ void Fc4Controller::recv_pid_list(FcGsPacket* packet)
     packet->setGidFtFileNamePtr(0);
     const int entryNum = packet->getEntryNum();
     delete packet;
-    for (std::uint32_t id : read_gid_ft_list(this, fileName, entryNum)) {
+    const std::vector<std::uint32_t> ids = read_gid_ft_list(this, fileName, entryNum);
+    for (std::uint32_t id : ids) {
         cMessage* req = plain("REQ_GFF_ID", REQ_GFF_ID);
         req->addPar("portId").setLongValue(id);
         schedule_self(req, simTime());
     }
+    // The list's queries replace the wait for the list.
+    count_login_steps(static_cast<long>(ids.size()) - 1);
 }
 
 void Fc4Controller::proc_target_found(unsigned long id)
@@ -615,6 +631,7 @@ void Fc4Controller::proc_target_found(unsigned long id)
     req->addPar("tarAddrId").setLongValue(static_cast<long>(id));
     req->addPar("totalTry").setLongValue(0);
     schedule_self(req, simTime());
+    count_login_steps(1);
 }
 
 void Fc4Controller::proc_initiator_found(unsigned long id)

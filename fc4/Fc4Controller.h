@@ -91,6 +91,7 @@ class Fc4Controller : public cSimpleModule {
     cMessage* plain(const char* name, int kind) const;
     // The exchanges the link services have open.
     long link_service_exchanges();
+    void count_login_steps(long delta) { site_->count_login_steps(delta); }
 
     std::unique_ptr<Fc4Site> site_;
     cModule* layer_ = nullptr;

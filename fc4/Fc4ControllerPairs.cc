@@ -119,5 +119,7 @@ void Fc4Controller::pass_path_message(cMessage* msg)
         delete msg; // only initiators build I-T paths
         return;
     }
+    if (msg->kind() == CREATE_IT_PATH)
+        count_login_steps(-1); // the login to its target is over
     send(msg, toUlp_);
 }

@@ -1,5 +1,6 @@
 #include "fc4/Fc4Site.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "fc4/FcCodes.h"
@@ -81,4 +82,10 @@ unsigned long Fc4Site::take_iu_index() const
     if (!iuIndexes_)
         iuIndexes_ = &root_->par("fc4IuIndex");
     return static_cast<unsigned long>(take_a_number(*iuIndexes_));
+}
+
+void Fc4Site::count_login_steps(long delta) const
+{
+    cPar& underway = layer_->par("loginsUnderway");
+    underway.setLongValue(std::max(0L, underway.longValue() + delta));
 }

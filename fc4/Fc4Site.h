@@ -50,6 +50,15 @@ class Fc4Site {
     unsigned long take_exchange_key() const;
     unsigned long take_iu_index() const;
 
+    // Counts `delta` more (or, negative, fewer) steps of the node port's
+    // login round under way, never below none, in the layer's
+    // `loginsUnderway` (made by the FC-4 controller at initialisation): the
+    // name server's list once the port has registered, the feature query of
+    // each port listed, and the login to each target found until its path
+    // is made or the login is given up. None under way on a registered port
+    // means that its round is over.
+    void count_login_steps(long delta) const;
+
   private:
     const cModule* module_;
     cModule* root_;

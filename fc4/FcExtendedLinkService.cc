@@ -506,6 +506,7 @@ void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
     const long totalTry = msg->par("totalTry").longValue();
     if (totalTry > 2) {
         warnings(LogKind::ALERT, "PLOGI Exceeds the maximum retry attempts!");
+        site_->count_login_steps(-1); // the target is given up
         return;
     }
     cMessage* retry = plain("REQ_PLOGI", REQ_PLOGI);

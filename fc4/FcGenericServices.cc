@@ -373,6 +373,8 @@ void FcGenericServices::proc_ct_acc(FcGsPacket* packet, FcSeqPayload* seq)
             error("ERROR: Switch Port shouldn't receive ACC to RFF_ID request!");
         // Any answer, accept or reject, counts as registration.
         site_->layer()->par("nsRegDone").setBoolValue(true);
+        // From now on the port's login round waits for the name server's list.
+        site_->count_login_steps(1);
         delete packet;
         delete seq;
         to_controller(plain("REQ_GID_FT", REQ_GID_FT));

@@ -46,6 +46,15 @@ PortCable cable_of(cModule* port)
     return cable;
 }
 
+} // namespace
+
+bool has_cable(cModule* port)
+{
+    return cable_of(port).farPort != nullptr;
+}
+
+namespace {
+
 bool has_read_its_row(cModule* port)
 {
     return port->hasPar("rtTov") && port->hasPar("maxPortSpeed");

@@ -13,3 +13,6 @@ class cModule;
 // speeds. `reader` is the FC-2 controller of `port`, which has just read its
 // row; a port without a cable to another port is left alone.
 void refuse_rttov_within_round_trip(const cModule* reader, cModule* port);
+
+// Whether a cable joins `port` to another port, both ways.
+bool has_cable(cModule* port);

@@ -226,7 +226,7 @@ void ScsiLayer::open_lun_path(CmdCompRecvd* comp)
     }
     in.close();
     remove_temp_file(root_, file);
-    warn_of_lun_mask_mismatches();
+    warn_of_discovery_findings();
     comp_cpu_proc();
 }
 
@@ -274,7 +274,7 @@ void ScsiLayer::fillin_lunwwn_info(CmdCompRecvd* comp, double thisSioCost)
     }
     in.close();
     remove_temp_file(root_, file);
-    warn_of_lun_mask_mismatches();
+    warn_of_discovery_findings();
     comp_cpu_proc();
 }
 

@@ -4,6 +4,7 @@
 #include "device/OutputFile.h"
 #include "device/TaskTiming.h"
 #include "device/WarningsLog.h"
+#include "fcport/PortCable.h"
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/ObjectAddress.h"
@@ -98,9 +99,15 @@ void ScsiLayer::set_up()
     gbIoIdCounter_ = &root_->par("gbIoId");
 
     itPathNum_ = 0;
-    for (int i = 0; i < nxPortNum_; ++i)
-        if (port_opens_paths(i))
-            itPathNum_ += int_par(device_->submodule("Fc4", i), "maxFcpPair");
+    loginLayers_.clear();
+    for (int i = 0; i < nxPortNum_; ++i) {
+        if (!port_opens_paths(i))
+            continue;
+        cModule* layer = device_->submodule("Fc4", i);
+        itPathNum_ += int_par(layer, "maxFcpPair");
+        if (has_cable(device_->submodule("NxPort", i)))
+            loginLayers_.push_back(layer);
+    }
     // The mask holds up to a row per LUN of every path; rows are made as
     // the section gives them.
     maskCap_ = static_cast<long>(itPathNum_) * maxTarLun_;

@@ -62,6 +62,8 @@ class ScsiLayer : public cSimpleModule {
     long cpuReleases() const { return cpuReleases_; }
     const IoStatCounters& readStats() const { return rdStat_; }
     const IoStatCounters& writeStats() const { return wrStat_; }
+    // The used row of the LUN mask that names the LUN, or null.
+    const LunMaskTable* mask_row(const std::string& lunWwn) const;
 
   protected:
     virtual void write_scsi_finish();
@@ -138,8 +140,11 @@ class ScsiLayer : public cSimpleModule {
     // Checks the fields of a row of section "[2.1]" and fills `out`; false
     // passes the row over.
     virtual bool read_mask_row(const ConfigRow& row, MaskRow& out, const std::string& file);
-    // Whether the mask's rows are checked against what discovery finds: a
-    // host's when it has a workload.
+    // Checks at set-up which ports a row's LUN_MASK gives it; `line` is the
+    // row's line in `file`.
+    virtual void check_mask_ports(const LunMaskTable&, const MaskRow&, long /*line*/, const std::string& /*file*/) {}
+    // Whether what discovery finds is checked against the mask: a host's
+    // when it has a workload.
     virtual bool checks_mask_against_paths() { return config_owner()->submodule("IoGen") != nullptr; }
     // What the mask's warnings call the device: "host".
     virtual const char* device_kind() const { return "host"; }
@@ -182,10 +187,11 @@ class ScsiLayer : public cSimpleModule {
                                          const std::string& file);
     unsigned long primary_address(const std::string& path, cModule* base);
     bool discovery_done() const;
+    bool logins_over() const;
     bool offers(const std::string& lunWwn, unsigned long tarAddrId = 0) const;
-    bool has_open_path(int initiator) const;
-    void warn_of_lun_mask_mismatches();
-    void check_mask_row(LunMaskTable& row, const std::string& file);
+    void warn_of_discovery_findings();
+    void check_mask_row(const LunMaskTable& row, const std::string& file);
+    void warn_of_luns_of_two_arrays();
     const cModule* port_offering_past_limit(const LunMaskTable& row) const;
     void warn_if_unmasked(const std::string& lunWwn);
     void abort_queued_ctrl_ios(const LunPathTable& pt);
@@ -215,6 +221,11 @@ class ScsiLayer : public cSimpleModule {
     std::vector<LunMaskTable> lunMask_;
     // LUNs with I/O that no mask row names, each warned of once.
     std::set<std::string> unmaskedLuns_;
+    // The FC-4 layers of the cabled ports that open paths, whose login
+    // rounds discovery waits for.
+    std::vector<cModule*> loginLayers_;
+    // What discovery found has been checked against the mask, once.
+    bool findingsChecked_ = false;
     std::vector<std::unique_ptr<cQueue>> pathQueues_;
     std::vector<LunPathTable> lunPaths_;
     int openPathNum_ = 0;

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
+#include "fcport/PortCable.h"
 #include "fcport/PortSection.h"
 #include "host/ScsiLayer.h"
 #include "sim/DecimalNumber.h"
@@ -72,10 +75,12 @@ void ScsiLayer::ass_lun_mask()
         init_lun_mask(&entry);
         entry.used = true;
         entry.lunWwn = fields.lunWwn;
+        entry.line = row.lineNumber();
         extract_mask_id(&entry, row, fields.maskField, file);
         check_preferred_port("PRI_INI_WWPN", fields.priIniWwpn, device_, wwn, f);
         check_preferred_port("PRI_TAR_WWPN", fields.priTarWwpn, root_, wwn, f);
         warn_if_preferred_port_unmasked(entry, fields, row.lineNumber(), file);
+        check_mask_ports(entry, fields, row.lineNumber(), file);
         entry.priIniWwpn = fields.priIniWwpn;
         entry.priTarWwpn = fields.priTarWwpn;
         ++maskNum_;
@@ -203,34 +208,36 @@ bool ScsiLayer::offers(const std::string& lunWwn, unsigned long tarAddrId) const
     return false;
 }
 
-bool ScsiLayer::has_open_path(int initiator) const
+// Every cabled port that opens paths has ended its login round: it has
+// registered with the name server, had the server's list and each listed
+// port's features, and logged in to every target it found or given it up.
+bool ScsiLayer::logins_over() const
 {
-    for (const LunPathTable& pt : lunPaths_)
-        if (pt.open && pt.initiator == initiator)
-            return true;
-    return false;
+    for (cModule* layer : loginLayers_)
+        if (!layer->par("nsRegDone").boolValue() || layer->par("loginsUnderway").longValue() > 0)
+            return false;
+    return true;
 }
 
-// A row whose LUN no target offers, or whose preferred target port the host
-// does not reach (a port in no zone with it), is most often a misspelling.
-// Said once discovery has settled, for a host's workload only.
-void ScsiLayer::warn_of_lun_mask_mismatches()
+// A row whose LUN no target offers, or whose preferred target port the
+// device does not reach, is most often a misspelling; a LUN name that two
+// arrays offer is two LUNs that the device takes for one. Said once the
+// device's discovery has ended: every port's logins are over and every path
+// has named its LUNs.
+void ScsiLayer::warn_of_discovery_findings()
 {
-    if (!checks_mask_against_paths() || !discovery_done())
+    if (findingsChecked_ || !checks_mask_against_paths() || !logins_over() || !discovery_done())
         return;
+    findingsChecked_ = true;
     const std::string file = config_owner()->par("confFile").stringValue();
     for (int k = 0; k < maskNum_; ++k)
-        if (lunMask_[k].used && !lunMask_[k].checked)
+        if (lunMask_[k].used)
             check_mask_row(lunMask_[k], file);
+    warn_of_luns_of_two_arrays();
 }
 
-// Checked once every port the row allows has a path.
-void ScsiLayer::check_mask_row(LunMaskTable& row, const std::string& file)
+void ScsiLayer::check_mask_row(const LunMaskTable& row, const std::string& file)
 {
-    for (int i = 0; i < nxPortNum_; ++i)
-        if (row.mask[i] && !has_open_path(i))
-            return;
-    row.checked = true;
     const std::string where = " Please check section [2.1] of the file \"" + file + "\"";
     const std::string device = std::string(device_kind()) + " " + device_->fullPath();
     if (!offers(row.lunWwn)) {
@@ -244,13 +251,22 @@ void ScsiLayer::check_mask_row(LunMaskTable& row, const std::string& file)
                                "\", which no target it reaches offers." + where + cause);
         return;
     }
+    if (row.priTarWwpn == "-")
+        return;
+    const std::string prefers = "LUN \"" + row.lunWwn + "\" of " + device + " prefers the target port " +
+                                row.priTarWwpn + " (PRI_TAR_WWPN), which offers it on no path of the " + device_kind();
+    const std::string takesAnother = ": the LUN's I/O takes another path.";
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
-    if (priTar != 0 && !offers(row.lunWwn, priTar))
-        user_warning(this, "LUN \"" + row.lunWwn + "\" of " + device + " prefers the target port " + row.priTarWwpn +
-                               " (PRI_TAR_WWPN), which offers it on no path of the " + device_kind() +
-                               " (a port in no zone with the " + device_kind() +
-                               "'s ports, or one without the LUN): the LUN's I/O takes another path." + where +
-                               " and the ZoneSet file");
+    if (priTar == 0) {
+        // A port that never logged in to the fabric has no address.
+        const bool cabled = has_cable(root_->moduleByRelativePath(row.priTarWwpn.c_str()));
+        user_warning(this, prefers + (cabled ? " (a port whose link never came up)" : " (a port without a cable)") +
+                               takesAnother + where);
+        return;
+    }
+    if (!offers(row.lunWwn, priTar))
+        user_warning(this, prefers + " (a port in no zone with the " + device_kind() +
+                               "'s ports, or one without the LUN)" + takesAnother + where + " and the ZoneSet file");
 }
 
 namespace {
@@ -310,4 +326,65 @@ void ScsiLayer::warn_if_unmasked(const std::string& lunWwn)
                            "\", which no row of its LUN mask names: every I/O to it aborts. Please check section "
                            "[2.1] of the file \"" +
                            std::string(config_owner()->par("confFile").stringValue()) + "\"");
+}
+
+const LunMaskTable* ScsiLayer::mask_row(const std::string& lunWwn) const
+{
+    for (int k = 0; k < maskNum_; ++k)
+        if (lunMask_[k].used && lunMask_[k].lunWwn == lunWwn)
+            return &lunMask_[k];
+    return nullptr;
+}
+
+namespace {
+
+// The node ports of the run that hold an N_Port address, by address.
+std::map<unsigned long, cModule*> node_ports_by_address()
+{
+    std::map<unsigned long, cModule*> ports;
+    for (int id = 0; id <= simulation.lastModuleId(); ++id) {
+        cModule* m = simulation.module(id);
+        if (m && std::strcmp(m->name(), "NxPort") == 0 && m->hasPar("addressId") && m->par("addressId").longValue())
+            ports.emplace(static_cast<unsigned long>(m->par("addressId").longValue()), m);
+    }
+    return ports;
+}
+
+} // namespace
+
+// The device sends a LUN's I/O over one path; when targets of two arrays
+// offer the same LUN name, which array takes it depends on which path wins.
+// Each such LUN is named once, with the two arrays and a port of each.
+void ScsiLayer::warn_of_luns_of_two_arrays()
+{
+    std::map<std::string, unsigned long> firstTarget; // a target port offering each LUN
+    std::map<unsigned long, cModule*> ports;          // looked up once, when a LUN has a second target
+    std::set<std::string> said;
+    for (const LunPathTable& pt : lunPaths_) {
+        if (!pt.open)
+            continue;
+        for (const TarLunTable& lun : pt.tarLuns) {
+            const auto [first, isNew] = firstTarget.emplace(lun.lunWwn, pt.tarAddrId);
+            if (isNew || first->second == pt.tarAddrId || said.count(lun.lunWwn))
+                continue;
+            if (ports.empty())
+                ports = node_ports_by_address();
+            cModule* one = ports[first->second];
+            cModule* other = ports[pt.tarAddrId];
+            if (!one || !other)
+                continue;
+            const PortLocation oneArray = locate_port(one);
+            const PortLocation otherArray = locate_port(other);
+            if (oneArray.device == otherArray.device)
+                continue;
+            said.insert(lun.lunWwn);
+            user_warning(this, "Two arrays offer LUN \"" + lun.lunWwn + "\" to " + device_kind() + " " +
+                                   device_->fullPath() + ": " + oneArray.device->fullPath() + " through " +
+                                   one->fullPath() + " and " + otherArray.device->fullPath() + " through " +
+                                   other->fullPath() + ". The " + device_kind() +
+                                   " takes them for one LUN and sends its I/O to the array of the path it chooses. "
+                                   "Please check section [6] of the files \"" +
+                                   oneArray.confFile + "\" and \"" + otherArray.confFile + "\" and the ZoneSet file");
+        }
+    }
 }

@@ -160,14 +160,16 @@ TEST_F(ScsiRmtMirrTest, APreferredTargetThatOffersTheLunOnNoPathIsWarnedOf)
     }
 }
 
+// The row's stop says why the board has no room: it has no initiator port.
 TEST_F(ScsiRmtMirrTest, ABoardWithoutInitiatorPortsHasNoRoomForAMaskRow)
 {
     maskRows = {"0 LUN_A 0 - -"};
     targetPorts = {0};
     build();
     EXPECT_EQ(run(),
-              "---> Maximum 0 LUN_WWNs can be setup. Please check section [2.1] of the file  \"initiator.conf\". "
-              "Also please check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])");
+              "---> \"LUN_A\" : board Velmora.Dev1.Chip[0] has no initiator port, so no row of section [2.1] "
+              "can give it a LUN (ChipIdx 0, line 11): its remote-mirror initiator never has a path. Please "
+              "check the FCP field of its ports in section [2] and section [2.1] of the file \"initiator.conf\"");
 }
 
 } // namespace
