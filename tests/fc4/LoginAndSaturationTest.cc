@@ -39,9 +39,11 @@ TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
               3);
     EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 1);
     // The target that answers is logged in to all the same, and the link
-    // services are left with nothing open.
+    // services are left with nothing open; the silent target given up, the
+    // port's login round is over.
     EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
     EXPECT_EQ(layer(host)->submodule("FcEls")->par("currConCurrIu").longValue(), 0);
+    EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
 }
 
 TEST_F(LoginAndSaturation, SaturatedLinkServicesHoldTheAnnexRequestAndAskAgainLater)
