@@ -65,6 +65,7 @@ void NodeProcessor::handle(cMessage* msg)
         break;
     case CREATE_IT_PATH:
     case FREE_LUNPT_SIO:
+    case LOGINS_OVER:
     case CMD_COMP_RECVD: send(msg, "to_scsi"); break;
     case SEND_SCSI_CMD: to_port(msg, fc4_index_of<SendScsiCmd>(msg)); break;
     case CMD_COMP_CONF: to_port(msg, fc4_index_of<CmdCompConf>(msg)); break;

@@ -70,10 +70,13 @@ void Fc4Controller::initialize()
     port_ = site_->port();
     flogiDone_ = &layer_->par("flogiDone");
     flogiLrDone_ = &layer_->par("flogiLrDone");
-    // The device's SCSI initiator reads it to know when its discovery ends.
-    if (!layer_->hasPar("loginsUnderway"))
-        layer_->addPar("loginsUnderway");
+    // The device's SCSI initiator reads the first to know when its discovery
+    // ends, and sets the second when it waits for this port's round.
+    for (const char* name : {"loginsUnderway", "noticeLoginsOver"})
+        if (!layer_->hasPar(name))
+            layer_->addPar(name);
     layer_->par("loginsUnderway").setLongValue(0);
+    layer_->par("noticeLoginsOver").setBoolValue(false);
     load_fc4_params();
     maxFcpPair_ = static_cast<int>(layer_->par("maxFcpPair").longValue());
     pairs_.allocate(maxFcpPair_);
@@ -232,10 +235,14 @@ void Fc4Controller::handle(cMessage* msg)
     case REQ_RFF_ID:
     case REQ_GID_FT:
     case ABT_SIO_ACK_ESB: req_cpu_proc(msg, true); break;
+    case PLOGI_TO_RM_OESB:
+        if (msg->hasPar("loginGivenUp"))
+            count_login_steps(-1);
+        send(msg, toFc2_);
+        break;
     case REQ_EEPAIR:
     case ABT_SIO_REQ_ESB:
     case ABORT_EXCHANGE:
-    case PLOGI_TO_RM_OESB:
     case ABTX_TO_RM_OESB: send(msg, toFc2_); break;
     case FREE_LUNPT_SIO:
     case SCSI_CMD_RECVD:
@@ -392,6 +399,21 @@ long Fc4Controller::link_service_exchanges()
         fcelsOpen_ = &fcels_->par("currConCurrIu");
     }
     return fcgsOpen_->longValue() + fcelsOpen_->longValue();
+}
+
+// The SCSI initiator hears of the round's end only when it asked to: most
+// rounds end before its discovery does.
+void Fc4Controller::count_login_steps(long delta)
+{
+    if (site_->count_login_steps(delta) > 0 || delta >= 0 || !layer_->par("nsRegDone").boolValue())
+        return;
+    cPar& notice = layer_->par("noticeLoginsOver");
+    if (!notice.boolValue())
+        return;
+    notice.setBoolValue(false);
+    cMessage* over = plain("LOGINS_OVER", LOGINS_OVER);
+    over->addPar("fc4Index").setLongValue(site_->fc4Index());
+    send(over, toUlp_);
 }
 
 void Fc4Controller::serve(cMessage* msg)
@@ -589,6 +611,7 @@ void Fc4Controller::clear_fc4_resource()
     flogiLrDone_->setBoolValue(false);
     layer_->par("nsRegDone").setBoolValue(false);
     layer_->par("loginsUnderway").setLongValue(0);
+    layer_->par("noticeLoginsOver").setBoolValue(false);
     peers_.clear();
     initFcpPairTbl();
     for (int i = 0; i < maxFcpPair_; ++i)

@@ -91,7 +91,9 @@ class Fc4Controller : public cSimpleModule {
     cMessage* plain(const char* name, int kind) const;
     // The exchanges the link services have open.
     long link_service_exchanges();
-    void count_login_steps(long delta) { site_->count_login_steps(delta); }
+    // Counts steps of the port's login round (Fc4Site::count_login_steps);
+    // the last one tells the SCSI initiator, when it waits for it.
+    void count_login_steps(long delta);
 
     std::unique_ptr<Fc4Site> site_;
     cModule* layer_ = nullptr;

@@ -84,8 +84,9 @@ unsigned long Fc4Site::take_iu_index() const
     return static_cast<unsigned long>(take_a_number(*iuIndexes_));
 }
 
-void Fc4Site::count_login_steps(long delta) const
+long Fc4Site::count_login_steps(long delta) const
 {
     cPar& underway = layer_->par("loginsUnderway");
     underway.setLongValue(std::max(0L, underway.longValue() + delta));
+    return underway.longValue();
 }

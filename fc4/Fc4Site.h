@@ -56,8 +56,8 @@ class Fc4Site {
     // name server's list once the port has registered, the feature query of
     // each port listed, and the login to each target found until its path
     // is made or the login is given up. None under way on a registered port
-    // means that its round is over.
-    void count_login_steps(long delta) const;
+    // means that its round is over. Returns the steps left.
+    long count_login_steps(long delta) const;
 
   private:
     const cModule* module_;

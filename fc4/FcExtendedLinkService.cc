@@ -498,15 +498,16 @@ void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
         return;
     }
     warnings(LogKind::NOTICE, "PLOGI_TIME_OUT find an existing ELS StateBlock, about to re-schedule PLOGI!");
+    const long totalTry = msg->par("totalTry").longValue();
     cMessage* remove = plain("PLOGI_TO_RM_OESB", PLOGI_TO_RM_OESB);
     remove->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
+    if (totalTry > 2)
+        remove->addPar("loginGivenUp"); // the controller counts the login as over
     to_controller(remove);
     sb->initialise();
     free_a_cciu();
-    const long totalTry = msg->par("totalTry").longValue();
     if (totalTry > 2) {
         warnings(LogKind::ALERT, "PLOGI Exceeds the maximum retry attempts!");
-        site_->count_login_steps(-1); // the target is given up
         return;
     }
     cMessage* retry = plain("REQ_PLOGI", REQ_PLOGI);

@@ -188,6 +188,10 @@ void ScsiLayer::handle(cMessage* msg)
     case REMOVE_IT_PATH:
     case CMD_COMP_RECVD: req_cpu_proc(msg); break;
     case FREE_LUNPT_SIO: take_free_lunpt_sio(msg); break;
+    case LOGINS_OVER:
+        delete msg;
+        warn_of_discovery_findings();
+        break;
     case RM_CDB: take_rm_cdb(msg); break;
     case NEXT_STAT:
         delete msg;

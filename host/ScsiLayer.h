@@ -187,7 +187,7 @@ class ScsiLayer : public cSimpleModule {
                                          const std::string& file);
     unsigned long primary_address(const std::string& path, cModule* base);
     bool discovery_done() const;
-    bool logins_over() const;
+    bool logins_over();
     bool offers(const std::string& lunWwn, unsigned long tarAddrId = 0) const;
     void warn_of_discovery_findings();
     void check_mask_row(const LunMaskTable& row, const std::string& file);

@@ -211,12 +211,16 @@ bool ScsiLayer::offers(const std::string& lunWwn, unsigned long tarAddrId) const
 // Every cabled port that opens paths has ended its login round: it has
 // registered with the name server, had the server's list and each listed
 // port's features, and logged in to every target it found or given it up.
-bool ScsiLayer::logins_over() const
+// A port still in its round is asked to tell when it is over.
+bool ScsiLayer::logins_over()
 {
+    bool over = true;
     for (cModule* layer : loginLayers_)
-        if (!layer->par("nsRegDone").boolValue() || layer->par("loginsUnderway").longValue() > 0)
-            return false;
-    return true;
+        if (!layer->par("nsRegDone").boolValue() || layer->par("loginsUnderway").longValue() > 0) {
+            layer->par("noticeLoginsOver").setBoolValue(true);
+            over = false;
+        }
+    return over;
 }
 
 // A row whose LUN no target offers, or whose preferred target port the
@@ -226,7 +230,7 @@ bool ScsiLayer::logins_over() const
 // has named its LUNs.
 void ScsiLayer::warn_of_discovery_findings()
 {
-    if (findingsChecked_ || !checks_mask_against_paths() || !logins_over() || !discovery_done())
+    if (findingsChecked_ || !checks_mask_against_paths() || !discovery_done() || !logins_over())
         return;
     findingsChecked_ = true;
     const std::string file = config_owner()->par("confFile").stringValue();

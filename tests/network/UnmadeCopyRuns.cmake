@@ -10,13 +10,17 @@ set(failures "")
 file(REMOVE_RECURSE "${WORK}")
 file(GLOB inputs LIST_DIRECTORIES false "${SOURCE}/*")
 
-# Copies the bed into WORK/NAME and replaces, in FILE of the copy, the text
-# FROM with TO (nothing when FILE is empty).
-function(bed_copy name file from to)
+# Copies the bed into WORK/NAME and, for each triple FILE FROM TO that
+# follows, replaces in FILE of the copy the text FROM with TO (texts without
+# ';', which separates them).
+function(bed_copy name)
   set(dir "${WORK}/${name}")
   file(MAKE_DIRECTORY "${dir}")
   file(COPY ${inputs} DESTINATION "${dir}")
-  if(file)
+  set(edits "${ARGN}")
+  list(LENGTH edits left)
+  while(left GREATER 0)
+    list(POP_FRONT edits file from to)
     file(READ "${dir}/${file}" text)
     string(FIND "${text}" "${from}" at)
     if(at LESS 0)
@@ -24,7 +28,8 @@ function(bed_copy name file from to)
     endif()
     string(REPLACE "${from}" "${to}" text "${text}")
     file(WRITE "${dir}/${file}" "${text}")
-  endif()
+    list(LENGTH edits left)
+  endwhile()
 endfunction()
 
 # Runs the copy NAME; fails unless it exits with RC and its "<!> " lines are
@@ -75,12 +80,13 @@ set(logLun "${dev1}.CtrlMemCch.LunCtrl[2]")
 set(announcedLate " of its host writes came before its remote copy was announced and were never copied to it")
 set(never " of its host writes were never copied: no path announced its remote copy, which the LUN mask of Chip[1]")
 
-bed_copy(shipped "" "" "")
+bed_copy(shipped)
 expect(shipped 0 "${data}|LUN_WWN [DC1_ORA_DATA] : 1${announcedLate}" "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
 
 # One sequence per pool: each port logs in to one target at a time, and the
 # preferred targets' paths come last.
-bed_copy(one_sequence omnetpp.ini "defConCurrSeq = 16" "defConCurrSeq = 1")
+set(oneSequence omnetpp.ini "defConCurrSeq = 16" "defConCurrSeq = 1")
+bed_copy(one_sequence ${oneSequence})
 expect(one_sequence 0 "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}"
        "Velmora.DataCtr2.Dev2.CtrlMemCch.LunCtrl[2]|LUN_WWN [DC2_SAP_LOG] : 1${announcedLate}")
 
@@ -103,10 +109,10 @@ expect(copies_unzoned 0
        "${logLun}|LUN_WWN [DC1_ORA_LOG] : 270${never} (line 42) names (section [2.1] of the file \"Dev1.conf\")")
 
 # A mirror row for a board whose ports are all targets.
-bed_copy(board_of_targets Dev3.conf "; (none: the board has no initiator port)"
-         "0        DC1_ORA_DATA    0         -             -")
+bed_copy(board_of_targets Dev3.conf "(none: the board has no initiator port)"
+         "\n0        DC1_ORA_DATA    0         -             -")
 expect(board_of_targets 1
-       "Velmora.DataCtr3.Dev3.Chip[0].Scsi|---> \"DC1_ORA_DATA\" : board Velmora.DataCtr3.Dev3.Chip[0] has no initiator port, so no row of section [2.1] can give it a LUN (ChipIdx 0, line 35): its remote-mirror initiator never has a path. Please check the FCP field of its ports in section [2] and section [2.1] of the file \"Dev3.conf\"")
+       "Velmora.DataCtr3.Dev3.Chip[0].Scsi|---> \"DC1_ORA_DATA\" : board Velmora.DataCtr3.Dev3.Chip[0] has no initiator port, so no row of section [2.1] can give it a LUN (ChipIdx 0, line 36): its remote-mirror initiator never has a path. Please check the FCP field of its ports in section [2] and section [2.1] of the file \"Dev3.conf\"")
 
 # A host's preferred target: a port of its array without a cable.
 bed_copy(uncabled_preferred_target Host1.conf "NxPort[0]     DataCtr1.Dev1.Chip[0].NxPort[0]"
@@ -115,14 +121,15 @@ expect(uncabled_preferred_target 0
        "Velmora.DataCtr1.Host1.Scsi|LUN \"DC1_ORA_DATA\" of host Velmora.DataCtr1.Host1 prefers the target port DataCtr1.Dev1.Chip[0].NxPort[2] (PRI_TAR_WWPN), which offers it on no path of the host (a port without a cable): the LUN's I/O takes another path. Please check section [2.1] of the file \"Host1.conf\""
        "${data}|LUN_WWN [DC1_ORA_DATA] : 1${announcedLate}" "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
 
-# A host zoned to both arrays of a mirrored LUN.
+# A host zoned to both arrays of a mirrored LUN, told once its port has
+# logged in to each target one at a time.
 bed_copy(two_arrays ZoneSet.txt "[RemoteMirror]"
-         "[Host5Dev3]\nDataCtr1.Host5.NxPort[0]\nDataCtr3.Dev3.Chip[0].NxPort[2]\n\n[RemoteMirror]")
+         "[Host5Dev3]\nDataCtr1.Host5.NxPort[0]\nDataCtr3.Dev3.Chip[0].NxPort[2]\n\n[RemoteMirror]" ${oneSequence})
 set(host5 "Velmora.DataCtr1.Host5")
 set(arrays "Velmora.DataCtr1.Dev1 through Velmora.DataCtr1.Dev1.Chip[0].NxPort[0] and Velmora.DataCtr3.Dev3 through Velmora.DataCtr3.Dev3.Chip[0].NxPort[2]. The host takes them for one LUN and sends its I/O to the array of the path it chooses. Please check section [6] of the files \"Dev1.conf\" and \"Dev3.conf\" and the ZoneSet file")
 expect(two_arrays 0 "${host5}.Scsi|Two arrays offer LUN \"DC1_ORA_DATA\" to host ${host5}: ${arrays}"
        "${host5}.Scsi|Two arrays offer LUN \"DC1_ORA_LOG\" to host ${host5}: ${arrays}"
-       "${data}|LUN_WWN [DC1_ORA_DATA] : 1${announcedLate}")
+       "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
 
 file(REMOVE_RECURSE "${WORK}")
 if(failures)
