@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "array/CswBusRate.h"
 #include "device/SettingCatalogue.h"
 #include "sim/AddressSanitizer.h"
 #include "sim/cException.h"
@@ -492,6 +495,154 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
         }
         for (const auto& [name, text] : saved)
             writeFile(name, text);
+    }
+    writeFile("omnetpp.ini", with_general(shippedIni));
+}
+
+// The field at `column` of the first data row of `section` in `text`.
+double field_value(const std::string& text, const char* section, int column)
+{
+    std::istringstream in(text);
+    bool inSection = false, header = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!inSection) {
+            inSection = line.rfind(section, 0) == 0;
+        } else if (!is_skipped(line) && !header) {
+            header = true;
+        } else if (!is_skipped(line)) {
+            std::istringstream fields(line);
+            std::string f;
+            for (int i = 0; i <= column; ++i)
+                fields >> f;
+            return std::strtod(f.c_str(), nullptr);
+        }
+    }
+    ADD_FAILURE() << "no data row in section " << section;
+    return 0;
+}
+
+// The smallest positive double that `takes`, which takes 1 and not 0:
+// positive doubles are ordered as their bits are.
+template <class Takes>
+double smallest_taken(Takes takes)
+{
+    std::uint64_t refused = 0, taken = 0;
+    const double one = 1;
+    std::memcpy(&taken, &one, sizeof one);
+    while (taken - refused > 1) {
+        const std::uint64_t mid = refused + (taken - refused) / 2;
+        double v = 0;
+        std::memcpy(&v, &mid, sizeof v);
+        (takes(v) ? taken : refused) = mid;
+    }
+    double edge = 0;
+    std::memcpy(&edge, &taken, sizeof edge);
+    return edge;
+}
+
+// The smallest cache-switch bus clock (width) that Dev1's shipped width
+// (clock) takes.
+double smallest_bus_clock(const std::string& dev1)
+{
+    const double width = field_value(dev1, "[3]", 2);
+    return smallest_taken([width](double clock) { return csw_bus_transfers_end(width, clock); });
+}
+
+double smallest_bus_width(const std::string& dev1)
+{
+    const double clock = field_value(dev1, "[3]", 3);
+    return smallest_taken([clock](double width) { return csw_bus_transfers_end(width, clock); });
+}
+
+enum class Edge { SMALLEST, LARGEST };
+
+// What a run at an edge does: completes every I/O of the shipped workload,
+// ends normally (at `sim-time-limit`, its work cut short), or stops with a
+// message that says why.
+enum class Outcome { COMPLETES, ENDS, STOPS };
+
+// One accepted edge of a setting, run on the shipped bed. Its value is the
+// catalogue's bound, or what `edge` makes of the shipped file when a rule
+// that joins the setting to another one sets the edge.
+struct EdgeRun {
+    SettingFile file;
+    const char* section;
+    const char* name;
+    Edge side;
+    Outcome outcome;
+    const char* stopsWith; // the message of a run that STOPS
+    const char* alsoIni;   // another omnetpp.ini setting for the run, "key = value"
+    double (*edge)(const std::string& shipped);
+};
+
+// Each accepted edge runs as its row says, and the value one step beyond it
+// is refused at set-up, naming the setting and its file.
+TEST_F(SettingCatalogue, AcceptedEdgesRunTheShippedBed)
+{
+    using F = SettingFile;
+    const EdgeRun rows[] = {
+        {F::SWITCH, "[1]", "E_D_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        // A login answered after 1 ms is sent again, and its late answer
+        // finds no login waiting.
+        {F::SWITCH, "[1]", "E_D_TOV", Edge::SMALLEST, Outcome::STOPS,
+         "ERROR: Found no requested OSB for FC_ELS_ACC!\nE_D_TOV is 1 ms, field 3 of line 9 in section [1] of the "
+         "file \"Sw1.conf\"",
+         nullptr, nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::SMALLEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        // Transfers that take about 1e300 s outlast the time limit.
+        {F::ARRAY, "[3]", "CswBusWidth", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, smallest_bus_width},
+        {F::ARRAY, "[3]", "CswBusClock", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, smallest_bus_clock},
+        {F::INI, "", "distC1C2", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        {F::INI, "", "distC2C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        {F::INI, "", "distC1C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, "light_speed = 290000", nullptr},
+    };
+    const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
+    for (const EdgeRun& row : rows) {
+        const Setting& s = setting(row.file, row.section, row.name);
+        const std::string name = shipped_file(row.file);
+        const std::string shipped = row.file == F::INI ? shippedIni : readFile(name);
+        const double bound = row.side == Edge::SMALLEST ? s.min : s.max;
+        const double value = row.edge ? row.edge(shipped) : bound;
+        const double beyond = is_integral(s) ? value + (row.side == Edge::SMALLEST ? -1 : 1)
+                                             : std::nextafter(value, row.side == Edge::SMALLEST ? -INFINITY : INFINITY);
+        std::string ini = shippedIni;
+        if (row.alsoIni) {
+            const std::string also = row.alsoIni;
+            ini = with_key(ini, "Velmora." + also.substr(0, also.find(" = ")), also.substr(also.find(" = ") + 3));
+        }
+        writeFile("omnetpp.ini", ini);
+        SCOPED_TRACE(std::string(row.section) + " " + row.name + " = " + number_text(value));
+#ifdef VELMORA_ASAN
+        // The sanitizers take the runs that stop; the long runs are the plain build's.
+        const bool runs = row.outcome == Outcome::STOPS;
+#else
+        const bool runs = true;
+#endif
+        if (runs) {
+            writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(value)));
+            const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+            const std::string console = run.out + run.err;
+            if (row.outcome == Outcome::STOPS) {
+                EXPECT_EQ(run.rc, 1) << console;
+                EXPECT_TRUE(mentions(console, row.stopsWith)) << console;
+            } else {
+                EXPECT_EQ(run.rc, 0) << run.err;
+                long requested = -1, completed = -2;
+                const size_t at = console.rfind("** ");
+                ASSERT_NE(at, std::string::npos) << console;
+                std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
+                EXPECT_GT(requested, 0) << console.substr(at);
+                if (row.outcome == Outcome::COMPLETES) {
+                    EXPECT_EQ(requested, completed) << console.substr(at);
+                }
+            }
+        }
+        writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(beyond)));
+        const CmdenvOutcome refused = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+        EXPECT_EQ(refused.rc, 1) << "beyond: " << number_text(beyond);
+        EXPECT_TRUE(mentions(refused.err, name.c_str()) && mentions(refused.err, s.name)) << refused.err;
+        writeFile(name, shipped);
     }
     writeFile("omnetpp.ini", with_general(shippedIni));
 }
