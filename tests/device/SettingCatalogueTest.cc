@@ -499,59 +499,27 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
     writeFile("omnetpp.ini", with_general(shippedIni));
 }
 
-// The field at `column` of the first data row of `section` in `text`.
-double field_value(const std::string& text, const char* section, int column)
+// The smallest cache-switch bus width (or clock, `s`) that the bus rule
+// takes with Dev1's shipped clock (width): positive doubles are ordered as
+// their bits, and the rule takes 1 and not 0.
+double smallest_bus_field(const Setting& s)
 {
-    std::istringstream in(text);
-    bool inSection = false, header = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!inSection) {
-            inSection = line.rfind(section, 0) == 0;
-        } else if (!is_skipped(line) && !header) {
-            header = true;
-        } else if (!is_skipped(line)) {
-            std::istringstream fields(line);
-            std::string f;
-            for (int i = 0; i <= column; ++i)
-                fields >> f;
-            return std::strtod(f.c_str(), nullptr);
-        }
-    }
-    ADD_FAILURE() << "no data row in section " << section;
-    return 0;
-}
-
-// The smallest positive double that `takes`, which takes 1 and not 0:
-// positive doubles are ordered as their bits are.
-template <class Takes>
-double smallest_taken(Takes takes)
-{
-    std::uint64_t refused = 0, taken = 0;
-    const double one = 1;
-    std::memcpy(&taken, &one, sizeof one);
+    const std::string dev1 = readFile("Dev1.conf");
+    std::istringstream row(dev1.substr(dev1.find("\n[3]") + 1)); // the marker, the header, the row
+    std::string skip, width, clock;
+    std::getline(row, skip), std::getline(row, skip);
+    row >> skip >> skip >> width >> clock;
+    const double other = std::stod(s.column == 2 ? clock : width);
+    std::uint64_t refused = 0, taken = 0x3FF0000000000000; // the bits of 1.0
     while (taken - refused > 1) {
         const std::uint64_t mid = refused + (taken - refused) / 2;
         double v = 0;
         std::memcpy(&v, &mid, sizeof v);
-        (takes(v) ? taken : refused) = mid;
+        (csw_bus_transfers_end(v, other) ? taken : refused) = mid;
     }
     double edge = 0;
     std::memcpy(&edge, &taken, sizeof edge);
     return edge;
-}
-
-// The smallest cache-switch bus clock (width) that Dev1's shipped width
-// (clock) takes.
-double smallest_bus_clock(const std::string& dev1)
-{
-    const double width = field_value(dev1, "[3]", 2);
-    return smallest_taken([width](double clock) { return csw_bus_transfers_end(width, clock); });
-}
-
-double smallest_bus_width(const std::string& dev1)
-{
-    const double clock = field_value(dev1, "[3]", 3);
-    return smallest_taken([clock](double width) { return csw_bus_transfers_end(width, clock); });
 }
 
 enum class Edge { SMALLEST, LARGEST };
@@ -562,8 +530,8 @@ enum class Edge { SMALLEST, LARGEST };
 enum class Outcome { COMPLETES, ENDS, STOPS };
 
 // One accepted edge of a setting, run on the shipped bed. Its value is the
-// catalogue's bound, or what `edge` makes of the shipped file when a rule
-// that joins the setting to another one sets the edge.
+// catalogue's bound, or, for a cache-switch bus field, where the bus rule
+// sets it.
 struct EdgeRun {
     SettingFile file;
     const char* section;
@@ -572,7 +540,7 @@ struct EdgeRun {
     Outcome outcome;
     const char* stopsWith; // the message of a run that STOPS
     const char* alsoIni;   // another omnetpp.ini setting for the run, "key = value"
-    double (*edge)(const std::string& shipped);
+    bool busRule = false;
 };
 
 // Each accepted edge runs as its row says, and the value one step beyond it
@@ -581,29 +549,28 @@ TEST_F(SettingCatalogue, AcceptedEdgesRunTheShippedBed)
 {
     using F = SettingFile;
     const EdgeRun rows[] = {
-        {F::SWITCH, "[1]", "E_D_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+        {F::SWITCH, "[1]", "E_D_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
         // A login answered after 1 ms is sent again, and its late answer
         // finds no login waiting.
         {F::SWITCH, "[1]", "E_D_TOV", Edge::SMALLEST, Outcome::STOPS,
          "ERROR: Found no requested OSB for FC_ELS_ACC!\nE_D_TOV is 1 ms, field 3 of line 9 in section [1] of the "
          "file \"Sw1.conf\"",
-         nullptr, nullptr},
-        {F::SWITCH, "[1]", "R_A_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
-        {F::SWITCH, "[1]", "R_A_TOV", Edge::SMALLEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
+         nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::SMALLEST, Outcome::COMPLETES, nullptr, nullptr},
         // Transfers that take about 1e300 s outlast the time limit.
-        {F::ARRAY, "[3]", "CswBusWidth", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, smallest_bus_width},
-        {F::ARRAY, "[3]", "CswBusClock", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, smallest_bus_clock},
-        {F::INI, "", "distC1C2", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
-        {F::INI, "", "distC2C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr, nullptr},
-        {F::INI, "", "distC1C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, "light_speed = 290000", nullptr},
+        {F::ARRAY, "[3]", "CswBusWidth", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
+        {F::ARRAY, "[3]", "CswBusClock", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
+        {F::INI, "", "distC1C2", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::INI, "", "distC2C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::INI, "", "distC1C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, "light_speed = 290000"},
     };
     const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
     for (const EdgeRun& row : rows) {
         const Setting& s = setting(row.file, row.section, row.name);
         const std::string name = shipped_file(row.file);
         const std::string shipped = row.file == F::INI ? shippedIni : readFile(name);
-        const double bound = row.side == Edge::SMALLEST ? s.min : s.max;
-        const double value = row.edge ? row.edge(shipped) : bound;
+        const double value = row.busRule ? smallest_bus_field(s) : row.side == Edge::SMALLEST ? s.min : s.max;
         const double beyond = is_integral(s) ? value + (row.side == Edge::SMALLEST ? -1 : 1)
                                              : std::nextafter(value, row.side == Edge::SMALLEST ? -INFINITY : INFINITY);
         std::string ini = shippedIni;
