@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -65,7 +66,7 @@ class Tkenv : public EnvirBase {
     bool failed_ = false;
     std::string setupError_; // why the last set-up stopped; empty when it did not
     std::string ending_;     // how the run ended; empty until it has
-    int scriptStatus_ = 0;   // a scripted session's verdict
+    std::optional<int> scriptStatus_; // a scripted session's exit code, once it sets one
     int signalExit_ = 0;     // the exit code once a signal ends the program
     EventRate rate_;
 };
