@@ -159,14 +159,10 @@ std::pair<double, double> beside_room(const DrawnModule& m, const Rect& room, ch
 {
     constexpr double out = CLEARANCE + 1;
     switch (side) {
-    case 'b':
-        return {m.x, room.y1 + out};
-    case 't':
-        return {m.x, room.y0 - out};
-    case 'r':
-        return {room.x1 + out, m.y};
-    default:
-        return {room.x0 - out, m.y};
+    case 'b': return {m.x, room.y1 + out};
+    case 't': return {m.x, room.y0 - out};
+    case 'r': return {room.x1 + out, m.y};
+    default: return {room.x0 - out, m.y};
     }
 }
 
