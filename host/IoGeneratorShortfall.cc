@@ -85,7 +85,8 @@ void IoGenerator::warn_of_cut_sizes()
     };
     std::vector<Cuts> patterns;
     for (const IoGenTable& t : tables_) {
-        auto p = std::find_if(patterns.begin(), patterns.end(), [&](const Cuts& c) { return c.pattern == t.size.name; });
+        auto p =
+            std::find_if(patterns.begin(), patterns.end(), [&](const Cuts& c) { return c.pattern == t.size.name; });
         if (p == patterns.end())
             p = patterns.insert(patterns.end(), Cuts{t.size.name});
         p->cut += t.sizesCut;
