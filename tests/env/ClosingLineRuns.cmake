@@ -74,14 +74,20 @@ function(finish_sum label out)
   set(${out} ${sum} PARENT_SCOPE)
 endfunction()
 
-# The rows of a log (each starts with its number) that match REGEX; 0 when
-# the run did not write the log.
-function(log_rows file regex out)
+# The lines of FILE of the copy that match REGEX; 0 when the run did not
+# write the file.
+function(matching_lines file regex out)
   set(n 0)
   if(EXISTS "${WORK}/${file}")
-    file(STRINGS "${WORK}/${file}" rows REGEX "^ *[0-9]+ .*${regex}")
+    file(STRINGS "${WORK}/${file}" rows REGEX "${regex}")
     list(LENGTH rows n)
   endif()
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# The rows of a log (each starts with its number) that match REGEX.
+function(log_rows file regex out)
+  matching_lines("${file}" "^ *[0-9]+ .*${regex}" n)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
@@ -112,12 +118,7 @@ endfunction()
 # The I/Os that table GEN of HOST (its path) issued: the rows of its workload
 # file that match REGEX.
 function(workload_rows host gen regex out)
-  set(n 0)
-  set(path "${WORK}/progData/ioGen/${host}.IoGen.Gen[${gen}].IoWrkLoad")
-  if(EXISTS "${path}")
-    file(STRINGS "${path}" rows REGEX "^[0-9].*${regex}")
-    list(LENGTH rows n)
-  endif()
+  matching_lines("progData/ioGen/${host}.IoGen.Gen[${gen}].IoWrkLoad" "^[0-9].*${regex}" n)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
