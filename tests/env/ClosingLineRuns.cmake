@@ -11,7 +11,7 @@
 # 2. A LUN-mask typo in Host1.conf: the host's I/Os to that LUN abort, the
 #    run still ends with exit code 0, and even --quiet prints the line, which
 #    names IoFail.txt.
-# 3. sim-time-limit = 1.5s, amid the link events and the remote copies: the
+# 3. sim-time-limit = 1.2s, amid the link events and the remote copies: the
 #    line counts the I/Os open at the limit, and each stream cut is named
 #    with the I/Os it issued.
 # 4. Host1's DC1_ORA_DATA with a mean gap of 1000 ms, cut by the shipped
@@ -74,20 +74,14 @@ function(finish_sum label out)
   set(${out} ${sum} PARENT_SCOPE)
 endfunction()
 
-# The lines of FILE of the copy that match REGEX; 0 when the run did not
-# write the file.
-function(matching_lines file regex out)
+# The rows of a log (each starts with its number) that match REGEX; 0 when
+# the run did not write the log.
+function(log_rows file regex out)
   set(n 0)
   if(EXISTS "${WORK}/${file}")
-    file(STRINGS "${WORK}/${file}" rows REGEX "${regex}")
+    file(STRINGS "${WORK}/${file}" rows REGEX "^ *[0-9]+ .*${regex}")
     list(LENGTH rows n)
   endif()
-  set(${out} ${n} PARENT_SCOPE)
-endfunction()
-
-# The rows of a log (each starts with its number) that match REGEX.
-function(log_rows file regex out)
-  matching_lines("${file}" "^ *[0-9]+ .*${regex}" n)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
@@ -118,37 +112,26 @@ endfunction()
 # The I/Os that table GEN of HOST (its path) issued: the rows of its workload
 # file that match REGEX.
 function(workload_rows host gen regex out)
-  matching_lines("progData/ioGen/${host}.IoGen.Gen[${gen}].IoWrkLoad" "^[0-9].*${regex}" n)
+  file(STRINGS "${WORK}/progData/ioGen/${host}.IoGen.Gen[${gen}].IoWrkLoad" rows REGEX "^[0-9].*${regex}")
+  list(LENGTH rows n)
   set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
-# The workload tables of the run, from the generators' dumps, and of them
-# those whose workload file has fewer rows than the table's I/Os.
-function(count_tables all unfinished)
-  set(tables 0)
-  set(short 0)
+# The workload tables of the run: the rows of the generators' dumps.
+function(count_tables out)
+  set(tables "")
   file(GLOB dumps "${WORK}/progData/ioGen/*.IoGenTbl")
   foreach(dump IN LISTS dumps)
-    get_filename_component(host "${dump}" NAME)
-    string(REPLACE ".IoGen.IoGenTbl" "" host "${host}")
-    file(STRINGS "${dump}" rows REGEX "^[0-9]+ +[^ ]+ +[0-9]+ ")
-    foreach(row IN LISTS rows)
-      string(REGEX MATCH "^([0-9]+) +[^ ]+ +([0-9]+)" _ "${row}")
-      set(ios ${CMAKE_MATCH_2})
-      workload_rows(${host} ${CMAKE_MATCH_1} "" issued)
-      math(EXPR tables "${tables} + 1")
-      if(issued LESS ios)
-        math(EXPR short "${short} + 1")
-      endif()
-    endforeach()
+    file(STRINGS "${dump}" rows REGEX "^[0-9]+ ")
+    list(APPEND tables ${rows})
   endforeach()
-  set(${all} ${tables} PARENT_SCOPE)
-  set(${unfinished} ${short} PARENT_SCOPE)
+  list(LENGTH tables n)
+  set(${out} ${n} PARENT_SCOPE)
 endfunction()
 
-# Fails unless the run's stderr ERR names each of the COUNT streams cut at
-# END ("1.5 s, at its sim-time-limit") with as many I/Os issued as its
-# workload file has rows, and fewer than it was given.
+# Fails unless the run's stderr ERR names COUNT streams cut at END ("1.2 s,
+# at its sim-time-limit"), each with as many I/Os issued as its workload
+# file has rows, and fewer than it was given.
 function(check_cut_streams err end count)
   string(REGEX MATCHALL "Gen\\[[0-9]+\\] of host [^ ]+ names LUN \"[^\"]+\", whose stream was cut when the run ended at ${end}: it issued [0-9]+ of its [0-9]+ IOs" cuts "${err}")
   list(LENGTH cuts n)
@@ -240,15 +223,14 @@ expect_ending("${line}" "; ${warned} warnings among the ${rows} rows of progData
 
 # 3. A short time limit.
 copy_bed()
-edit_copy(omnetpp.ini "\nsim-time-limit = 120s" "\nsim-time-limit = 1.5s" "omnetpp.ini has a time limit to shorten")
+edit_copy(omnetpp.ini "\nsim-time-limit = 120s" "\nsim-time-limit = 1.2s" "omnetpp.ini has a time limit to shorten")
 run_bed()
 closing_line("${err}" line)
 check_totals("${line}" "the time limit")
 finish_sum("IOs (open|wait)" open)
 expect_above(${open} 0 "I/Os are open at the limit")
-count_tables(tables unfinished)
-expect_above(${unfinished} 0 "the limit cuts streams")
-check_cut_streams("${err}" "1.5 s, at its sim-time-limit" ${unfinished})
+count_tables(tables)
+check_cut_streams("${err}" "1.2 s, at its sim-time-limit" ${tables})
 
 # 4. Streams that the limit and their own rules stop.
 copy_bed()
@@ -260,16 +242,14 @@ closing_line("${err}" line)
 check_totals("${line}" "the time limit")
 check_cut_streams("${err}" "120 s, at its sim-time-limit" 1)
 workload_rows(Velmora.DataCtr1.Host5 0 "" walked)
-set(want "IO Generation Table Gen[0] of host Velmora.DataCtr1.Host5 names LUN \"DC1_FILE\", whose sequential stream from block 17929000 (Block Pattern \"FileSeq\") reached the end of the LUN's 17929472 blocks: it issued ${walked} of its 150 IOs. Please check section [3.1.2] of the file \"Host5.conf\"")
 workload_rows(Velmora.DataCtr2.Host10 0 "" sized)
 workload_rows(Velmora.DataCtr2.Host10 0 " 1024\\.000 " cut)
-expect_above(${cut} 0 "Host10's I/Os are cut to 1 MiB")
-list(APPEND want "Size Pattern \"Chunk256K\" drew sizes above 1024 KB, the largest IO, for ${cut} of the ${sized} IOs it sized, which were cut to 1024 KB. Please check section [3.1.1] of the file \"Host10.conf\"")
 file(READ "${WORK}/progData/Warnings.txt" log)
-foreach(w IN LISTS want)
+foreach(w "IO Generation Table Gen[0] of host Velmora.DataCtr1.Host5 names LUN \"DC1_FILE\", whose sequential stream from block 17929000 (Block Pattern \"FileSeq\") reached the end of the LUN's 17929472 blocks: it issued ${walked} of its 150 IOs. Please check section [3.1.2] of the file \"Host5.conf\""
+          "Size Pattern \"Chunk256K\" drew sizes above 1024 KB, the largest IO, for ${cut} of the ${sized} IOs it sized, which were cut to 1024 KB. Please check section [3.1.1] of the file \"Host10.conf\"")
   string(FIND "${err}" "${w}" shown)
   string(FIND "${log}" "WARNING: ${w}" logged)
-  if(shown EQUAL -1 OR logged EQUAL -1)
+  if(shown EQUAL -1 OR logged EQUAL -1 OR cut EQUAL 0)
     fail("the run's end warns, on stderr and in Warnings.txt: ${w}")
   endif()
 endforeach()
@@ -282,9 +262,8 @@ closing_line("${err}" line)
 check_totals("${line}" "the time limit")
 string(REGEX MATCHALL "names LUN \"[^\"]+\", which no path had announced when the run ended at 0.05 s, at its sim-time-limit: its [0-9]+ IOs were never generated" unfound "${err}")
 list(LENGTH unfound n)
-count_tables(tables unfinished)
-expect_above(${tables} 0 "the hosts have workload tables")
-if(NOT n EQUAL tables)
+count_tables(tables)
+if(NOT n EQUAL tables OR tables EQUAL 0)
   fail("each of the ${tables} streams is named as unannounced at the limit (${n})")
 endif()
 
