@@ -28,8 +28,9 @@ class IoGenerator : public cSimpleModule {
     void finish() override;
 
     const std::vector<IoGenTable>& tables() const { return tables_; }
-    // A warning for each table whose LUN no path announced, told once: its
-    // I/Os are missing from the run.
+    // At the end of the run's I/O phase, a warning for each table whose
+    // stream never started, its LUN unannounced, told once: its I/Os are
+    // missing from the run.
     void warn_unstarted_tables();
 
   protected:
