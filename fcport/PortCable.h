@@ -14,5 +14,6 @@ class cModule;
 // row; a port without a cable to another port is left alone.
 void refuse_rttov_within_round_trip(const cModule* reader, cModule* port);
 
-// Whether a cable joins `port` to another port, both ways.
-bool has_cable(cModule* port);
+// The port at the far end of `port`'s cable, with a way back to it; null
+// when there is none.
+cModule* cable_far_port(cModule* port);

@@ -1,10 +1,8 @@
 // How long the generator's streams hold the run: noted at set-up for the
-// run's checks against its time limit, and, when the run ends before its I/O
-// is done, the streams that never started.
+// run's checks against its time limit.
 #include <algorithm>
 
 #include "device/RunHorizon.h"
-#include "device/WarningsLog.h"
 #include "host/IoGenerator.h"
 #include "sim/Sim.h"
 
@@ -38,19 +36,4 @@ void IoGenerator::note_streams()
                                        "LUN \"%s\")",
                                        t.line, t.StartTimeText.c_str(), t.index, t.LUN_WWN.c_str()),
                             check);
-}
-
-void IoGenerator::warn_unstarted_tables()
-{
-    for (const IoGenTable& t : tables_) {
-        const std::string table = "IO Generation Table Gen[" + std::to_string(t.index) + "] of host " +
-                                  parentModule()->fullPath() + " names LUN \"" + t.LUN_WWN + "\"";
-        if (!t.triggered)
-            user_warning(this, table + ", which no path announced: its " + std::to_string(t.IoNum) +
-                                   " IOs were never generated");
-        else if (!t.started)
-            user_warning(this, table + ", whose stream, with StartTime " + t.StartTimeText +
-                                   " ms, had not started when the run ended at " + opp_format("%g", simTime()) +
-                                   " s: its " + std::to_string(t.IoNum) + " IOs were never generated");
-    }
 }

@@ -105,7 +105,7 @@ void ScsiLayer::set_up()
             continue;
         cModule* layer = device_->submodule("Fc4", i);
         itPathNum_ += int_par(layer, "maxFcpPair");
-        if (has_cable(device_->submodule("NxPort", i)))
+        if (cable_far_port(device_->submodule("NxPort", i)))
             loginLayers_.push_back(layer);
     }
     // The mask holds up to a row per LUN of every path; rows are made as

@@ -263,7 +263,7 @@ void ScsiLayer::check_mask_row(const LunMaskTable& row, const std::string& file)
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
     if (priTar == 0) {
         // A port that never logged in to the fabric has no address.
-        const bool cabled = has_cable(root_->moduleByRelativePath(row.priTarWwpn.c_str()));
+        const bool cabled = cable_far_port(root_->moduleByRelativePath(row.priTarWwpn.c_str())) != nullptr;
         user_warning(this, prefers + (cabled ? " (a port whose link never came up)" : " (a port without a cable)") +
                                takesAnother + where);
         return;

@@ -293,6 +293,7 @@ RunOutcome cSimulation::run()
         throwError("Network is not set up and initialised, or its run failed");
     phase_ = RUNNING;
     setStopping(false);
+    outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
     for (;;) {
@@ -351,5 +352,6 @@ void cSimulation::deleteNetwork()
     failed_ = false;
     interruptSignal_ = 0;
     setStopping(false);
+    outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     stopReason_.clear();
 }

@@ -114,6 +114,8 @@ class cSimulation {
     // The signal that interrupted the run, or 0.
     static int interruptSignal() { return interruptSignal_; }
     const std::string& stopReason() const { return stopReason_; }
+    // How the latest run() ended: by itself, or cut short, and by what.
+    RunOutcome outcome() const { return outcome_; }
 
     // Keeps `obj` until the network is deleted: records that modules share by
     // address for the whole run (task timings, shared tables) go with the run
