@@ -61,7 +61,8 @@ const char* const DOUBLE_HOLDS = "what a double holds";
 // which gives the range; the catalogue names no reason of its own.
 const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
-const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at most 4294967295";
+const char* const GEOMETRY = "the sectors of the bands, each band's cylinders x HEAD_NUM x its own sectors per "
+                             "track, at most 4294967295";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/disk/DiskFixture.h"
@@ -137,14 +138,41 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
 
 TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
 {
-    // 100,000 cylinders of 16 tracks of 5,000 sectors: 8 billion sectors.
-    std::vector<std::string> values = tinyValues;
-    values[0] = "100000";
-    values[2] = "5000";
-    values[7] = "16";
-    writeModel("M", joined(values), 1);
-    EXPECT_EQ(errorOfModel("M"), modelError("the geometry holds 8000000000 sectors, more than the 4294967295 that a "
-                                            "sector number can carry"));
+    // The sectors counted are those of the bands, each band's cylinders x
+    // heads x its own sectors per track, which fall short of CYL_NUM x
+    // HEAD_NUM x SEC_PER_TRK.
+    const struct {
+        const char* cylNum;
+        const char* secPerTrk;
+        const char* headNum;
+        const char* bandNum;
+        const char* cpb;
+        const char* spb;
+        const char* sectors; // those the error names; null: the run goes on
+    } cases[] = {
+        // 100,000 cylinders of 16 tracks of 5,000 sectors, one band.
+        {"100000", "5000", "16", "1", "0.5", "0.5", "8000000000"},
+        // 1000 x 1000 x 4295 is 4,295,000,000; the shipped model's 15 bands
+        // hold 4,294,542,000.
+        {"1000", "4295", "1000", "15", "0.01", "0.041", nullptr},
+        {"1000", "4296", "1000", "15", "0.01", "0.041", "4295542000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.secPerTrk);
+        startAfresh();
+        std::vector<std::string> values = tinyValues;
+        values[0] = c.cylNum;
+        values[2] = c.secPerTrk;
+        values[3] = c.bandNum;
+        values[4] = c.cpb;
+        values[5] = c.spb;
+        values[7] = c.headNum;
+        writeModel("M", joined(values), c.sectors ? 1 : std::atoi(c.cylNum));
+        EXPECT_EQ(errorOfModel("M"), c.sectors ? modelError(std::string("the geometry holds ") + c.sectors +
+                                                            " sectors, more than the 4294967295 that a sector "
+                                                            "number can carry")
+                                               : "");
+    }
 }
 
 TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)
