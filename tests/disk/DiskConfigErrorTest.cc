@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "tests/disk/DiskFixture.h"
 
@@ -23,10 +25,17 @@ class DiskConfigErrorTest : public DiskTest {
     // with value `position` replaced by `value`.
     std::string errorWith(int position, const std::string& value, int seekRecords = 20)
     {
-        std::vector<std::string> values = tinyValues;
-        values[position] = value;
-        writeModel("M", joined(values), seekRecords);
+        writeTinyModelWith({{position, value}}, seekRecords);
         return errorOfModel("M");
+    }
+    // Writes the model M: the tiny model with the value at each position
+    // given replaced.
+    static void writeTinyModelWith(const std::vector<std::pair<int, std::string>>& changes, int seekRecords)
+    {
+        std::vector<std::string> values = tinyValues;
+        for (const auto& [position, value] : changes)
+            values[position] = value;
+        writeModel("M", joined(values), seekRecords);
     }
     std::string errorOfModel(const std::string& model)
     {
@@ -112,11 +121,7 @@ TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bandNum);
         startAfresh();
-        std::vector<std::string> values = tinyValues;
-        values[0] = c.cylNum;
-        values[3] = c.bandNum;
-        values[4] = c.cpb;
-        writeModel("M", joined(values), 0);
+        writeTinyModelWith({{0, c.cylNum}, {3, c.bandNum}, {4, c.cpb}}, 0);
         EXPECT_EQ(errorOfModel("M"), modelError(std::string("cylinder boundary calculation fault: ") + c.text));
     }
 }
@@ -125,13 +130,7 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
 {
     // 3 bands of 3, 3 and 4 cylinders, one nominal sector per track: the
     // inner bands get less than one.
-    std::vector<std::string> values = tinyValues;
-    values[0] = "10";
-    values[2] = "1";
-    values[3] = "3";
-    values[4] = "0.01";
-    values[5] = "0.9";
-    writeModel("M", joined(values), 10);
+    writeTinyModelWith({{0, "10"}, {2, "1"}, {3, "3"}, {4, "0.01"}, {5, "0.9"}}, 10);
     EXPECT_EQ(errorOfModel("M"), modelError("cylinder boundary calculation fault: with SEC_PER_TRK 1, CYL_NUM 10, "
                                             "BAND_NUM 3 and SPB 0.9, band 1 of bands 0 to 2 gets no sector per track"));
 }
@@ -160,14 +159,8 @@ TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.secPerTrk);
         startAfresh();
-        std::vector<std::string> values = tinyValues;
-        values[0] = c.cylNum;
-        values[2] = c.secPerTrk;
-        values[3] = c.bandNum;
-        values[4] = c.cpb;
-        values[5] = c.spb;
-        values[7] = c.headNum;
-        writeModel("M", joined(values), c.sectors ? 1 : std::atoi(c.cylNum));
+        writeTinyModelWith({{0, c.cylNum}, {2, c.secPerTrk}, {3, c.bandNum}, {4, c.cpb}, {5, c.spb}, {7, c.headNum}},
+                           c.sectors ? 1 : std::atoi(c.cylNum));
         EXPECT_EQ(errorOfModel("M"), c.sectors ? modelError(std::string("the geometry holds ") + c.sectors +
                                                             " sectors, more than the 4294967295 that a sector "
                                                             "number can carry")
