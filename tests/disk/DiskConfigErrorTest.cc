@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -137,34 +136,20 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
 
 TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
 {
-    // The sectors counted are those of the bands, each band's cylinders x
-    // heads x its own sectors per track, which fall short of CYL_NUM x
-    // HEAD_NUM x SEC_PER_TRK.
-    const struct {
-        const char* cylNum;
-        const char* secPerTrk;
-        const char* headNum;
-        const char* bandNum;
-        const char* cpb;
-        const char* spb;
-        const char* sectors; // those the error names; null: the run goes on
-    } cases[] = {
-        // 100,000 cylinders of 16 tracks of 5,000 sectors, one band.
-        {"100000", "5000", "16", "1", "0.5", "0.5", "8000000000"},
-        // 1000 x 1000 x 4295 is 4,295,000,000; the shipped model's 15 bands
-        // hold 4,294,542,000.
-        {"1000", "4295", "1000", "15", "0.01", "0.041", nullptr},
-        {"1000", "4296", "1000", "15", "0.01", "0.041", "4295542000"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.secPerTrk);
+    // 100,000 cylinders of 16 tracks of 5,000 sectors: 8 billion sectors.
+    writeTinyModelWith({{0, "100000"}, {2, "5000"}, {7, "16"}}, 1);
+    EXPECT_EQ(errorOfModel("M"), modelError("the geometry holds 8000000000 sectors, more than the 4294967295 that a "
+                                            "sector number can carry"));
+    // The sectors counted are the bands': 1000 cylinders of 1000 heads and
+    // 4,295 sectors a track make 4,295,000,000, but the shipped model's 15
+    // bands hold 4,294,542,000 of them; 4,296 sectors a track are too many.
+    for (auto [secPerTrk, error] : {std::pair<const char*, std::string>{"4295", ""},
+                                    {"4296", modelError("the geometry holds 4295542000 sectors, more than the "
+                                                        "4294967295 that a sector number can carry")}}) {
+        SCOPED_TRACE(secPerTrk);
         startAfresh();
-        writeTinyModelWith({{0, c.cylNum}, {2, c.secPerTrk}, {3, c.bandNum}, {4, c.cpb}, {5, c.spb}, {7, c.headNum}},
-                           c.sectors ? 1 : std::atoi(c.cylNum));
-        EXPECT_EQ(errorOfModel("M"), c.sectors ? modelError(std::string("the geometry holds ") + c.sectors +
-                                                            " sectors, more than the 4294967295 that a sector "
-                                                            "number can carry")
-                                               : "");
+        writeTinyModelWith({{0, "1000"}, {2, secPerTrk}, {3, "15"}, {4, "0.01"}, {5, "0.041"}, {7, "1000"}}, 1000);
+        EXPECT_EQ(errorOfModel("M"), error);
     }
 }
 
