@@ -22,6 +22,10 @@ namespace {
 
 // An array is platform type 2.
 constexpr long ARRAY_PF_TYPE = 2;
+// A row of the flush file (five times and thirteen counts) and of the clean
+// file (a time, two ratios and two counts), with its line end.
+constexpr double CCH_UPD_ROW_BYTES = 5 * 15 + 13 * 11 + 1;
+constexpr double CCH_CLN_ROW_BYTES = 5 * 15 + 1;
 
 template <class T>
 T* as_message(const cModule* mod, cMessage* msg)
@@ -142,7 +146,7 @@ void CtrlMemProcessor::input_ini_cchupd()
     flushActive_ = false;
     // The control memory is done only at a flush period once no flush runs.
     RunHorizon::of_run().note_period(
-        this, flush_.INT_flush,
+        this, flush_.INT_flush, CCH_UPD_ROW_BYTES,
         opp_format("---> Line %ld, field 4 \"%s\" (INT_flush in ms)", flush_.line, flush_.INT_flushText.c_str()),
         " Please check section [3.1] of the file \"" + confFile_ + "\"");
     device_->addPar("cchUpdName").setStringValue(flush_.name.c_str());
@@ -154,7 +158,7 @@ void CtrlMemProcessor::input_ini_cchcln()
     // A clean re-arms until the control memory is done.
     if (clean_.enableCchCln)
         RunHorizon::of_run().note_period(
-            this, clean_.INT_clean,
+            this, clean_.INT_clean, CCH_CLN_ROW_BYTES,
             opp_format("---> Line %ld, field 2 \"%s\" (INT_clean in ms)", clean_.line, clean_.INT_cleanText.c_str()),
             " Please check section [3.2] of the file \"" + confFile_ + "\"");
     device_->addPar("enableCchCln").setBoolValue(clean_.enableCchCln);
