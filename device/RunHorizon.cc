@@ -98,6 +98,7 @@ void RunHorizon::check_run()
     notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.applies && !n.applies(); }),
                  notes_.end());
     streams_ = !root_->par("skipScsiIo").boolValue();
+    workloadEnds_ = !streams_ || !stream_counts().empty();
     for (const Note& n : notes_)
         if (n.kind == Kind::STREAM && streams_) {
             workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
@@ -136,7 +137,7 @@ void RunHorizon::check_stream(Note& n)
     if (!streams_)
         return;
     if (limited()) {
-        if (n.seconds > simulation.simTimeLimit())
+        if (n.seconds > simulation.simTimeLimit() && rest_of_workload_end(n) < simulation.simTimeLimit())
             warn(n, beyond_limit() + ": the stream would start after the run is cut off there, so none of its " +
                         std::to_string(n.ios) + " IOs is generated, and the run, waiting for them, goes on to the " +
                         "limit");
@@ -156,6 +157,15 @@ void RunHorizon::check_stream(Note& n)
         check_stream_end(n);
 }
 
+double RunHorizon::rest_of_workload_end(const Note& stream) const
+{
+    double end = 0;
+    for (const Note& o : notes_)
+        if (&o != &stream && o.kind == Kind::STREAM)
+            end = std::max(end, o.end.high);
+    return end;
+}
+
 // The stream's own end, from the mean of its gaps.
 void RunHorizon::check_stream_end(const Note& n)
 {
@@ -170,6 +180,8 @@ void RunHorizon::check_stream_end(const Note& n)
 
 bool RunHorizon::holds_past(double at) const
 {
+    if (!workloadEnds_)
+        return false;
     if (!limited())
         return at > workloadEnd_.high + DAY;
     return at > simulation.simTimeLimit() && workloadEnd_.high < simulation.simTimeLimit();
@@ -272,6 +284,17 @@ void RunHorizon::add_noted_writers(StatisticsVolume& volume) const
             volume.add({n.what, n.check, n.by, 1, n.rowBytes, n.seconds, 0});
 }
 
+// ", about 3.52 GB in 32 files of rows of about 3299 bytes, the longest of
+// Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes".
+std::string RunHorizon::share_text(const StatisticsVolume::Writer& w)
+{
+    std::string text = opp_format(", about %.3g GB in %.0f file%s of rows of about %.0f bytes", w.bytes / GIGABYTE,
+                                  w.files, w.files == 1 ? "" : "s", w.rowBytes);
+    if (w.largest && w.largestRow > 2 * w.rowBytes)
+        text += opp_format(", the longest of %s, of %.0f bytes", w.largest->fullPath().c_str(), w.largestRow);
+    return text;
+}
+
 void RunHorizon::check_volume(const StatisticsVolume& volume)
 {
     const double total = volume.total();
@@ -280,16 +303,14 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     const std::vector<StatisticsVolume::Writer> writers = volume.largest_first();
     std::string most;
     for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
-        most += (i ? "; " : "") + writers[i].what +
-                opp_format(", about %.3g GB in %.0f files of rows of about %.0f bytes", writers[i].bytes / GIGABYTE,
-                           writers[i].files, writers[i].rowBytes);
+        most += (i ? "; " : "") + writers[i].what + share_text(writers[i]);
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
     user_warning(
         writers.front().first,
         opp_format("The statistics files are expected to take about %.3g GB over the run's %s (", total / GIGABYTE,
                    seconds_text(volume.length()).c_str()) +
             (byLimit ? limit_text() : std::string("the expected end of its workload, link events and flushes")) +
-            "), most of it " + most + "." + writers.front().check);
+            "), most of it from " + most + "." + writers.front().check);
 }
 
 std::map<const cModule*, long> RunHorizon::stream_counts() const

@@ -29,7 +29,7 @@ class cModule;
 #include <functional>
 #include <map>
 
-class StatisticsVolume;
+#include "device/StatisticsVolume.h"
 
 struct GapBounds {
     double low = 0;  // never above the mean gap, in seconds
@@ -89,6 +89,8 @@ class RunHorizon {
     void check_notes();
     void check_stream(Note& n);
     void check_stream_end(const Note& n);
+    // The latest expected end of the streams other than `stream`.
+    double rest_of_workload_end(const Note& stream) const;
     void check_moment(Note& n);
     void check_period(Note& n);
     // Whether the run lasting to `at` is held by it: past the limit while
@@ -101,6 +103,7 @@ class RunHorizon {
     void check_root_periods(const StatisticsVolume& volume);
     void add_noted_writers(StatisticsVolume& volume) const;
     void check_volume(const StatisticsVolume& volume);
+    static std::string share_text(const StatisticsVolume::Writer& w);
     std::map<const cModule*, long> stream_counts() const;
     std::string workload_before_limit() const;
     void check_for_workload();
@@ -119,4 +122,6 @@ class RunHorizon {
     std::vector<Note> notes_;
     bool streams_ = false; // the streams run (skipScsiIo is false)
     GapBounds workloadEnd_;
+    // Something ends the run's I/O: a workload, or skipScsiIo.
+    bool workloadEnds_ = false;
 };

@@ -24,9 +24,9 @@ constexpr double SW_PORT_THRU = 27;    // per port: Tx and Rx
 constexpr double SW_TRAFFIC = 37 + 37; // the centre's columns, per port
 constexpr double ASIC_CENTRE = 41 + 1;
 constexpr double ASIC_PORT = 47;
-constexpr double RT_COLUMN = 7;    // one routing entry
-constexpr double NS_COLUMN = 12;   // one name-server identifier
-constexpr double NS_LABEL = 25 + 1; // a group's label, or a rule's margin
+constexpr double RT_COLUMN = 7;      // one routing entry
+constexpr double NS_COLUMN = 12;     // one name-server identifier
+constexpr double NS_LABEL = 25 + 1;  // a group's label, or a rule's margin
 constexpr double SNAPSHOT_HEAD = 50; // "SimTime ---> ... entries found ..."
 
 bool of_type(const cModule* mod, const char* type)
@@ -41,6 +41,23 @@ double children_named(cModule* parent, const char* name)
     double n = 0;
     for (const cModule* sub : parent->submodules())
         if (std::strcmp(sub->name(), name) == 0)
+            ++n;
+    return n;
+}
+
+bool in_use(cModule* lunCtrl)
+{
+    return lunCtrl->hasPar("inUse") && lunCtrl->par("inUse").boolValue();
+}
+
+// The LUN controllers that serve a LUN (LUN 0 answers REPORT LUNS alone).
+double luns_in_use(cModule* cmc)
+{
+    double n = 0;
+    if (!cmc)
+        return 0;
+    for (cModule* sub : cmc->submodules())
+        if (std::strcmp(sub->name(), "LunCtrl") == 0 && sub->index() > 0 && in_use(sub))
             ++n;
     return n;
 }
@@ -70,12 +87,17 @@ Census count_run()
     return c;
 }
 
-// One name-server snapshot: five rules of `columns`, the header, and each
-// group's identifiers, `columns` a line.
+// The five rules of a name-server snapshot, as wide as its `columns`.
+double name_server_rules(double columns)
+{
+    return 5 * (NS_COLUMN * columns + NS_LABEL);
+}
+
+// One name-server snapshot: its rules, the header, and each group's
+// identifiers, `columns` a line.
 double name_server_snapshot(double columns, double initiators, double targets)
 {
-    const double rule = NS_COLUMN * columns + NS_LABEL;
-    double bytes = SNAPSHOT_HEAD + 5 * rule + 146;
+    double bytes = SNAPSHOT_HEAD + name_server_rules(columns) + 146;
     for (double n : {initiators, targets, 0.0})
         bytes += std::max(1.0, std::ceil(n / columns)) * NS_LABEL + NS_COLUMN * n;
     return bytes;
@@ -112,7 +134,7 @@ void StatisticsVolume::add(Writer w)
 
 // The bytes of one row of `mod`'s files for `setting`, 0 when it writes
 // none for it; `files` is how many files take such a row.
-double StatisticsVolume::row_bytes(const cModule* mod, const char* setting, double& files) const
+double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& files) const
 {
     const std::string s = setting;
     cModule* parent = mod->parentModule();
@@ -134,25 +156,28 @@ double StatisticsVolume::row_bytes(const cModule* mod, const char* setting, doub
         if (of_type(mod, "PeripheralController"))
             return BUS_UTIL_ROW;
         if (of_type(mod, "CacheSwitch"))
-            return TIME_COLUMN + CSW_COLUMN * (long_par(parent, "chipNum") + long_par(parent, "busNum") +
-                                               long_par(parent, "acpNum"));
+            return TIME_COLUMN +
+                   CSW_COLUMN * (long_par(parent, "chipNum") + long_par(parent, "busNum") + long_par(parent, "acpNum"));
     }
     if (s == "cchUtilTimeScale" && of_type(mod, "CtrlMemProcessor")) {
-        files = std::max(0.0, children_named(parent, "LunCtrl") - 1);
+        files = luns_in_use(parent);
         return CCH_STAT_ROW;
     }
     if (s == "ioOpenTimeScale") {
         if (of_type(mod, "ScsiLayer") || of_type(mod, "ScsiRmtMirr"))
             return IO_OPEN_ROW;
-        if (of_type(mod, "LunController") && mod->index() > 0)
+        if (of_type(mod, "LunController")) {
+            files = mod->index() > 0 && in_use(mod) ? 1 : 0;
             return IO_OPEN_ROW;
+        }
     }
     if (s == "eeStatTimeScale" && of_type(mod, "Fc2EeStat"))
         return 0; // counted by pairs, once for the run
     if (s == "dskStatTimeScale" && of_type(mod, "DiskDrive"))
         return DSK_STAT_ROW;
     if (s == "swStatTimeScale" && of_type(mod, "SwitchConstruct"))
-        return TIME_COLUMN + SW_PORT_THRU * children_named(parent, "SwPort") + SW_TRAFFIC * children_named(parent, "SwPort");
+        return TIME_COLUMN + SW_PORT_THRU * children_named(parent, "SwPort") +
+               SW_TRAFFIC * children_named(parent, "SwPort");
     files = 0;
     return 0;
 }
@@ -160,29 +185,39 @@ double StatisticsVolume::row_bytes(const cModule* mod, const char* setting, doub
 void StatisticsVolume::add_root_periods(cModule* root)
 {
     const Census census = count_run();
-    for (const char* setting : {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale",
-                                "ioOpenTimeScale", "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale",
-                                "swCtrUpdTimeScale"}) {
+    for (const char* setting :
+         {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
+          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"}) {
         if (!root->hasPar(setting))
             continue;
         const cPar& par = root->par(setting);
-        Writer w{std::string(setting) + " = " + par.str() + " ms", ini_setting_check(par), nullptr, 0, 0,
-                 par.doubleValue() / 1000, 0};
-        double rowBytes = 0;
+        Writer w{std::string(setting) + " = " + par.str() + " ms",
+                 ini_setting_check(par),
+                 nullptr,
+                 0,
+                 0,
+                 par.doubleValue() / 1000,
+                 0};
+        double rowBytes = 0, nameServer = 0, rules = 0;
         for (int id = 0; id <= simulation.lastModuleId(); ++id) {
-            const cModule* mod = simulation.module(id);
+            cModule* mod = simulation.module(id);
             double files = 0;
             const double row = mod ? row_bytes(mod, setting, files) : 0;
             if (row > 0 && files > 0) {
                 w.first = w.first ? w.first : mod;
+                if (row > w.largestRow) {
+                    w.largest = mod;
+                    w.largestRow = row;
+                }
                 w.files += files;
                 rowBytes += row * files;
             }
             if (std::strcmp(setting, "swCtrUpdTimeScale") == 0 && of_type(mod, "SwitchConstruct")) {
                 w.first = w.first ? w.first : mod;
                 w.files += 2;
-                rowBytes += routing_snapshot(census.switches) +
-                            name_server_snapshot(long_par(root, "nsDbOutCol"), census.initiators, census.targets);
+                nameServer += name_server_snapshot(long_par(root, "nsDbOutCol"), census.initiators, census.targets);
+                rules += name_server_rules(long_par(root, "nsDbOutCol"));
+                rowBytes += routing_snapshot(census.switches);
             }
         }
         // Each initiator is zoned with some of the targets, between one and
@@ -195,6 +230,13 @@ void StatisticsVolume::add_root_periods(cModule* root)
                 if (of_type(simulation.module(id), "Fc2EeStat"))
                     w.first = simulation.module(id);
         }
+        // Snapshots of the name server as wide as nsDbOutCol says.
+        if (rules > (rowBytes + nameServer) / 2 && root->hasPar("nsDbOutCol")) {
+            const cPar& columns = root->par("nsDbOutCol");
+            w.what += " with nsDbOutCol = " + columns.str();
+            w.check = ini_setting_check(columns);
+        }
+        rowBytes += nameServer;
         if (!w.first || !(w.files > 0))
             continue;
         w.rowBytes = rowBytes / w.files;

@@ -26,7 +26,9 @@ class StatisticsVolume {
         double files;
         double rowBytes;
         double period;
-        double bytes; // over the run
+        double bytes;                     // over the run
+        const cModule* largest = nullptr; // the writer of the longest rows
+        double largestRow = 0;
     };
 
     // `length` is the run's expected length in seconds; `streams` the
@@ -46,7 +48,7 @@ class StatisticsVolume {
     std::vector<Writer> largest_first() const;
 
   private:
-    double row_bytes(const cModule* mod, const char* setting, double& files) const;
+    double row_bytes(cModule* mod, const char* setting, double& files) const;
 
     double length_;
     std::map<const cModule*, long> streams_;

@@ -112,7 +112,8 @@ GapBounds self_similar_mean(const PatternRecord& p)
 {
     if (p.Srcs < 1)
         return {0, 0};
-    const double byteTimes = std::max(PACKET_SIZE + INTER_PACKET_GAP, 1 / (source_rate(p) * static_cast<double>(p.Srcs)));
+    const double byteTimes =
+        std::max(PACKET_SIZE + INTER_PACKET_GAP, 1 / (source_rate(p) * static_cast<double>(p.Srcs)));
     const double seconds = byteTimes / LINE_BYTES_PER_SECOND;
     return {seconds, seconds};
 }
