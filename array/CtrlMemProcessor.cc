@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "array/LunSection.h"
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
 #include "device/PlatformRegistry.h"
@@ -26,6 +27,10 @@ constexpr long ARRAY_PF_TYPE = 2;
 // file (a time, two ratios and two counts), with its line end.
 constexpr double CCH_UPD_ROW_BYTES = 5 * 15 + 13 * 11 + 1;
 constexpr double CCH_CLN_ROW_BYTES = 5 * 15 + 1;
+// A row of a LUN's cache file (a time and thirteen counts) and of its
+// open-I/O file (a time and three groups of six counts).
+constexpr double CCH_STAT_ROW_BYTES = 15 + 13 * 11 + 1;
+constexpr double IO_OPEN_ROW_BYTES = 18 + 3 * 65 + 1;
 
 template <class T>
 T* as_message(const cModule* mod, cMessage* msg)
@@ -65,6 +70,7 @@ void CtrlMemProcessor::initialize()
     setGateSize("from_lunctrl", settings_.arrLunNum);
     setGateSize("to_lunctrl", settings_.arrLunNum);
     create_lun_controllers();
+    note_lun_rows();
     cmc_->addPar("allDone").setBoolValue(false);
     init_lun_table();
     init_cch_table();
@@ -105,6 +111,17 @@ void CtrlMemProcessor::extract_cpu_timing(const char* cpuModel)
 }
 
 void CtrlMemProcessor::show_task_timing(const char*, TaskTiming*) {}
+
+// The LUNs that section [6] sets up, each with a cache file and an open-I/O
+// file that take a row every period.
+void CtrlMemProcessor::note_lun_rows()
+{
+    const double rows = static_cast<double>(lun_section_names(this, confFile_).size());
+    const double luns = std::min(rows, static_cast<double>(settings_.arrLunNum - 1));
+    RunHorizon& horizon = RunHorizon::of_run();
+    horizon.note_rows(this, "cchUtilTimeScale", luns, CCH_STAT_ROW_BYTES);
+    horizon.note_rows(this, "ioOpenTimeScale", luns, IO_OPEN_ROW_BYTES);
+}
 
 void CtrlMemProcessor::create_lun_controllers()
 {

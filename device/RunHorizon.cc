@@ -69,6 +69,12 @@ void RunHorizon::note_period(const cModule* by, double period, double rowBytes, 
     notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}});
 }
 
+void RunHorizon::note_rows(const cModule* by, const char* setting, double files, double rowBytes)
+{
+    join(by);
+    rows_.push_back({by, setting, files, rowBytes});
+}
+
 bool RunHorizon::limited() const
 {
     return simulation.simTimeLimit() < MAXTIME;
@@ -106,7 +112,7 @@ void RunHorizon::check_run()
         }
     check_notes();
     check_link_events_end();
-    StatisticsVolume volume(expected_length(), stream_counts());
+    StatisticsVolume volume(expected_length(), stream_counts(), rows_);
     volume.add_root_periods(root_);
     check_root_periods(volume);
     add_noted_writers(volume);

@@ -66,6 +66,10 @@ class RunHorizon {
     void note_period(const cModule* by, double period, double rowBytes, const std::string& what,
                      const std::string& check);
 
+    // Rows that `by` writes to `files` files of its own every period of the
+    // omnetpp.ini setting `setting`, counted in the run's statistics volume.
+    void note_rows(const cModule* by, const char* setting, double files, double rowBytes);
+
     // What the checks go by, in seconds.
     static constexpr double DAY = 86400;
     static constexpr double GIGABYTE = 1e9;
@@ -120,6 +124,7 @@ class RunHorizon {
 
     cModule* root_ = nullptr;
     std::vector<Note> notes_;
+    std::vector<StatisticsVolume::NotedRows> rows_;
     bool streams_ = false; // the streams run (skipScsiIo is false)
     GapBounds workloadEnd_;
     // Something ends the run's I/O: a workload, or skipScsiIo.

@@ -13,7 +13,6 @@ namespace {
 // Each row ends with its line end.
 constexpr double TIME_COLUMN = 15 + 1;
 constexpr double CPU_GROUP = 25;       // a processor's share and time
-constexpr double CCH_STAT_ROW = 159;   // thirteen cache counters
 constexpr double IO_OPEN_ROW = 214;    // three groups of six counters
 constexpr double BUS_UTIL_ROW = 31;    // a peripheral bus's share and time
 constexpr double CSW_COLUMN = 15;      // a cache switch's bus throughput
@@ -41,23 +40,6 @@ double children_named(cModule* parent, const char* name)
     double n = 0;
     for (const cModule* sub : parent->submodules())
         if (std::strcmp(sub->name(), name) == 0)
-            ++n;
-    return n;
-}
-
-bool in_use(cModule* lunCtrl)
-{
-    return lunCtrl->hasPar("inUse") && lunCtrl->par("inUse").boolValue();
-}
-
-// The LUN controllers that serve a LUN (LUN 0 answers REPORT LUNS alone).
-double luns_in_use(cModule* cmc)
-{
-    double n = 0;
-    if (!cmc)
-        return 0;
-    for (cModule* sub : cmc->submodules())
-        if (std::strcmp(sub->name(), "LunCtrl") == 0 && sub->index() > 0 && in_use(sub))
             ++n;
     return n;
 }
@@ -119,8 +101,8 @@ std::string ini_setting_check(const cPar& par)
     return opp_format(" Please check the file \"%s\" line %d", line.file, line.line);
 }
 
-StatisticsVolume::StatisticsVolume(double length, std::map<const cModule*, long> streams)
-    : length_(length), streams_(std::move(streams))
+StatisticsVolume::StatisticsVolume(double length, std::map<const cModule*, long> streams, std::vector<NotedRows> noted)
+    : length_(length), streams_(std::move(streams)), noted_(std::move(noted))
 {
 }
 
@@ -159,17 +141,9 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
             return TIME_COLUMN +
                    CSW_COLUMN * (long_par(parent, "chipNum") + long_par(parent, "busNum") + long_par(parent, "acpNum"));
     }
-    if (s == "cchUtilTimeScale" && of_type(mod, "CtrlMemProcessor")) {
-        files = luns_in_use(parent);
-        return CCH_STAT_ROW;
-    }
     if (s == "ioOpenTimeScale") {
         if (of_type(mod, "ScsiLayer") || of_type(mod, "ScsiRmtMirr"))
             return IO_OPEN_ROW;
-        if (of_type(mod, "LunController")) {
-            files = mod->index() > 0 && in_use(mod) ? 1 : 0;
-            return IO_OPEN_ROW;
-        }
     }
     if (s == "eeStatTimeScale" && of_type(mod, "Fc2EeStat"))
         return 0; // counted by pairs, once for the run
@@ -202,7 +176,12 @@ void StatisticsVolume::add_root_periods(cModule* root)
         for (int id = 0; id <= simulation.lastModuleId(); ++id) {
             cModule* mod = simulation.module(id);
             double files = 0;
-            const double row = mod ? row_bytes(mod, setting, files) : 0;
+            double row = mod ? row_bytes(mod, setting, files) : 0;
+            for (const NotedRows& n : noted_)
+                if (n.by == mod && n.setting == setting) {
+                    files = n.files;
+                    row = n.rowBytes;
+                }
             if (row > 0 && files > 0) {
                 w.first = w.first ? w.first : mod;
                 if (row > w.largestRow) {

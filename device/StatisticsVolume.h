@@ -31,9 +31,18 @@ class StatisticsVolume {
         double largestRow = 0;
     };
 
+    // Rows that a module writes by a period of omnetpp.ini and has noted
+    // itself, as what it writes is settled only when it starts.
+    struct NotedRows {
+        const cModule* by;
+        std::string setting;
+        double files;
+        double rowBytes;
+    };
+
     // `length` is the run's expected length in seconds; `streams` the
     // workload rows of each I/O generator.
-    StatisticsVolume(double length, std::map<const cModule*, long> streams);
+    StatisticsVolume(double length, std::map<const cModule*, long> streams, std::vector<NotedRows> noted);
 
     void add(Writer w);
     // The writers that the nine periods of omnetpp.ini re-arm, found among
@@ -52,5 +61,6 @@ class StatisticsVolume {
 
     double length_;
     std::map<const cModule*, long> streams_;
+    std::vector<NotedRows> noted_;
     std::vector<Writer> writers_;
 };

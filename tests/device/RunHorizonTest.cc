@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +41,9 @@ struct Case {
     // are compared too; else they are left out, as a short limit gives one
     // for nearly every stream.
     bool streamEnds = false;
+    // Whether the run goes on to its end rather than being cut after its
+    // set-up.
+    bool whole = false;
 };
 
 std::string replaced(const std::string& text, const std::string& from, const std::string& to)
@@ -105,7 +112,8 @@ class RunHorizon : public ::testing::Test {
         for (size_t h = 0; h < hosts_.size(); ++h)
             writeFile("Host" + std::to_string(h + 1) + ".conf", c.noStreams ? without_streams(hosts_[h]) : hosts_[h]);
         writeFile("LinkEvents.txt", std::string("; the case's link events\n") + c.linkEvents);
-        writeFile("omnetpp.ini", with_general(readFile("omnetpp.ini"), c.general));
+        writeFile("omnetpp.ini", with_general(readFile("omnetpp.ini"),
+                                              std::string(c.general) + (c.whole ? "" : "\ncpu-time-limit = 1us")));
         for (const Edit& e : c.edits) {
             const std::string text = replaced(readFile(e.file), e.from, e.to);
             if (&e == &c.edits.front())
@@ -153,7 +161,7 @@ class RunHorizon : public ::testing::Test {
         std::string out;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("sim-time-limit", 0) == 0)
-                out += general + "\ncpu-time-limit = 1us\n";
+                out += general + "\n";
             else if (line.rfind("cpu-time-limit", 0) != 0)
                 out += line + "\n";
         }
@@ -373,6 +381,64 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           "check sections [3] and [6] of the file \"Dev1.conf\""}},
     };
     expect(cases);
+}
+
+// The bytes that the shipped run writes to the files of `kinds` (a folder
+// of progData and a file suffix, "" for any).
+double written(const std::vector<std::pair<const char*, const char*>>& kinds)
+{
+    double bytes = 0;
+    for (const auto& [folder, suffix] : kinds)
+        for (const auto& f : std::filesystem::directory_iterator(std::string("progData/") + folder))
+            if (f.path().string().size() >= std::strlen(suffix) &&
+                f.path().string().compare(f.path().string().size() - std::strlen(suffix), std::strlen(suffix),
+                                          suffix) == 0)
+                bytes += static_cast<double>(f.file_size());
+    return bytes;
+}
+
+// Each period's estimate, made at set-up with the period so short that it
+// passes a gigabyte, against what the shipped run writes at its own period,
+// scaled to the short one: within a factor of two.
+TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
+{
+    struct Period {
+        const char* setting;
+        double shipped; // ms
+        std::vector<std::pair<const char*, const char*>> files;
+    };
+    const std::vector<Period> periods = {
+        {"ioGenTimeScale", 100, {{"ioGen", ".IoGenStat"}}},
+        {"cpuUtilTimeScale", 100, {{"cpuUtil", ""}, {"swTiming", ""}}},
+        {"busUtilTimeScale", 100, {{"busUtil", ""}}},
+        {"cchUtilTimeScale", 100, {{"ctrlMem", ".CchStat"}}},
+        {"ioOpenTimeScale", 100, {{"ioOpen", ""}}},
+        {"eeStatTimeScale", 250, {{"eeStat", ""}}},
+        {"dskStatTimeScale", 250, {{"diskDrv", ".DskStat"}}},
+        {"swStatTimeScale", 250, {{"portThru", ""}, {"swTraffic", ""}}},
+        {"swCtrUpdTimeScale", 250, {{"swCtrUpd", ""}}},
+    };
+    Case shipped{{}, "sim-time-limit = 120s", {}, linkEvents_};
+    shipped.whole = true;
+    run(shipped);
+    std::map<std::string, double> bytes;
+    for (const Period& p : periods)
+        bytes[p.setting] = written(p.files);
+    const double shortMs = 0.001;
+    for (const Period& p : periods) {
+        const std::string setting = std::string("Velmora.") + p.setting + " = ";
+        const std::string from = setting + opp_format("%g", p.shipped), to = setting + opp_format("%g", shortMs);
+        double estimate = 0;
+        for (const std::string& w :
+             run({{{"omnetpp.ini", from.c_str(), to.c_str()}}, "sim-time-limit = 120s", {}, linkEvents_})) {
+            std::smatch m;
+            if (std::regex_search(w, m, std::regex(std::string(p.setting) + " = [0-9.e+-]+ ms, about ([0-9.e+]+) GB")))
+                estimate = std::stod(m[1]) * 1e9;
+        }
+        const double scaled = bytes[p.setting] * p.shipped / shortMs;
+        EXPECT_GT(estimate, scaled / 2) << p.setting;
+        EXPECT_LT(estimate, scaled * 2) << p.setting;
+    }
 }
 
 TEST_F(RunHorizon, ARunWhoseHostsHaveNoWorkloadIsNamed)
