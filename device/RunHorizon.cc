@@ -109,6 +109,7 @@ void RunHorizon::check_run()
         if (n.kind == Kind::STREAM && streams_) {
             workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
             workloadEnd_.high = std::max(workloadEnd_.high, n.end.high);
+            likelyEnd_ = std::max(likelyEnd_, std::isfinite(n.end.high) ? n.end.high : n.end.low);
         }
     check_notes();
     check_link_events_end();
@@ -255,7 +256,7 @@ double RunHorizon::link_events_end() const
 // timer armed at time 0 first fires one period later.
 double RunHorizon::expected_length() const
 {
-    double length = std::max(streams_ ? workloadEnd_.low : 0.0, link_events_end());
+    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
     for (const Note& n : notes_)
         if (n.kind != Kind::STREAM)
             length = std::max(length, n.seconds);

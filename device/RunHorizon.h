@@ -116,7 +116,8 @@ class RunHorizon {
     std::string beyond_limit() const;
     std::string limit_text() const;
     // The run's expected length: the smaller of the limit and the expected
-    // end of its workload, its moments and its periods.
+    // end of its workload (at the means of its gaps), its moments and its
+    // periods.
     double expected_length() const;
     double link_events_end() const;
     // The first module of one of the `types`, null when none.
@@ -127,6 +128,8 @@ class RunHorizon {
     std::vector<StatisticsVolume::NotedRows> rows_;
     bool streams_ = false; // the streams run (skipScsiIo is false)
     GapBounds workloadEnd_;
+    // The workload's end at the mean of its gaps where that is finite.
+    double likelyEnd_ = 0;
     // Something ends the run's I/O: a workload, or skipScsiIo.
     bool workloadEnds_ = false;
 };

@@ -107,15 +107,18 @@ double source_rate(const PatternRecord& p)
 }
 
 // The sources merged: one packet per I/O, never closer than a packet and
-// its inter-packet gap.
+// its inter-packet gap, nor than a slot of each source. Their OFF times are
+// heavy-tailed, so that most streams run short of their mean: the low bound
+// leaves them out.
 GapBounds self_similar_mean(const PatternRecord& p)
 {
     if (p.Srcs < 1)
         return {0, 0};
-    const double byteTimes =
-        std::max(PACKET_SIZE + INTER_PACKET_GAP, 1 / (source_rate(p) * static_cast<double>(p.Srcs)));
-    const double seconds = byteTimes / LINE_BYTES_PER_SECOND;
-    return {seconds, seconds};
+    const double srcs = static_cast<double>(p.Srcs);
+    const double slot = PACKET_SIZE + std::floor(std::min(p.MinGap / BYTE_TIME_US, LONGEST_MIN_GAP));
+    const double closest = std::max(PACKET_SIZE + INTER_PACKET_GAP, slot / srcs);
+    const double mean = std::max(closest, 1 / (source_rate(p) * srcs));
+    return {closest / LINE_BYTES_PER_SECOND, mean / LINE_BYTES_PER_SECOND};
 }
 
 GapBounds drawn_mean(int index, double p1, double p2, double p3)

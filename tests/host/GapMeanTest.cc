@@ -53,13 +53,13 @@ TEST(GapMean, TheMeanOfEachDistributionIsThatOfItsAbsoluteDraws)
 {
     setRandomSeed(7, 11);
     const std::vector<Shape> shapes = {
-        {"uniform", 2, 8, -1, 0.01},        {"exponential", 4, -1, -1, 0.02},   {"normal", 1, 3, -1, 0.02},
-        {"truncnormal", 1, 3, -1, 0.02},    {"gamma_d", 1, 6, -1, 0.02},       {"beta", 2, 5, -1, 0.01},
-        {"erlang_k", 3, 5, -1, 0.02},       {"chi_square", 4, -1, -1, 0.02},   {"student_t", 3, -1, -1, 0.03},
-        {"triang", 1, 2, 6, 0.01},          {"lognormal", 1, 0.5, -1, 0.02},   {"weibull", 3, 2, -1, 0.02},
-        {"pareto_shifted", 3, 2, 1, 0.03},  {"intuniform", 2, 9, -1, 0.01},    {"bernoulli", 0.3, -1, -1, 0.03},
-        {"binomial", 10, 0.4, -1, 0.02},    {"geometric", 0.2, -1, -1, 0.03},  {"negbinomial", 4, 0.3, -1, 0.03},
-        {"poisson", 7, -1, -1, 0.02},       {"const_gap", 5, -1, -1, 0},
+        {"uniform", 2, 8, -1, 0.01},       {"exponential", 4, -1, -1, 0.02}, {"normal", 1, 3, -1, 0.02},
+        {"truncnormal", 1, 3, -1, 0.02},   {"gamma_d", 1, 6, -1, 0.02},      {"beta", 2, 5, -1, 0.01},
+        {"erlang_k", 3, 5, -1, 0.02},      {"chi_square", 4, -1, -1, 0.02},  {"student_t", 3, -1, -1, 0.03},
+        {"triang", 1, 2, 6, 0.01},         {"lognormal", 1, 0.5, -1, 0.02},  {"weibull", 3, 2, -1, 0.02},
+        {"pareto_shifted", 3, 2, 1, 0.03}, {"intuniform", 2, 9, -1, 0.01},   {"bernoulli", 0.3, -1, -1, 0.03},
+        {"binomial", 10, 0.4, -1, 0.02},   {"geometric", 0.2, -1, -1, 0.03}, {"negbinomial", 4, 0.3, -1, 0.03},
+        {"poisson", 7, -1, -1, 0.02},      {"const_gap", 5, -1, -1, 0},
     };
     for (const Shape& s : shapes) {
         const GapBounds mean = gap_mean(gap_of(s.dist, s.p1, s.p2, s.p3));
@@ -86,7 +86,9 @@ TEST(GapMean, WhereTheMeanIsInfiniteTheLowBoundIsAtMostTheMedian)
 }
 
 // A self-similar gap: the mean time between the packets of its sources,
-// from the load its sources are given, or from MinGap when that is longer.
+// from the load its sources are given, or from MinGap when that is longer;
+// the low bound, the closest its packets can come on average, is never
+// above it, and no two packets come closer than one packet's line time.
 TEST(GapMean, ASelfSimilarGapTakesItsRateFromMinGapLoadAndSources)
 {
     struct SelfSim {
@@ -106,10 +108,16 @@ TEST(GapMean, ASelfSimilarGapTakesItsRateFromMinGapLoadAndSources)
         g.build(s.minGapUs, 1.9, 1.9, static_cast<double>(s.load), s.srcs);
         const int steps = 400000;
         const double start = g.currentTime();
-        for (int i = 0; i < steps; ++i)
+        double shortest = INFINITY;
+        for (int i = 0; i < steps; ++i) {
+            const double before = g.currentTime();
             g.step();
+            shortest = std::min(shortest, (g.currentTime() - before) / 12500000);
+        }
         const double drawn = (g.currentTime() - start) / 12500000 / steps;
-        EXPECT_NEAR(gap_mean(p).low, drawn, 0.25 * drawn) << s.minGapUs << " us, " << s.load << " IOPS";
+        EXPECT_NEAR(gap_mean(p).high, drawn, 0.25 * drawn) << s.minGapUs << " us, " << s.load << " IOPS";
+        EXPECT_LE(gap_mean(p).low, drawn) << s.minGapUs << " us, " << s.load << " IOPS";
+        EXPECT_GE(shortest, 520 / 12500000.0 * 0.999) << s.minGapUs << " us, " << s.load << " IOPS";
     }
 }
 
