@@ -40,17 +40,17 @@ struct DupDomainTable {
     DupDomainRecord records[DUP_DOMAIN_SLOTS];
 };
 
-// Whether an initiator N_Port is cabled to one of the switch's ports: it
-// logs in to its targets through the switch, and each login's time-out is
-// E_D_TOV later.
-bool serves_an_initiator(cModule* sw)
+// Whether an N_Port is cabled to one of the switch's ports: it takes the
+// switch's E_D_TOV at its fabric login, and times out its port logins and
+// its exchanges with its peers by it.
+bool serves_an_n_port(cModule* sw)
 {
     for (cModule* port : sw->submodules()) {
         double delay;
         cGate* far = port->findGate("link_out") >= 0 ? port->gate("link_out")->route(delay) : nullptr;
         cModule* fc1 = far ? far->ownerModule()->parentModule() : nullptr;
         cModule* nxPort = fc1 ? fc1->parentModule() : nullptr;
-        if (nxPort && nxPort->hasPar("fcpIni") && nxPort->par("fcpIni").boolValue())
+        if (nxPort && nxPort->hasPar("fcpIni"))
             return true;
     }
     return false;
@@ -133,17 +133,18 @@ void SwitchConstruct::load_switch_params()
     extract_cpu_timing(this, row.cpuModel, {"FRM_FWD", "NS_ZONE", "RT_BULD"}, "Switch");
 }
 
-// A login's time-out is never cancelled: the run lasts at least until the
-// first, E_D_TOV after the login.
+// A login's time-out is never cancelled, nor is a pair's recovery timer
+// (E_D_TOV and a second): the run lasts at least until the first, E_D_TOV
+// after the login.
 void SwitchConstruct::note_login_timeout(const SwitchGeneralRow& row)
 {
     cModule* sw = sw_;
     RunHorizon::of_run().note_moment(
         this, static_cast<double>(row.edTov) / 1000,
-        opp_format("---> Line %ld, field 3 \"%s\" (E_D_TOV in ms, the time-out of each N_Port login through the "
-                   "switch),",
+        opp_format("---> Line %ld, field 3 \"%s\" (E_D_TOV in ms, by which the N_Ports of the switch time out their "
+                   "logins),",
                    row.line, row.edTovText.c_str()),
-        " Please check section [1] of the file \"" + confFile_ + "\"", [sw] { return serves_an_initiator(sw); });
+        " Please check section [1] of the file \"" + confFile_ + "\"", [sw] { return serves_an_n_port(sw); });
 }
 
 // ---- Start of the coroutine ----------------------------------------------------------

@@ -107,6 +107,18 @@ class RunHorizon : public ::testing::Test {
     // Runs the case and returns the warnings of its set-up.
     std::vector<std::string> run(const Case& c)
     {
+        const CmdenvOutcome o = outcome_of(c);
+        EXPECT_EQ(o.rc, 0) << o.err;
+        std::vector<std::string> added;
+        for (const std::string& w : warnings_of(o.err))
+            if (w.find("were never generated") == std::string::npos &&
+                (c.streamEnds || w.find("is expected to end at") == std::string::npos))
+                added.push_back(w);
+        return added;
+    }
+
+    CmdenvOutcome outcome_of(const Case& c)
+    {
         for (const auto& [name, text] : shipped_)
             writeFile(name, text);
         for (size_t h = 0; h < hosts_.size(); ++h)
@@ -120,14 +132,7 @@ class RunHorizon : public ::testing::Test {
                 line_ = line_of(text, e.to);
             writeFile(e.file, text);
         }
-        const CmdenvOutcome o = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
-        EXPECT_EQ(o.rc, 0) << o.err;
-        std::vector<std::string> added;
-        for (const std::string& w : warnings_of(o.err))
-            if (w.find("were never generated") == std::string::npos &&
-                (c.streamEnds || w.find("is expected to end at") == std::string::npos))
-                added.push_back(w);
-        return added;
+        return runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
     }
 
     static bool ends_with(const std::string& text, const std::string& end)
@@ -239,7 +244,7 @@ TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
         {{{"Sw1.conf", "11          10000     2000 ", "11          10000     3600000 "}},
          "sim-time-limit = 100s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: ---> Line %LINE%, field 3 \"3600000\" (E_D_TOV in ms, "
-          "the time-out of each N_Port login through the switch)," +
+          "by which the N_Ports of the switch time out their logins)," +
           beyond + "the run waits for it and goes on to the limit" + MEANWHILE +
           " Please check section [1] of the file \"Sw1.conf\""}},
     });
@@ -440,6 +445,21 @@ TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
         EXPECT_GT(estimate, scaled / 2) << p.setting;
         EXPECT_LT(estimate, scaled * 2) << p.setting;
     }
+}
+
+// A period out of its range is refused before anything is said of it.
+TEST_F(RunHorizon, APeriodOutOfRangeIsRefusedBeforeItIsWarnedOf)
+{
+    const CmdenvOutcome o =
+        outcome_of({{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 1000000000001"}},
+                    "sim-time-limit = 120s",
+                    {}});
+    EXPECT_NE(o.rc, 0);
+    EXPECT_EQ(warnings_of(o.err), std::vector<std::string>{});
+    EXPECT_NE(o.err.find("<!> Error in module Velmora: ---> \"1000000000001\" of line " + std::to_string(line_) +
+                         " is out of range: cchUtilTimeScale must be within [0.00012,1e+12] ms"),
+              std::string::npos)
+        << o.err;
 }
 
 TEST_F(RunHorizon, ARunWhoseHostsHaveNoWorkloadIsNamed)
