@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -408,42 +406,65 @@ double written(const std::vector<std::pair<const char*, const char*>>& kinds)
 // scaled to the short one: within a factor of two.
 TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
 {
+    // A period as the shipped bed sets it, and as the case shortens it.
     struct Period {
-        const char* setting;
-        double shipped; // ms
+        const char* file;
+        std::string from, to;
+        std::string named; // in the warning, before ", about"
+        double shipped;    // ms
+        double shortMs;
         std::vector<std::pair<const char*, const char*>> files;
     };
+    const auto root = [](const char* setting, double shipped, std::vector<std::pair<const char*, const char*>> files) {
+        const std::string at = std::string("Velmora.") + setting + " = ";
+        return Period{"omnetpp.ini",   at + opp_format("%g", shipped),
+                      at + "0.001",    std::string(setting) + " = 0.001 ms",
+                      shipped,         0.001,
+                      std::move(files)};
+    };
     const std::vector<Period> periods = {
-        {"ioGenTimeScale", 100, {{"ioGen", ".IoGenStat"}}},
-        {"cpuUtilTimeScale", 100, {{"cpuUtil", ""}, {"swTiming", ""}}},
-        {"busUtilTimeScale", 100, {{"busUtil", ""}}},
-        {"cchUtilTimeScale", 100, {{"ctrlMem", ".CchStat"}}},
-        {"ioOpenTimeScale", 100, {{"ioOpen", ""}}},
-        {"eeStatTimeScale", 250, {{"eeStat", ""}}},
-        {"dskStatTimeScale", 250, {{"diskDrv", ".DskStat"}}},
-        {"swStatTimeScale", 250, {{"portThru", ""}, {"swTraffic", ""}}},
-        {"swCtrUpdTimeScale", 250, {{"swCtrUpd", ""}}},
+        root("ioGenTimeScale", 100, {{"ioGen", ".IoGenStat"}}),
+        root("cpuUtilTimeScale", 100, {{"cpuUtil", ""}, {"swTiming", ""}}),
+        root("busUtilTimeScale", 100, {{"busUtil", ""}}),
+        root("cchUtilTimeScale", 100, {{"ctrlMem", ".CchStat"}}),
+        root("ioOpenTimeScale", 100, {{"ioOpen", ""}}),
+        root("eeStatTimeScale", 250, {{"eeStat", ""}}),
+        root("dskStatTimeScale", 250, {{"diskDrv", ".DskStat"}}),
+        root("swStatTimeScale", 250, {{"portThru", ""}, {"swTraffic", ""}}),
+        root("swCtrUpdTimeScale", 250, {{"swCtrUpd", ""}}),
+        {"Dev1.conf",
+         "Adapt    0.002     0.001      50 ",
+         "Adapt    0.002     0.001      0.001 ",
+         "(INT_flush in ms)",
+         50,
+         0.001,
+         {{"ctrlMem", "Dev1.CtrlMemCch.CchUpd"}}},
+        {"Dev1.conf",
+         "Y       200 ",
+         "Y       0.0002 ",
+         "(INT_clean in ms)",
+         200,
+         0.0002,
+         {{"ctrlMem", "Dev1.CtrlMemCch.CchCln"}}},
     };
     Case shipped{{}, "sim-time-limit = 120s", {}, linkEvents_};
     shipped.whole = true;
     run(shipped);
-    std::map<std::string, double> bytes;
+    std::vector<double> bytes;
     for (const Period& p : periods)
-        bytes[p.setting] = written(p.files);
-    const double shortMs = 0.001;
-    for (const Period& p : periods) {
-        const std::string setting = std::string("Velmora.") + p.setting + " = ";
-        const std::string from = setting + opp_format("%g", p.shipped), to = setting + opp_format("%g", shortMs);
+        bytes.push_back(written(p.files));
+    for (size_t i = 0; i < periods.size(); ++i) {
+        const Period& p = periods[i];
         double estimate = 0;
         for (const std::string& w :
-             run({{{"omnetpp.ini", from.c_str(), to.c_str()}}, "sim-time-limit = 120s", {}, linkEvents_})) {
-            std::smatch m;
-            if (std::regex_search(w, m, std::regex(std::string(p.setting) + " = [0-9.e+-]+ ms, about ([0-9.e+]+) GB")))
-                estimate = std::stod(m[1]) * 1e9;
+             run({{{p.file, p.from.c_str(), p.to.c_str()}}, "sim-time-limit = 120s", {}, linkEvents_})) {
+            const size_t at = w.find(std::string(p.named) + ", about ");
+            if (at != std::string::npos)
+                estimate = std::stod(w.substr(at + p.named.size() + 8)) * 1e9;
         }
-        const double scaled = bytes[p.setting] * p.shipped / shortMs;
-        EXPECT_GT(estimate, scaled / 2) << p.setting;
-        EXPECT_LT(estimate, scaled * 2) << p.setting;
+        const double scaled = bytes[i] * p.shipped / p.shortMs;
+        EXPECT_GT(estimate, scaled / 2) << p.named;
+        EXPECT_LT(estimate, scaled * 2) << p.named;
     }
 }
 
