@@ -104,13 +104,7 @@ void RunHorizon::check_run()
     notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.applies && !n.applies(); }),
                  notes_.end());
     streams_ = !root_->par("skipScsiIo").boolValue();
-    workloadEnds_ = !streams_ || !stream_counts().empty();
-    for (const Note& n : notes_)
-        if (n.kind == Kind::STREAM && streams_) {
-            workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
-            workloadEnd_.high = std::max(workloadEnd_.high, n.end.high);
-            likelyEnd_ = std::max(likelyEnd_, std::isfinite(n.end.high) ? n.end.high : n.end.low);
-        }
+    reckon_workload_end();
     check_notes();
     check_link_events_end();
     StatisticsVolume volume(expected_length(), stream_counts(), rows_);
@@ -119,6 +113,18 @@ void RunHorizon::check_run()
     add_noted_writers(volume);
     check_volume(volume);
     check_for_workload();
+}
+
+// The workload ends with its last stream; with skipScsiIo at once.
+void RunHorizon::reckon_workload_end()
+{
+    workloadEnds_ = !streams_ || !stream_counts().empty();
+    for (const Note& n : notes_)
+        if (n.kind == Kind::STREAM && streams_) {
+            workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
+            workloadEnd_.high = std::max(workloadEnd_.high, n.end.high);
+            likelyEnd_ = std::max(likelyEnd_, std::isfinite(n.end.high) ? n.end.high : n.end.low);
+        }
 }
 
 // A period out of its range is refused before anything is said of it.

@@ -90,6 +90,7 @@ class RunHorizon {
 
     void check_run();
     void refuse_root_periods_out_of_range();
+    void reckon_workload_end();
     void check_notes();
     void check_stream(Note& n);
     void check_stream_end(const Note& n);

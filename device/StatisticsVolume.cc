@@ -50,13 +50,9 @@ double long_par(cModule* mod, const char* name)
 }
 
 // The run's modules: its N_Ports by role and its switch centres.
-struct Census {
-    double initiators = 0, targets = 0, switches = 0;
-};
-
-Census count_run()
+StatisticsVolume::Census count_run()
 {
-    Census c;
+    StatisticsVolume::Census c;
     for (int id = 0; id <= simulation.lastModuleId(); ++id) {
         cModule* mod = simulation.module(id);
         if (!mod)
@@ -108,7 +104,7 @@ StatisticsVolume::StatisticsVolume(double length, std::map<const cModule*, long>
 
 void StatisticsVolume::add(Writer w)
 {
-    if (!(w.period > 0) || !(w.files > 0))
+    if (!w.first || !(w.period > 0) || !(w.files > 0))
         return;
     w.bytes = w.files * w.rowBytes * (std::floor(length_ / w.period) + 1);
     writers_.push_back(std::move(w));
@@ -145,8 +141,6 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
         if (of_type(mod, "ScsiLayer") || of_type(mod, "ScsiRmtMirr"))
             return IO_OPEN_ROW;
     }
-    if (s == "eeStatTimeScale" && of_type(mod, "Fc2EeStat"))
-        return 0; // counted by pairs, once for the run
     if (s == "dskStatTimeScale" && of_type(mod, "DiskDrive"))
         return DSK_STAT_ROW;
     if (s == "swStatTimeScale" && of_type(mod, "SwitchConstruct"))
@@ -161,66 +155,85 @@ void StatisticsVolume::add_root_periods(cModule* root)
     const Census census = count_run();
     for (const char* setting :
          {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
-          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"}) {
-        if (!root->hasPar(setting))
-            continue;
-        const cPar& par = root->par(setting);
-        Writer w{std::string(setting) + " = " + par.str() + " ms",
-                 ini_setting_check(par),
-                 nullptr,
-                 0,
-                 0,
-                 par.doubleValue() / 1000,
-                 0};
-        double rowBytes = 0, nameServer = 0, rules = 0;
-        for (int id = 0; id <= simulation.lastModuleId(); ++id) {
-            cModule* mod = simulation.module(id);
-            double files = 0;
-            double row = mod ? row_bytes(mod, setting, files) : 0;
-            for (const NotedRows& n : noted_)
-                if (n.by == mod && n.setting == setting) {
-                    files = n.files;
-                    row = n.rowBytes;
-                }
-            if (row > 0 && files > 0) {
-                w.first = w.first ? w.first : mod;
-                if (row > w.largestRow) {
-                    w.largest = mod;
-                    w.largestRow = row;
-                }
-                w.files += files;
-                rowBytes += row * files;
-            }
-            if (std::strcmp(setting, "swCtrUpdTimeScale") == 0 && of_type(mod, "SwitchConstruct")) {
-                w.first = w.first ? w.first : mod;
-                w.files += 2;
-                nameServer += name_server_snapshot(long_par(root, "nsDbOutCol"), census.initiators, census.targets);
-                rules += name_server_rules(long_par(root, "nsDbOutCol"));
-                rowBytes += routing_snapshot(census.switches);
-            }
+          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
+        if (root->hasPar(setting))
+            add(writers_of(root, setting, census));
+}
+
+// The writers of one period of omnetpp.ini, found module by module.
+StatisticsVolume::Writer StatisticsVolume::writers_of(cModule* root, const char* setting, const Census& census) const
+{
+    const cPar& par = root->par(setting);
+    Writer w{std::string(setting) + " = " + par.str() + " ms",
+             ini_setting_check(par),
+             nullptr,
+             0,
+             0,
+             par.doubleValue() / 1000,
+             0};
+    double bytes = 0;
+    for (int id = 0; id <= simulation.lastModuleId(); ++id)
+        if (cModule* mod = simulation.module(id))
+            count_rows(w, bytes, mod, setting);
+    if (std::strcmp(setting, "swCtrUpdTimeScale") == 0)
+        count_snapshots(w, bytes, root, census);
+    if (std::strcmp(setting, "eeStatTimeScale") == 0)
+        count_pairs(w, bytes, census);
+    w.rowBytes = w.files > 0 ? bytes / w.files : 0;
+    return w;
+}
+
+// What `mod` writes by `setting`, as it noted it or as its type writes.
+void StatisticsVolume::count_rows(Writer& w, double& bytes, cModule* mod, const char* setting) const
+{
+    double files = 0;
+    double row = row_bytes(mod, setting, files);
+    for (const NotedRows& n : noted_)
+        if (n.by == mod && n.setting == setting) {
+            files = n.files;
+            row = n.rowBytes;
         }
-        // Each initiator is zoned with some of the targets, between one and
-        // all of them: a pair's two ends write a file each.
-        if (std::strcmp(setting, "eeStatTimeScale") == 0 && census.initiators > 0) {
-            w.first = w.first ? w.first : nullptr;
-            w.files = 2 * census.initiators * std::sqrt(census.targets);
-            rowBytes = EE_STAT_ROW * w.files;
-            for (int id = 0; id <= simulation.lastModuleId() && !w.first; ++id)
-                if (of_type(simulation.module(id), "Fc2EeStat"))
-                    w.first = simulation.module(id);
-        }
-        // Snapshots of the name server as wide as nsDbOutCol says.
-        if (rules > (rowBytes + nameServer) / 2 && root->hasPar("nsDbOutCol")) {
-            const cPar& columns = root->par("nsDbOutCol");
-            w.what += " with nsDbOutCol = " + columns.str();
-            w.check = ini_setting_check(columns);
-        }
-        rowBytes += nameServer;
-        if (!w.first || !(w.files > 0))
-            continue;
-        w.rowBytes = rowBytes / w.files;
-        add(std::move(w));
+    if (!(row > 0 && files > 0))
+        return;
+    w.first = w.first ? w.first : mod;
+    if (row > w.largestRow) {
+        w.largest = mod;
+        w.largestRow = row;
     }
+    w.files += files;
+    bytes += row * files;
+}
+
+// Each switch centre's routing table and name server, a snapshot each
+// period; when the name server's rules, as wide as nsDbOutCol says, take
+// most of it, the warning names that setting.
+void StatisticsVolume::count_snapshots(Writer& w, double& bytes, cModule* root, const Census& census)
+{
+    const double columns = long_par(root, "nsDbOutCol");
+    const double routing = routing_snapshot(census.switches);
+    const double names = name_server_snapshot(columns, census.initiators, census.targets);
+    for (int id = 0; id <= simulation.lastModuleId(); ++id)
+        if (const cModule* mod = simulation.module(id); of_type(mod, "SwitchConstruct")) {
+            w.first = w.first ? w.first : mod;
+            w.files += 2;
+            bytes += routing + names;
+        }
+    if (name_server_rules(columns) > (routing + names) / 2 && root->hasPar("nsDbOutCol")) {
+        const cPar& par = root->par("nsDbOutCol");
+        w.what += " with nsDbOutCol = " + par.str();
+        w.check = ini_setting_check(par);
+    }
+}
+
+// Each initiator is zoned with some of the targets, between one and all of
+// them: a pair's two ends write a file each.
+void StatisticsVolume::count_pairs(Writer& w, double& bytes, const Census& census)
+{
+    w.files = 2 * census.initiators * std::sqrt(census.targets);
+    bytes = EE_STAT_ROW * w.files;
+    for (int id = 0; id <= simulation.lastModuleId() && !w.first; ++id)
+        if (of_type(simulation.module(id), "Fc2EeStat"))
+            w.first = simulation.module(id);
 }
 
 double StatisticsVolume::total() const

@@ -56,7 +56,16 @@ class StatisticsVolume {
     // The writers, the largest first.
     std::vector<Writer> largest_first() const;
 
+    // The run's N_Ports by role and its switch centres.
+    struct Census {
+        double initiators = 0, targets = 0, switches = 0;
+    };
+
   private:
+    Writer writers_of(cModule* root, const char* setting, const Census& census) const;
+    void count_rows(Writer& w, double& bytes, cModule* mod, const char* setting) const;
+    static void count_snapshots(Writer& w, double& bytes, cModule* root, const Census& census);
+    static void count_pairs(Writer& w, double& bytes, const Census& census);
     double row_bytes(cModule* mod, const char* setting, double& files) const;
 
     double length_;
