@@ -104,11 +104,12 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
                       "[3] of the file \"%s\"",
                       f);
     s.arrLunNum = static_cast<int>(maxArrLun);
-    const double cacheMb = row.asDoubleOrDash(1, entry("[3]", "CacheSize"));
-    if (!(cacheMb * 1024 * 1024 >= 65536))
+    const Setting& cacheSize = entry("[3]", "CacheSize");
+    const double cacheMb = row.asDoubleOrDash(1, cacheSize);
+    if (!(cacheMb >= cacheSize.min))
         reader->error("---> CacheSize setup incorrect. At least %d KB cache must be setup. Please check section [3] "
                       "of the file \"%s\"",
-                      64, f);
+                      static_cast<int>(cacheSize.min * 1024), f);
     s.cchSize = static_cast<std::int64_t>(cacheMb * 1024 * 1024);
     s.cswBusWidth = row.asDoubleOrDash(2, entry("[3]", "CswBusWidth"));
     if (s.cswBusWidth <= 0)

@@ -48,7 +48,7 @@ constexpr double MAX_E_D_TOV_MS = 2147483647.0 - 1000;
 constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 bits
 // The self-similar sources of a gap pattern stand in one list in time order,
 // which each source's set-up and each I/O walks.
-constexpr double MAX_SOURCES = 100000;
+constexpr double MAX_SOURCES = 1000000;
 constexpr double MAX_MIN_GAP_US = 8e13;
 // The workload patterns' distribution parameters: sizes in KB within what a
 // 32-bit transfer length spans (each I/O is cut to 1 MB), block numbers
@@ -72,12 +72,13 @@ const char* const DOUBLE_HOLDS = "what a double holds";
 // which gives the range; the catalogue names no reason of its own.
 const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
-const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at most 4294967295";
+const char* const GEOMETRY = "the sectors of the bands, each band's cylinders x HEAD_NUM x its own sectors per "
+                             "track, at most 4294967295";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";
-const char* const SOURCES = "the sources stand in one list in time order: setting up 100000 for a stream takes "
-                            "minutes, and the time grows with the square of the count";
+const char* const SOURCES = "each source and its place in the time order take about 160 bytes: 1000000 for a "
+                            "stream hold about 160 MB and take a few seconds to set up";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
 double just_below(double bound)

@@ -64,6 +64,9 @@ class IoGenerator : public cSimpleModule {
     void check_name(const std::string& name, const char* format, const std::string* rowName) const;
     // Resolving the tables against their patterns.
     void resolve_table(IoGenTable& t);
+    // Tells the set-up's progress lines how many of the self-similar
+    // sources of `t` are built.
+    void report_sources_built(const IoGenTable& t, long built) const;
     void resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry);
     static int leading_parameters(const PatternRecord& p);
 

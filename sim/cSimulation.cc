@@ -16,6 +16,9 @@ cSimulation simulation;
 volatile std::sig_atomic_t cSimulation::interruptSignal_ = 0;
 
 namespace {
+// The modules initialised between two reports of the set-up's progress.
+constexpr size_t INITIALISED_PER_PROGRESS = 1024;
+
 double wallClock()
 {
     using namespace std::chrono;
@@ -96,6 +99,9 @@ void cSimulation::initializeFrom(size_t firstId)
     // Modules created by an initialize() land at the end of the list and are
     // initialised in this same pass, after all that existed before them.
     for (size_t id = firstId; id < modules_.size(); ++id) {
+        if (id > firstId && (id - firstId) % INITIALISED_PER_PROGRESS == 0)
+            reportSetUpProgress(std::to_string(id - firstId) + " of " + std::to_string(modules_.size() - firstId) +
+                                " modules initialised");
         cModule* mod = modules_[id];
         if (!mod || mod->initialized())
             continue;
