@@ -610,8 +610,8 @@ void Fc4Controller::clear_fc4_resource()
     flogiDone_->setBoolValue(false);
     flogiLrDone_->setBoolValue(false);
     layer_->par("nsRegDone").setBoolValue(false);
+    // A SCSI initiator waiting for this port keeps waiting for its next round.
     layer_->par("loginsUnderway").setLongValue(0);
-    layer_->par("noticeLoginsOver").setBoolValue(false);
     peers_.clear();
     initFcpPairTbl();
     for (int i = 0; i < maxFcpPair_; ++i)
