@@ -66,6 +66,7 @@ class IoGenerator : public cSimpleModule {
     void resolve_table(IoGenTable& t);
     void resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry);
     static int leading_parameters(const PatternRecord& p);
+    static int parameters_read(const std::string& dist);
 
     // Generating.
     void handle(cMessage* msg);
