@@ -121,21 +121,21 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
 
 // The counts of omnetpp.ini that size a device of the test bed, each under
 // the device's type: ports, boards, cache switches, buses and groups, each at
-// least 1. Every simple module has a stack of min-stack-size (256 KB by
-// default) carved from the stack arena, and a port is about nine simple
-// modules: 2048 ports of one device, some 19,000 simple modules, hold 4.6 GB
-// of stacks at the default, and 256 boards, switches, buses or groups of one
-// kind with their own ports and buses hold as much. Devices whose counts
-// together pass what the machine holds meet the build's memory guard, which
-// names the settings that count modules.
+// least 1. Every simple module has a stack of min-stack-size carved from the
+// stack arena, and a port is about nine simple modules: a host of 2048 ports,
+// some 19,000 simple modules, takes about half a gigabyte to set up at the
+// default min-stack-size; 256 boards, buses or groups of one kind bring their
+// own buses and ports. Devices whose counts together pass what the machine
+// holds meet the build's memory guard, which names the settings that count
+// modules.
 constexpr double MAX_DEVICE_PORTS = 2048;
 constexpr double MAX_ARRAY_PARTS = 256;
 
 void add_module_count_rows(std::vector<Setting>& v)
 {
-    const char* const PORTS = "2048 ports, some 19,000 simple modules, hold 4.6 GB of stacks at the default "
-                              "min-stack-size";
-    const char* const PARTS = "256 of one kind, each with its buses and ports, hold as much stack as 2048 ports";
+    const char* const PORTS = "2048 ports, some 19,000 simple modules, take half a gigabyte to set up";
+    const char* const PARTS = "256 of one kind, each with its own buses and ports; counts that together pass the "
+                              "machine's memory meet the build's memory guard";
     v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS});
     // The switch centre refuses more than 255 ports once they are built.
     v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports"});
@@ -151,7 +151,7 @@ std::vector<Setting> make_catalogue()
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
     v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12,
-                 "the run's I/O counts add every row of every host in 64 bits: 9 million rows of 1e12", 1, 1e12});
+                 "the run's I/O counts, longs, add up every row of every host: 9 million rows of 1e12", 1, 1e12});
     v.push_back({F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0, INF, "Start Time"});
     v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, OWN_MESSAGE, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
@@ -169,11 +169,11 @@ std::vector<Setting> make_catalogue()
                      NOT_GIVEN, 1, SELF_SIM});
         v.back().replaced = SHAPE_REPLACED;
     }
-    v.push_back({F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, MAX_LONG, LONG_HOLDS, 0, INF, nullptr, NOT_GIVEN, 1,
-                 SELF_SIM});
+    v.push_back(
+        {F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, MAX_LONG, LONG_HOLDS, 0, INF, nullptr, NOT_GIVEN, 1, SELF_SIM});
     v.back().replaced = LOAD_REPLACED;
-    v.push_back({F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, MAX_SOURCES, SOURCES, 0, INF, nullptr, NOT_GIVEN, 1,
-                 SELF_SIM});
+    v.push_back(
+        {F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, MAX_SOURCES, SOURCES, 0, INF, nullptr, NOT_GIVEN, 1, SELF_SIM});
     // Each pattern's three distribution parameters, after the self-similar
     // fields in a gap pattern. A negative one is read as not given; those
     // past the count the distribution takes are not read, nor any of a

@@ -3,7 +3,6 @@
 // of its set-up: what the run says and how it exits.
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <cstdio>
