@@ -71,25 +71,6 @@ std::string with_field(const std::string& text, const char* section, int column,
     return out.str();
 }
 
-// `text` with `row` made the first data row of `section`.
-std::string with_first_row(const std::string& text, const char* section, const std::string& row)
-{
-    std::istringstream in(text);
-    std::ostringstream out;
-    enum { BEFORE, HEADER, AFTER } at = BEFORE;
-    for (std::string line; std::getline(in, line);) {
-        out << line << "\n";
-        if (at == BEFORE && line.rfind(section, 0) == 0) {
-            at = HEADER;
-        } else if (at == HEADER && !is_skipped(line)) {
-            out << row << "\n";
-            at = AFTER;
-        }
-    }
-    EXPECT_EQ(at, AFTER) << "no header in section " << section;
-    return out.str();
-}
-
 // `text`, a disk model's file, with its value at `column` (counted after
 // the two free lines) set to `value`.
 std::string with_value(const std::string& text, int column, const std::string& value)
@@ -262,9 +243,13 @@ class SettingCatalogue : public ::testing::Test {
         // self-similar gap's fields are read on a pattern of their own that
         // no stream uses, whose sources are not built: 100000 of them take
         // minutes.
-        if (s.ownIfText && std::string(s.ownIfText) == "self_sim")
-            return with_field(with_first_row(shipped, s.section, "Walked self_sim 0 0 1.5 1.5 250 2 - - -"), s.section,
-                              s.column, text);
+        if (s.ownIfText && std::string(s.ownIfText) == "self_sim") {
+            const size_t header = shipped.find('\n', shipped.find(std::string("\n") + s.section) + 1);
+            const size_t firstRow = shipped.find('\n', header + 1) + 1;
+            const std::string walked =
+                std::string(shipped).insert(firstRow, "Walked self_sim 0 0 1.5 1.5 250 2 - - -\n");
+            return with_field(walked, s.section, s.column, text);
+        }
         const std::string row =
             s.ownIfColumn < 0 ? shipped : with_field(shipped, s.section, s.ownIfColumn, s.ownIfText);
         return with_field(row, s.section, s.column, text);
