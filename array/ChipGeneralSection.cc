@@ -1,7 +1,5 @@
 #include "array/ChipGeneralSection.h"
 
-#include <utility>
-
 #include "device/BoardRows.h"
 #include "device/SettingCatalogue.h"
 #include "sim/cModule.h"
@@ -56,12 +54,4 @@ void check_chip_io_limits(const cModule* reader, const ChipGeneralRow& row, cons
         reader->error("---> Chip[%ld] General Configuration : invalid MaxCtrlIo. Must >= 1. Please check section [1] "
                       "of the file \"%s\"",
                       row.chipIdx, file);
-    for (const auto& [name, value] :
-         {std::pair<const char*, long>{"MaxRdWrIo", row.maxRdWrIo}, {"MaxCtrlIo", row.maxCtrlIo}}) {
-        const long maxOpen = static_cast<long>(setting(SettingFile::ARRAY, "[1]", name).max);
-        if (value > maxOpen)
-            reader->error("---> Chip[%ld] General Configuration : invalid %s. Must be within [1,%ld]. Please check "
-                          "section [1] of the file \"%s\"",
-                          row.chipIdx, name, maxOpen, file);
-    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <set>
 #include <string>
@@ -161,7 +162,9 @@ class LunController : public cSimpleModule {
     std::vector<DiskAttr> priDisks_, mirDisks_;
     double lunCapGB_ = 0;
     unsigned lunBlkNum_ = 0;
-    std::vector<LunIoTable> lunIoTable_;
+    // A row per I/O open at once, made as I/Os open; rows stay where they
+    // are while others are made.
+    std::deque<LunIoTable> lunIoTable_;
     int openLunIoNum_ = 0;
     cQueue lunIoQue_;
     bool active_ = false;

@@ -96,7 +96,7 @@ void LunController::set_up_lun0()
 {
     lunWwn_ = "LUN0";
     conCurrLunIo_ = LUN0_CONCURRENCY;
-    lunIoTable_.assign(LUN0_CONCURRENCY, LunIoTable{});
+    lunIoTable_.clear();
     par("inUse").setBoolValue(true);
     addPar("lunId").setLongValue(0);
     addPar("lunWwn").setStringValue("LUN0");
@@ -187,7 +187,6 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     const long dskNum = row.asLong(1, lun("DSK_NUM")), blkKB = row.asLong(2, lun("BLK_SIZE")),
                conCurr = row.asLong(3, lun("CON_CURR_LUNIO")), strKB = row.asLong(4, lun("STRIPE_DEPTH"));
     const long maxDisks = static_cast<long>(lun("DSK_NUM").max);
-    const long maxConCurr = static_cast<long>(lun("CON_CURR_LUNIO").max);
     const long maxStripeKB = static_cast<long>(lun("STRIPE_DEPTH").max);
     if (dskNum < 1)
         error("---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"", wwn,
@@ -206,10 +205,6 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     if (conCurr < 1)
         error("---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
               file);
-    // The LUN's I/O table has a row per concurrent I/O.
-    if (conCurr > maxConCurr)
-        error("---> LUN_WWN [%s] : CON_CURR_LUNIO must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-              wwn, maxConCurr, file);
     if (strKB < 1)
         error("---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
               file);
@@ -338,7 +333,8 @@ void LunController::setup_lun_param(const std::string& confFile)
     addPar("blkSizeKB").setLongValue(blkSize_);
     addPar("maxTarLunIo").setLongValue(conCurrLunIo_);
     addPar("strDpthKB").setLongValue(strDpth_);
-    lunIoTable_.assign(conCurrLunIo_, LunIoTable{});
+    // Rows are made as I/Os open, up to CON_CURR_LUNIO.
+    lunIoTable_.clear();
     init_lunio_table();
     for (int n = 0; n < dskNum_; ++n) {
         if (!priDisks_[n].present() && !mirDisks_[n].present())
@@ -382,9 +378,9 @@ unsigned long LunController::blocks_per_disk(double capGB, const std::string& co
     const unsigned long long whole = raw - raw % perUnit;
     const unsigned long long total = whole * static_cast<unsigned long long>(dskNum_);
     if (total == 0)
-        error("---> LUN_WWN [%s] : the member disks hold no whole stripe of %u KB, so the LUN has no blocks. Please "
+        error("---> LUN_WWN [%s] : the member disks hold no whole stripe of %llu KB, so the LUN has no blocks. Please "
               "check section [6] of the file \"%s\"",
-              lunWwn_.c_str(), strDpth_ * dskNum_, confFile.c_str());
+              lunWwn_.c_str(), static_cast<unsigned long long>(strDpth_) * dskNum_, confFile.c_str());
     if (total > MAX_BLOCK_COUNT)
         error("---> LUN_WWN [%s] : %llu blocks exceed the largest LUN of %llu blocks. Please check section [6] of the "
               "file \"%s\"",
@@ -465,6 +461,8 @@ LunIoTable* LunController::getnew_lunio_table()
             break;
         }
     }
+    if (!found && static_cast<long>(lunIoTable_.size()) < conCurrLunIo_)
+        found = &lunIoTable_.emplace_back();
     EV << "Done.\n";
     return found;
 }

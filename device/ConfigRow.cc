@@ -87,7 +87,7 @@ void ConfigRow::check(int i, const Setting& s, double value) const
 
 bool ConfigRow::uses(const Setting& s) const
 {
-    return s.ownIfColumn < 0 || text(s.ownIfColumn) == s.ownIfText;
+    return s.readWhere || s.ownIfColumn < 0 || text(s.ownIfColumn) == s.ownIfText;
 }
 
 long ConfigRow::asLong(int i, const Setting& s) const

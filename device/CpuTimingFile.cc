@@ -128,9 +128,11 @@ void CpuTimingFile::read_field(const std::string& taskName, const char* field, c
                                double& stddev) const
 {
     if (!parse_mean_stddev(text, mean, stddev))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range. Please check "
-                       "section [2] of the file \"%s\"",
-                       taskName.c_str(), field, text.c_str(), fileName_.c_str());
+        reader_->error("---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
+                       "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
+                       "\"%s\"",
+                       taskName.c_str(), field, text.c_str(),
+                       range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str());
     check_field(taskName, field, mean, stddev);
 }
 

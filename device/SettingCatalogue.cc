@@ -34,9 +34,7 @@ constexpr double MAX_PERIOD_MS = 1e12;
 constexpr double MIN_PERIOD_MS = 1.2e-4;
 // Up to 2^30 s the clock's step is 2^-23 s.
 static_assert(MAX_PERIOD_MS / 1000 < 1073741824.0 && MIN_PERIOD_MS / 1000 > 1.0 / 8388608);
-constexpr double MAX_OPEN_IO = 1000000;   // the I/Os a processor keeps open at once
 constexpr double MAX_PEER_PORT = 65534;   // a port's pairs, one gate each and one more: a gate vector holds 65535
-constexpr double MAX_DISTANCE_KM = 40075; // once around the earth
 // The longest site cable that R_T_TOV 100 ms, the longest a port takes, holds
 // at any light_speed: its round trip at 290000 km/s and one primitive
 // sequence at 1.0625 Gbaud (120 bit times) end within it.
@@ -55,6 +53,8 @@ constexpr double MAX_MIN_GAP_US = 8e13;
 // within the 32 bits a LUN's block number has in the array.
 constexpr double MAX_SIZE_KB = 4194304;
 constexpr double MAX_LUN_BLOCK = 4294967295;
+// The largest multiple of the smallest block, 4 KB, whose bytes fit in 32 bits.
+constexpr double MAX_STRIPE_KB = 4194300;
 
 const char* const CLOCK = "a clock in MHz: at most 100 GHz";
 const char* const BUS = "at most 4096 bits";
@@ -74,6 +74,7 @@ const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
 const char* const GEOMETRY = "the sectors of the bands, each band's cylinders x HEAD_NUM x its own sectors per "
                              "track, at most 4294967295";
+const char* const SELF_SIM = "self_sim";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";
@@ -124,33 +125,34 @@ void add_board_rows(std::vector<Setting>& v, F file, int o)
     const char* clock = file == F::HOST ? "HpcBusClock" : "CpcBusClock";
     add_bus_rows(v, file, "[1]", width, clock, o);
     v.push_back({file, "[1]", "MaxTarLun", o + 3, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
-    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
-    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_OPEN_IO, OWN_MESSAGE, 1, MAX_OPEN_IO});
+    // The I/O table gets a row per I/O open at once, made as I/Os open.
+    v.push_back({file, "[1]", "MaxRdWrIo", o + 4, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
+    v.push_back({file, "[1]", "MaxCtrlIo", o + 5, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
 }
 
 // The counts of omnetpp.ini that size a device of the test bed, each under
-// the device's type: ports, boards, cache switches, buses and groups. Below 1
-// the build refuses a vector of modules in its own words. Above, every
-// simple module is built with a stack that is a memory mapping of its own,
-// and a process maps some 65,000 regions (vm.max_map_count), two per stack:
-// about 32,000 simple modules in all. A port is about nine, so 2048 ports of
-// one device, some 19,000, leave room for the rest of the network; so do 256
-// boards, switches, buses or groups of one kind with their own ports and
-// buses. Devices whose counts together pass that meet the build's memory
-// guard, which names the settings that count modules.
+// the device's type: ports, boards, cache switches, buses and groups, each at
+// least 1. Every simple module has a stack of min-stack-size carved from the
+// stack arena, and a port is about nine simple modules: a host of 2048 ports,
+// some 19,000 simple modules, takes about half a gigabyte to set up at the
+// default min-stack-size; 256 boards, buses or groups of one kind bring their
+// own buses and ports. Devices whose counts together pass what the machine
+// holds meet the build's memory guard, which names the settings that count
+// modules.
 constexpr double MAX_DEVICE_PORTS = 2048;
 constexpr double MAX_ARRAY_PARTS = 256;
 
 void add_module_count_rows(std::vector<Setting>& v)
 {
-    const char* const PORTS = "2048 ports, some 19,000 simple modules, each with a stack of its own";
-    const char* const PARTS = "256 of one kind, each with its buses and ports, stay within the stacks a process maps";
-    v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    const char* const PORTS = "2048 ports, some 19,000 simple modules, take half a gigabyte to set up";
+    const char* const PARTS = "256 of one kind, each with its own buses and ports; counts that together pass the "
+                              "machine's memory meet the build's memory guard";
+    v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS});
     // The switch centre refuses more than 255 ports once they are built.
-    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports", 1});
-    v.push_back({F::INI, "StorageDevice", "chipNxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS, 1});
+    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports"});
+    v.push_back({F::INI, "StorageDevice", "chipNxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS});
     for (const char* count : {"chipNum", "acpNum", "busNum", "cswNum", "acpArrGrpNum"})
-        v.push_back({F::INI, "StorageDevice", count, -1, "", T::INT, 1, MAX_ARRAY_PARTS, PARTS, 1});
+        v.push_back({F::INI, "StorageDevice", count, -1, "", T::INT, 1, MAX_ARRAY_PARTS, PARTS});
 }
 
 std::vector<Setting> make_catalogue()
@@ -159,27 +161,34 @@ std::vector<Setting> make_catalogue()
     // Hosts.
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
-    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12, OWN_MESSAGE, 1, 1e12});
+    v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12,
+                 "the run's I/O counts, longs, add up every row of every host: 9 million rows of 1e12", 1, 1e12});
     v.push_back({F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0, INF, "Start Time"});
     v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, OWN_MESSAGE, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
     for (const char* pattern : {"[3.1.1]", "[3.1.2]", "[3.1.3]"})
         v.push_back({F::HOST, pattern, "RNG#", 2, "", T::LONG, 0, 31, OWN_MESSAGE, 0, 31});
-    // A self-similar gap: negative values are read as not given.
+    // A self-similar gap: negative values are read as not given. A gap of
+    // another distribution does not read these fields.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, MAX_MIN_GAP_US,
-                 "1e15 byte times of 0.08 us, which the sources' clock counts one by one", 0, INF, nullptr, NOT_GIVEN});
+                 "1e15 byte times of 0.08 us, which the sources' clock counts one by one", 0, INF, nullptr, NOT_GIVEN,
+                 1, SELF_SIM});
     // A self-similar source's shapes and load: values the formulas have no
     // use for are replaced, as the run warns.
     for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}}) {
-        v.push_back(
-            {F::HOST, "[3.1.3]", name, column, "", T::DOUBLE, 0, MAX_DOUBLE, DOUBLE_HOLDS, 0, INF, nullptr, NOT_GIVEN});
+        v.push_back({F::HOST, "[3.1.3]", name, column, "", T::DOUBLE, 0, MAX_DOUBLE, DOUBLE_HOLDS, 0, INF, nullptr,
+                     NOT_GIVEN, 1, SELF_SIM});
         v.back().replaced = SHAPE_REPLACED;
     }
-    v.push_back({F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, MAX_LONG, LONG_HOLDS, 0, INF, nullptr, NOT_GIVEN});
+    v.push_back(
+        {F::HOST, "[3.1.3]", "Load", 6, "", T::LONG, 0, MAX_LONG, LONG_HOLDS, 0, INF, nullptr, NOT_GIVEN, 1, SELF_SIM});
     v.back().replaced = LOAD_REPLACED;
-    v.push_back({F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, MAX_SOURCES, SOURCES, 0, INF, nullptr, NOT_GIVEN});
+    v.push_back(
+        {F::HOST, "[3.1.3]", "Srcs", 7, "", T::LONG, 0, MAX_SOURCES, SOURCES, 0, INF, nullptr, NOT_GIVEN, 1, SELF_SIM});
     // Each pattern's three distribution parameters, after the self-similar
-    // fields in a gap pattern. A negative one is read as not given.
+    // fields in a gap pattern. A negative one is read as not given; those
+    // past the count the distribution takes are not read, nor any of a
+    // self-similar gap's.
     struct Pars {
         const char* section;
         int column;
@@ -193,8 +202,9 @@ std::vector<Setting> make_catalogue()
         int column = p.column;
         for (const char* name : {"Par1", "Par2", "Par3"}) {
             v.push_back({F::HOST, p.section, name, column++, p.unit, T::DOUBLE, 0, p.max, p.bound, 0, INF, "parameter",
-                         NOT_GIVEN});
+                         NOT_GIVEN, 1, "triang"});
             v.back().dependsOn = "as the pattern's distribution takes it: intuniform's min <= max <= 2147483647";
+            v.back().readWhere = "where the row's distribution takes it";
         }
     }
 
@@ -235,12 +245,15 @@ std::vector<Setting> make_catalogue()
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
     v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group";
-    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, OWN_MESSAGE, 1, 1000, "disk"});
+    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000,
+                 "each position has a disk of its own, and a disk's three digits name 1000", 1, 1000, "disk"});
     v.back().dependsOn = "the disks the row lists after it";
     v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
     v.back().members = {4, 8, 16, 32, 64};
-    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, 1000000, OWN_MESSAGE, 1, 1000000});
-    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, 1048576, OWN_MESSAGE, 1, 1048576});
+    // The LUN's I/O table gets a row per I/O open at once, made as I/Os open.
+    v.push_back({F::ARRAY, "[6]", "CON_CURR_LUNIO", 3, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
+    v.push_back({F::ARRAY, "[6]", "STRIPE_DEPTH", 4, "KB|K", T::LONG, 1, MAX_STRIPE_KB,
+                 "its bytes are held in 32 bits, in whole blocks of 4 KB", 1, MAX_STRIPE_KB});
     v.back().dependsOn = "a multiple of `BLK_SIZE`";
 
     // Switches.
@@ -313,7 +326,7 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, OWN_MESSAGE, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})
         v.push_back({F::INI, "", cost, -1, "", T::LONG, 1, 65535, "FSPF carries a link's cost in 16 bits", 1});
-    v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_DISTANCE_KM, "once around the earth", 1});
+    v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_LONG, LONG_HOLDS, 1});
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"}) {
         v.push_back({F::INI, "", distance, -1, "km", T::DOUBLE, 0, MAX_SITE_DISTANCE_KM,
                      "an answer crosses the cable and back within R_T_TOV 100 ms at any light_speed", 0});
@@ -428,7 +441,9 @@ std::string range_text(const Setting& s)
 std::string range_description(const Setting& s)
 {
     std::string text = range_text(s);
-    if (s.ownIfText)
+    if (s.readWhere)
+        text += std::string(" (read ") + s.readWhere + ")";
+    else if (s.ownIfText)
         text += std::string(" (read on a \"") + s.ownIfText + "\" row only)";
     if (s.dependsOn)
         text += std::string(" (") + s.dependsOn + ")";
@@ -528,7 +543,7 @@ long root_long_setting(const cModule* reader, cModule* root, const char* key)
 {
     const double value = root_double_setting(reader, root, key);
     // Left to a reader's own check, a value may still be too big for a long.
-    if (!(std::fabs(value) < 9.2e18))
+    if (!(std::fabs(value) <= MAX_LONG))
         refuse_root_setting(reader, root, key);
     return root->par(key).longValue();
 }

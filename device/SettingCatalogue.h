@@ -52,6 +52,12 @@ struct Setting {
     // What the model uses for a value it takes but has no use for, which the
     // run warns of ("1.5 outside (1,2)").
     const char* replaced = nullptr;
+    // A field that the reader reads on some rows only, by a rule of its own
+    // ("where the row's distribution takes it"; a workload pattern's
+    // parameters past its distribution's count are not read). Every row the
+    // reader reads it on is checked; `ownIfColumn` and `ownIfText` give a row
+    // that reads it.
+    const char* readWhere = nullptr;
 };
 
 // The smallest value above 0: an `ownBelow` of a reader that refuses values

@@ -8,6 +8,7 @@
 
 #include "device/InputFile.h"
 #include "device/SettingCatalogue.h"
+#include "sim/DecimalNumber.h"
 #include "sim/cModule.h"
 
 namespace {
@@ -54,9 +55,11 @@ class ValueReader {
     double real()
     {
         const std::string token = next();
-        char* end = nullptr;
-        const double value = std::strtod(token.c_str(), &end);
-        if (*end != '\0' || !std::isfinite(value))
+        // Decimal only, as every reader of the model's files takes numbers:
+        // no hexadecimal real, no infinity.
+        double value = 0;
+        const char* end = nullptr;
+        if (readDecimalDouble(token.c_str(), value, &end) != DecimalStatus::OK || *end != '\0')
             unreadable(token);
         check(entry(), value, token);
         return value;

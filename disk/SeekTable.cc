@@ -100,6 +100,15 @@ bool next_number(const char*& at, const char* last, double& value)
     return true;
 }
 
+// The text of a number that next_number() read from `from` to `to`, without
+// the blanks before it: a refused value is quoted as the file gives it.
+std::string number_as_written(const char* from, const char* to)
+{
+    while (from < to && std::isspace(static_cast<unsigned char>(*from)))
+        ++from;
+    return std::string(from, to);
+}
+
 // The number (from 1) and the text of the line of `text` that holds `at`.
 std::pair<long, std::string> line_at(const std::string& text, const char* at)
 {
@@ -143,20 +152,27 @@ void SeekTable::read(const cModule* reader, const std::string& model, long cylNu
     const Setting& distances = setting(SettingFile::DISK_SEEK, "", "distance");
     const Setting& times = setting(SettingFile::DISK_SEEK, "", "time");
     double distance = 0, timeMs = 0;
-    while (static_cast<long>(records_.size()) < cylNum && next_number(at, last, distance) &&
-           next_number(at, last, timeMs)) {
+    while (static_cast<long>(records_.size()) < cylNum) {
+        const char* distanceAt = at;
+        if (!next_number(at, last, distance))
+            break;
+        const char* timeAt = at;
+        if (!next_number(at, last, timeMs))
+            break;
         const long row = static_cast<long>(records_.size()) + 1;
         // A distance beyond any disk has no whole number of cylinders.
         if (!(distance >= distances.min && distance <= distances.max))
-            reader->error("---> \"%s\" : seek record %ld has the distance %g, which must be within %s. Check the "
+            reader->error("---> \"%s\" : seek record %ld has the distance %s, which must be within %s. Check the "
                           "file \"%s\" to make a correction",
-                          model.c_str(), row, distance, range_text(distances).c_str(), name.c_str());
+                          model.c_str(), row, number_as_written(distanceAt, timeAt).c_str(),
+                          range_text(distances).c_str(), name.c_str());
         // An endless or negative seek would hold every I/O of the disk at the
         // end of the run, or put its completion in the past.
         if (!(timeMs >= times.min && timeMs <= times.max))
-            reader->error("---> \"%s\" : seek record %ld has the time %g ms, which must be within %s. Check the "
+            reader->error("---> \"%s\" : seek record %ld has the time %s ms, which must be within %s. Check the "
                           "file \"%s\" to make a correction",
-                          model.c_str(), row, timeMs, range_text(times).c_str(), name.c_str());
+                          model.c_str(), row, number_as_written(timeAt, at).c_str(), range_text(times).c_str(),
+                          name.c_str());
         records_.push_back({static_cast<double>(static_cast<long>(distance)), timeMs});
     }
     while (at < last && std::isspace(static_cast<unsigned char>(*at)))

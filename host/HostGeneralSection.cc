@@ -38,19 +38,12 @@ void check_host_bus(const cModule* reader, const HostGeneralRow& row, const char
 
 void check_host_io_limits(const cModule* reader, const HostGeneralRow& row, const char* file)
 {
-    const auto most = [](const char* name) { return static_cast<long>(setting(SettingFile::HOST, "[1]", name).max); };
     if (row.maxTarLun < 1)
         reader->error("---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port. Please check "
                       "section [1] of the file \"%s\"",
                       file);
     if (row.maxRdWrIo < 1)
         reader->error("---> Invalid MaxRdWrIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
-    if (row.maxRdWrIo > most("MaxRdWrIo"))
-        reader->error("---> Invalid MaxRdWrIo. Must be within [1,%ld]. Please check section [1] of the file \"%s\"",
-                      most("MaxRdWrIo"), file);
     if (row.maxCtrlIo < 1)
         reader->error("---> Invalid MaxCtrlIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
-    if (row.maxCtrlIo > most("MaxCtrlIo"))
-        reader->error("---> Invalid MaxCtrlIo. Must be within [1,%ld]. Please check section [1] of the file \"%s\"",
-                      most("MaxCtrlIo"), file);
 }

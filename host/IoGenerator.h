@@ -69,6 +69,7 @@ class IoGenerator : public cSimpleModule {
     void report_sources_built(const IoGenTable& t, long built) const;
     void resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry);
     static int leading_parameters(const PatternRecord& p);
+    static int parameters_read(const std::string& dist);
 
     // Generating.
     void handle(cMessage* msg);

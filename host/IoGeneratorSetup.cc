@@ -1,4 +1,5 @@
 // Reading and resolving the workload sections of the host's configuration.
+#include <algorithm>
 #include <cstring>
 
 #include "device/ConfigFileReader.h"
@@ -11,6 +12,8 @@
 namespace {
 
 enum Entry { TOP_LEVEL, IO_PATTERNS, SIZE_PATTERNS, BLOCK_PATTERNS, GAP_PATTERNS };
+
+const char* const PAR_NAMES[3] = {"Par1", "Par2", "Par3"};
 
 // A size, block or gap pattern section: its field count and the messages
 // about its rows.
@@ -231,19 +234,37 @@ void IoGenerator::read_pattern_row(int entry, const ConfigRow& row)
     check_name(p.dist, s.distTooLong, &p.name);
     const char* section = s.section;
     p.rng = row.asLongOrDash(2, setting(SettingFile::HOST, section, "RNG#"));
+    // Fields that the row's distribution does not take are not read: they
+    // stay not given, whatever they hold.
+    const bool selfSim = p.dist == "self_sim";
     int field = 3;
     if (entry == GAP_PATTERNS) {
-        p.MinGap = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "MinGap"));
-        p.OnShape = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "OnShape"));
-        p.OffShape = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "OffShape"));
-        p.Load = row.asLongOrDash(field++, setting(SettingFile::HOST, section, "Load"));
-        p.Srcs = row.asLongOrDash(field++, setting(SettingFile::HOST, section, "Srcs"));
-        warn_replaced_source_fields(p, row);
+        if (selfSim) {
+            p.MinGap = row.asDoubleOrDash(field, setting(SettingFile::HOST, section, "MinGap"));
+            p.OnShape = row.asDoubleOrDash(field + 1, setting(SettingFile::HOST, section, "OnShape"));
+            p.OffShape = row.asDoubleOrDash(field + 2, setting(SettingFile::HOST, section, "OffShape"));
+            p.Load = row.asLongOrDash(field + 3, setting(SettingFile::HOST, section, "Load"));
+            p.Srcs = row.asLongOrDash(field + 4, setting(SettingFile::HOST, section, "Srcs"));
+            warn_replaced_source_fields(p, row);
+        }
+        field += 5;
     }
-    p.Par1 = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "Par1"));
-    p.Par2 = row.asDoubleOrDash(field++, setting(SettingFile::HOST, section, "Par2"));
-    p.Par3 = row.asDoubleOrDash(field, setting(SettingFile::HOST, section, "Par3"));
+    const int taken = parameters_read(p.dist);
+    double* const pars[3] = {&p.Par1, &p.Par2, &p.Par3};
+    for (int k = 0; k < taken; ++k)
+        *pars[k] = row.asDoubleOrDash(field + k, setting(SettingFile::HOST, section, PAR_NAMES[k]));
     patterns_[entry - SIZE_PATTERNS].push_back(std::move(p));
+}
+
+// The distribution parameters a row of `dist` reads: its count, none for a
+// self-similar gap, and all three for a name that is no distribution, which
+// its table refuses when it uses the pattern.
+int IoGenerator::parameters_read(const std::string& dist)
+{
+    if (dist == "self_sim")
+        return 0;
+    const int i = dist_func_index(dist.c_str());
+    return i < 0 ? 3 : std::min(distFunc[i].parNum, 3);
 }
 
 // The shapes and load that a self-similar pattern's sources cannot use are

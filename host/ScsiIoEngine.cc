@@ -47,7 +47,11 @@ IoTable* ScsiLayer::new_io_table()
             reset_io_table(&io);
             return &io;
         }
-    return nullptr;
+    if (static_cast<long>(ioTables_.size()) >= static_cast<long>(maxCtrlIo_) + maxRdWrIo_)
+        return nullptr;
+    IoTable& io = ioTables_.emplace_back();
+    reset_io_table(&io);
+    return &io;
 }
 
 IoTable* ScsiLayer::get_io_table(long gbIoId)

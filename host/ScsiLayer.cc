@@ -127,7 +127,8 @@ void ScsiLayer::set_up()
 void ScsiLayer::init_io_table()
 {
     EV << "Initializing IO Table ... ";
-    ioTables_.assign(maxCtrlIo_ + maxRdWrIo_, IoTable());
+    // Rows are made as I/Os open, up to maxCtrlIo + maxRdWrIo.
+    ioTables_.clear();
     EV << "Done.\n";
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -183,6 +184,7 @@ class ScsiLayer : public cSimpleModule {
     void write_actv_path_row(const std::string& lunWwn, const LunPathTable* winner);
     void check_preferred_port(const char* column, const std::string& path, cModule* base, const char* wwn,
                               const char* file);
+    void refuse_unfit_index(const ConfigRow& row, int field, const char* column);
     void warn_if_preferred_port_unmasked(const LunMaskTable& entry, const MaskRow& fields, long line,
                                          const std::string& file);
     unsigned long primary_address(const std::string& path, cModule* base);
@@ -230,7 +232,9 @@ class ScsiLayer : public cSimpleModule {
     std::vector<LunPathTable> lunPaths_;
     int openPathNum_ = 0;
     long pathOpenings_ = 0;
-    std::vector<IoTable> ioTables_;
+    // A row per I/O open at once, made as I/Os open; rows stay where they
+    // are while others are made.
+    std::deque<IoTable> ioTables_;
 
     cQueue reqQue_{"REQ_QUE"};
     cQueue rdwrIoQue_{"RDWR_IO_QUE"};

@@ -77,6 +77,8 @@ void ScsiLayer::ass_lun_mask()
         entry.lunWwn = fields.lunWwn;
         entry.line = row.lineNumber();
         extract_mask_id(&entry, row, fields.maskField, file);
+        refuse_unfit_index(row, fields.maskField + 1, "PRI_INI_WWPN");
+        refuse_unfit_index(row, fields.maskField + 2, "PRI_TAR_WWPN");
         check_preferred_port("PRI_INI_WWPN", fields.priIniWwpn, device_, wwn, f);
         check_preferred_port("PRI_TAR_WWPN", fields.priTarWwpn, root_, wwn, f);
         warn_if_preferred_port_unmasked(entry, fields, row.lineNumber(), file);
@@ -84,6 +86,22 @@ void ScsiLayer::ass_lun_mask()
         entry.priIniWwpn = fields.priIniWwpn;
         entry.priTarWwpn = fields.priTarWwpn;
         ++maskNum_;
+    }
+}
+
+// A preferred port's path gives each vector step its index in brackets; an
+// index that is not a whole number an int holds would name no module, or, cut
+// down, another one ("Chip[4294967297]" as Chip[1]).
+void ScsiLayer::refuse_unfit_index(const ConfigRow& row, int field, const char* column)
+{
+    const std::string& path = row.text(field);
+    for (size_t open = path.find('['); open != std::string::npos; open = path.find('[', open + 1)) {
+        const size_t close = path.find(']', open);
+        const std::string index = path.substr(open + 1, close == std::string::npos ? close : close - open - 1);
+        int value = 0;
+        if (close == std::string::npos || !cModule::readIndex(index, value))
+            row.refuse(field, std::string("gives ") + column + " the module index [" + index +
+                                  "], which is not a whole number within [0,2147483647]");
     }
 }
 

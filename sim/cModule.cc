@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <new>
 
 #include "sim/cException.h"
@@ -101,7 +102,8 @@ cModule* cModule::moduleByRelativePath(const char* path) const
         int index = -1;
         size_t bracket = step.find('[');
         if (bracket != std::string::npos) {
-            index = std::atoi(step.c_str() + bracket + 1);
+            if (step.back() != ']' || !readIndex(step.substr(bracket + 1, step.size() - bracket - 2), index))
+                return nullptr;
             step.resize(bracket);
         }
         m = m->submodule(step.c_str(), index);
@@ -110,6 +112,17 @@ cModule* cModule::moduleByRelativePath(const char* path) const
             ++p;
     }
     return const_cast<cModule*>(m);
+}
+
+bool cModule::readIndex(const std::string& text, int& index)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const long long value = std::stoll(text);
+    if (value > std::numeric_limits<int>::max())
+        return false;
+    index = static_cast<int>(value);
+    return true;
 }
 
 cPar& cModule::par(int index)

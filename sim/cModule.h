@@ -65,8 +65,12 @@ class cModule : public cObject {
     const std::vector<cModule*>& submodules() const { return submodules_; }
     cModule* submodule(const char* name, int index = -1) const;
     // A module below this one by a dotted path of full names, such as
-    // "DataCtr1.Dev1.Chip[0].NxPort[0]"; null when any step is absent.
+    // "DataCtr1.Dev1.Chip[0].NxPort[0]"; null when any step is absent, or
+    // when a step's index is not one a module can have.
     cModule* moduleByRelativePath(const char* path) const;
+    // Reads the index of a path step, the text between its brackets: a
+    // decimal whole number of digits alone within [0,2147483647].
+    static bool readIndex(const std::string& text, int& index);
 
     // Parameters.
     int params() const { return static_cast<int>(params_.size()); }

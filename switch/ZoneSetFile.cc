@@ -145,7 +145,7 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
         if (member.empty())
             continue;
         cModule* nxPort = root_->moduleByRelativePath(member.c_str());
-        // The kernel's look-up reads "NxPort[0]junk" as NxPort[0].
+        // The kernel's look-up reads "NxPort[00]" as NxPort[0].
         if (nxPort && nxPort->fullPath() != root_->fullPath() + "." + member)
             reader_->error("---> Zone[%s] : \"%s\" on line %d of the ZoneSet file \"%s\" names no module exactly; the "
                            "nearest is %s",

@@ -357,12 +357,13 @@ INSTANTIATE_TEST_SUITE_P(
                                           "16K, 32K, or 64K. Please check section [6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 0 4 000 -\n", "---> LUN_WWN [L1] : CON_CURR_LUNIO must be > zero. Please check section "
                                        "[6] of the file \"array.conf\""},
-        BadSetup{"L1 1 4 100000000000 4 000 -\n", "---> LUN_WWN [L1] : CON_CURR_LUNIO must be within [1,1000000]. "
-                                                  "Please check section [6] of the file \"array.conf\""},
+        BadSetup{"L1 1 4 100000000000 4 000 -\n", "---> field 4 \"100000000000\" of line 13 is out of range: "
+                                                  "CON_CURR_LUNIO must be within [1,2147483647]. Please check section "
+                                                  "[6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 1 - 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be > zero. Please check section [6] "
                                        "of the file \"array.conf\""},
         // A depth whose bytes do not fit 32 bits would leave no blocks per stripe unit.
-        BadSetup{"L1 1 4 1 4294967296 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be within [1,1048576]. "
+        BadSetup{"L1 1 4 1 4294967296 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be within [1,4194300]. "
                                                 "Please check section [6] of the file \"array.conf\""},
         BadSetup{"L1 1 8 1 12 000 -\n", "---> LUN_WWN [L1] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please "
                                         "check section [6] of the file \"array.conf\""},

@@ -76,9 +76,13 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
         {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
         {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
         {clocks + t2 + "T1 1e400 1 1\n",
-         "---> Timing setup incorrect for task \"T1\" : INSTR_NUM \"1e400\" is out of range." + s2},
+         "---> Timing setup incorrect for task \"T1\" : INSTR_NUM \"1e400\" is out of range: its mean must be within "
+         "(0,1.8e+308), its stddev at least 0 and below the mean." +
+             s2},
         {clocks + t2 + "T1 5 1 1,1e999\n",
-         "---> Timing setup incorrect for task \"T1\" : MEM_REF_INS \"1,1e999\" is out of range." + s2},
+         "---> Timing setup incorrect for task \"T1\" : MEM_REF_INS \"1,1e999\" is out of range: its mean must be "
+         "within (0,1.8e+308), its stddev at least 0 and below the mean." +
+             s2},
         {clocks + t2 + "T1 nan 1 1\n", "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2},
         {clocks + t2 + "T1 1e200 1e200 1\n",
          "---> Timing setup incorrect for task \"T1\" : its time is out of range." + s2},

@@ -242,7 +242,17 @@ class SettingCatalogue : public ::testing::Test {
             return with_value(shipped, s.column, text);
         if (s.file == SettingFile::LINK_EVENTS)
             return with_event_time(shipped, text);
-        // The row is made one that the reader's own check applies to.
+        // The row is made one that the reader's own check applies to. A
+        // self-similar gap's fields are read on a pattern of their own that
+        // no stream uses, whose sources are not built: 100000 of them take
+        // minutes.
+        if (s.ownIfText && std::string(s.ownIfText) == "self_sim") {
+            const size_t header = shipped.find('\n', shipped.find(std::string("\n") + s.section) + 1);
+            const size_t firstRow = shipped.find('\n', header + 1) + 1;
+            const std::string walked =
+                std::string(shipped).insert(firstRow, "Walked self_sim 0 0 1.5 1.5 250 2 - - -\n");
+            return with_field(walked, s.section, s.column, text);
+        }
         const std::string row =
             s.ownIfColumn < 0 ? shipped : with_field(shipped, s.section, s.ownIfColumn, s.ownIfText);
         return with_field(row, s.section, s.column, text);

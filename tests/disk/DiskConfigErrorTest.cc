@@ -323,14 +323,22 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
     SetUp();
     EXPECT_EQ(errorWith(10, "inf"), "---> \"M\" : value 11 (ADD_WR_DELAY) reads \"inf\", which is not a number. "
                                     "Check the file \"M.params.ini\" to make a correction");
+    // Reals are decimal, as in every other file the run reads.
+    simulation.deleteNetwork();
+    SetUp();
+    EXPECT_EQ(errorWith(10, "0x1p-3"), "---> \"M\" : value 11 (ADD_WR_DELAY) reads \"0x1p-3\", which is not a "
+                                       "number. Check the file \"M.params.ini\" to make a correction");
 
     const struct {
         const char* record;
         const char* text;
     } seeks[] = {
-        {"3 1e308\n", "seek record 3 has the time 1e+308 ms, which must be within [0,60000] ms"},
+        {"3 1e308\n", "seek record 3 has the time 1e308 ms, which must be within [0,60000] ms"},
         {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,60000] ms"},
-        {"1e300 2\n", "seek record 3 has the distance 1e+300, which must be within [0,1000000000]"},
+        {"1e300 2\n", "seek record 3 has the distance 1e300, which must be within [0,1000000000]"},
+        // Quoted as written, not rounded.
+        {"1000000001 2\n", "seek record 3 has the distance 1000000001, which must be within [0,1000000000]"},
+        {"3 60000.0001\n", "seek record 3 has the time 60000.0001 ms, which must be within [0,60000] ms"},
     };
     for (const auto& c : seeks) {
         SCOPED_TRACE(c.text);

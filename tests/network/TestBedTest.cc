@@ -258,8 +258,10 @@ TEST_F(TestBed, LargerPortCountsOnlyAddLoosePortsAndSmallerOnesStopTheBuild)
               "Gate Dev1.link_out[6] not found: Dev1 has 6 link_out gates, as Velmora.DataCtr1.Dev1.chipNxPortNum = 3 "
               "from (text) line 3, Velmora.DataCtr1.Dev1.chipNum = 2 from " VELMORA_TEST_DATA "/omnetpp.ini line 29" +
                   check);
+    // A count below 1 is refused before the build, naming its line.
     EXPECT_EQ(setUpError("Velmora.DataCtr1.Sw4.swPortNum = -1"),
-              "Negative gate vector size Sw4.link_in[-1] in compound module DataCentre1");
+              "---> Invalid \"Velmora.DataCtr1.Sw4.swPortNum\" -1 in line 2. Must be within [1,255]. Please check the "
+              "file \"(text)\"");
 }
 
 } // namespace
