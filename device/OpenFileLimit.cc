@@ -75,8 +75,7 @@ void OpenFileLimit::check_run() const
                    "(ulimit -n) lets it have: the %ld it has open at set-up, %ld statistics and workload files that "
                    "it opens and keeps open to its end%s, and %ld it opens for a moment. Please give fewer rows, or "
                    "raise the limit with ulimit -n",
-                   needed, static_cast<unsigned long long>(limit.rlim_cur), open, kept, rows.c_str(),
-                   MOMENTARY_FILES);
+                   needed, static_cast<unsigned long long>(limit.rlim_cur), open, kept, rows.c_str(), MOMENTARY_FILES);
     if (notes_.empty())
         throw cRuntimeError(text);
     notes_.front().by->error("%s", text.c_str());

@@ -6,11 +6,10 @@
 class cModule;
 
 // The files a run keeps open at once, against the process's limit of open
-// files (`ulimit -n`; the program raises it to the hard limit at its start). The statistics files of the modules are opened at
-// set-up and kept open to the end of the run, and each workload row opens
-// its ".IoWrkLoad" at its first I/O and keeps it open too: a run with more
-// rows than the limit leaves room for would stop in the middle, at the row
-// that finds no file handle left.
+// files (`ulimit -n`; the program raises it to the hard limit at its start). The statistics files of the modules are
+// opened at set-up and kept open to the end of the run, and each workload row opens its ".IoWrkLoad" at its first I/O
+// and keeps it open too: a run with more rows than the limit leaves room for would stop in the middle, at the row that
+// finds no file handle left.
 //
 // Every stream of the process that holds no file at the end of the set-up
 // (OutputStream) is counted as one file the run will open and keep: the
