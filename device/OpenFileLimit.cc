@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
-#include "device/OutputStream.h"
 #include "sim/cException.h"
 #include "sim/cModule.h"
 #include "sim/cSimulation.h"
@@ -62,21 +61,19 @@ std::string OpenFileLimit::noted_rows() const
 void OpenFileLimit::check_run() const
 {
     rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (notes_.empty() || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
     const long open = files_open_now();
-    const long kept = OutputStream::streams_without_file();
-    const long needed = open + kept + MOMENTARY_FILES;
+    long rows = 0;
+    for (const Note& n : notes_)
+        rows += n.count;
+    const long needed = open + rows + MOMENTARY_FILES;
     if (needed <= static_cast<long>(limit.rlim_cur))
         return;
-    const std::string rows = notes_.empty() ? "" : ", " + noted_rows() + " among them";
-    const std::string text =
-        opp_format("---> The run would keep %ld files open at once, more than the %llu that the limit of open files "
-                   "(ulimit -n) lets it have: the %ld it has open at set-up, %ld statistics and workload files that "
-                   "it opens and keeps open to its end%s, and %ld it opens for a moment. Please give fewer rows, or "
-                   "raise the limit with ulimit -n",
-                   needed, static_cast<unsigned long long>(limit.rlim_cur), open, kept, rows.c_str(), MOMENTARY_FILES);
-    if (notes_.empty())
-        throw cRuntimeError(text);
-    notes_.front().by->error("%s", text.c_str());
+    notes_.front().by->error("---> The run would keep %ld files open at once, more than the %llu that the limit of "
+                             "open files (ulimit -n) lets it have: %s keep a file each open to the end of the run, "
+                             "beside the %ld files open at set-up and %ld opened for a moment. Please give fewer "
+                             "rows, or raise the limit with ulimit -n",
+                             needed, static_cast<unsigned long long>(limit.rlim_cur), noted_rows().c_str(), open,
+                             MOMENTARY_FILES);
 }

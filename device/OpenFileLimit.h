@@ -6,18 +6,19 @@
 class cModule;
 
 // The files a run keeps open at once, against the process's limit of open
-// files (`ulimit -n`; the program raises it to the hard limit at its start). The statistics files of the modules are
-// opened at set-up and kept open to the end of the run, and each workload row opens its ".IoWrkLoad" at its first I/O
-// and keeps it open too: a run with more rows than the limit leaves room for would stop in the middle, at the row that
-// finds no file handle left.
+// files (`ulimit -n`; the program raises it to the hard limit at its start).
+// Each workload row opens its ".IoWrkLoad" at its first I/O and keeps it
+// open to the end of the run: a run with more rows than the limit leaves
+// room for would stop in the middle, at the row that finds no file handle
+// left.
 //
-// Every stream of the process that holds no file at the end of the set-up
-// (OutputStream) is counted as one file the run will open and keep: the
-// kept-open statistics files and each row's workload file are streams of
-// their modules. Once every module is initialised, the files open then,
-// those streams and a few files that are opened for a moment are counted
-// against the limit, and a run that would pass it stops at set-up, naming
-// the count, the limit and the rows that writers noted as theirs.
+// Writers of such rows note them at set-up. Once every module is
+// initialised, the files open then, the rows noted and a few files that are
+// opened for a moment are counted against the limit, and a run that would
+// pass it stops at set-up, naming the rows, the count and the limit. The
+// statistics files that other modules open as the run goes (a pair of
+// ports' ".EeStat" once they talk, a disk's ".DskStat" at its first row)
+// are not foreseen: one that finds no handle left ends the run, naming it.
 class OpenFileLimit {
   public:
     // The one of the run: made at the first note, it goes with the network.

@@ -9,42 +9,6 @@
 #include "sim/FileHandleReserve.h"
 #include "sim/Sim.h"
 
-long OutputStream::RowBuffer::buffers_ = 0;
-long OutputStream::RowBuffer::open_ = 0;
-
-// A file moved into a buffer that holds one closes that one first.
-OutputStream::RowBuffer& OutputStream::RowBuffer::operator=(RowBuffer&& other)
-{
-    if (is_open())
-        --open_;
-    std::filebuf::operator=(std::move(other));
-    return *this;
-}
-
-OutputStream::RowBuffer::~RowBuffer()
-{
-    --buffers_;
-    if (is_open())
-        --open_;
-}
-
-OutputStream::RowBuffer* OutputStream::RowBuffer::open(const std::string& path, std::ios::openmode mode)
-{
-    if (!std::filebuf::open(path, mode))
-        return nullptr;
-    ++open_;
-    return this;
-}
-
-// Closed even when the close fails.
-OutputStream::RowBuffer* OutputStream::RowBuffer::close()
-{
-    if (!is_open())
-        return nullptr;
-    --open_;
-    return std::filebuf::close() ? this : nullptr;
-}
-
 OutputStream::OutputStream() : std::ostream(&buffer_) {}
 
 OutputStream::OutputStream(const cModule* writer, const std::string& path, std::ios::openmode mode)

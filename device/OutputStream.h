@@ -54,24 +54,10 @@ class OutputStream : public std::ostream {
 
     const std::string& path() const { return path_; }
 
-    // The streams of the process that hold no file yet: each may open one
-    // and keep it open, as the kept-open statistics files of a run do.
-    static long streams_without_file() { return RowBuffer::buffers_ - RowBuffer::open_; }
-
   private:
-    // Counts the buffers of the process and those with a file open.
     class RowBuffer : public std::filebuf {
       public:
-        RowBuffer() { ++buffers_; }
-        RowBuffer(RowBuffer&& other) : std::filebuf(std::move(other)) { ++buffers_; }
-        RowBuffer& operator=(RowBuffer&& other);
-        ~RowBuffer() override;
-        RowBuffer* open(const std::string& path, std::ios::openmode mode);
-        RowBuffer* close();
         size_t waiting() const { return static_cast<size_t>(pptr() - pbase()); }
-
-        static long buffers_;
-        static long open_;
     };
     // Rows are written out from this many buffered bytes on: half the file
     // buffer (BUFSIZ), so that no row of the model is cut by the buffer
