@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "array/LunSection.h"
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
 #include "device/PlatformRegistry.h"
@@ -22,6 +23,14 @@ namespace {
 
 // An array is platform type 2.
 constexpr long ARRAY_PF_TYPE = 2;
+// A row of the flush file (five times and thirteen counts) and of the clean
+// file (a time, two ratios and two counts), with its line end.
+constexpr double CCH_UPD_ROW_BYTES = 5 * 15 + 13 * 11 + 1;
+constexpr double CCH_CLN_ROW_BYTES = 5 * 15 + 1;
+// A row of a LUN's cache file (a time and thirteen counts) and of its
+// open-I/O file (a time and three groups of six counts).
+constexpr double CCH_STAT_ROW_BYTES = 15 + 13 * 11 + 1;
+constexpr double IO_OPEN_ROW_BYTES = 18 + 3 * 65 + 1;
 
 template <class T>
 T* as_message(const cModule* mod, cMessage* msg)
@@ -61,6 +70,7 @@ void CtrlMemProcessor::initialize()
     setGateSize("from_lunctrl", settings_.arrLunNum);
     setGateSize("to_lunctrl", settings_.arrLunNum);
     create_lun_controllers();
+    note_lun_rows();
     cmc_->addPar("allDone").setBoolValue(false);
     init_lun_table();
     init_cch_table();
@@ -102,6 +112,17 @@ void CtrlMemProcessor::extract_cpu_timing(const char* cpuModel)
 
 void CtrlMemProcessor::show_task_timing(const char*, TaskTiming*) {}
 
+// The LUNs that section [6] sets up, each with a cache file and an open-I/O
+// file that take a row every period.
+void CtrlMemProcessor::note_lun_rows()
+{
+    const double rows = static_cast<double>(lun_section_names(this, confFile_).size());
+    const double luns = std::min(rows, static_cast<double>(settings_.arrLunNum - 1));
+    RunHorizon& horizon = RunHorizon::of_run();
+    horizon.note_rows(this, "cchUtilTimeScale", luns, CCH_STAT_ROW_BYTES);
+    horizon.note_rows(this, "ioOpenTimeScale", luns, IO_OPEN_ROW_BYTES);
+}
+
 void CtrlMemProcessor::create_lun_controllers()
 {
     cModuleType* type = findModuleType("LunController");
@@ -142,7 +163,7 @@ void CtrlMemProcessor::input_ini_cchupd()
     flushActive_ = false;
     // The control memory is done only at a flush period once no flush runs.
     RunHorizon::of_run().note_period(
-        this, flush_.INT_flush,
+        this, flush_.INT_flush, CCH_UPD_ROW_BYTES,
         opp_format("---> Line %ld, field 4 \"%s\" (INT_flush in ms)", flush_.line, flush_.INT_flushText.c_str()),
         " Please check section [3.1] of the file \"" + confFile_ + "\"");
     device_->addPar("cchUpdName").setStringValue(flush_.name.c_str());
@@ -154,7 +175,7 @@ void CtrlMemProcessor::input_ini_cchcln()
     // A clean re-arms until the control memory is done.
     if (clean_.enableCchCln)
         RunHorizon::of_run().note_period(
-            this, clean_.INT_clean,
+            this, clean_.INT_clean, CCH_CLN_ROW_BYTES,
             opp_format("---> Line %ld, field 2 \"%s\" (INT_clean in ms)", clean_.line, clean_.INT_cleanText.c_str()),
             " Please check section [3.2] of the file \"" + confFile_ + "\"");
     device_->addPar("enableCchCln").setBoolValue(clean_.enableCchCln);

@@ -108,6 +108,7 @@ class CtrlMemProcessor : public cSimpleModule {
   private:
     // Processor and router.
     void create_lun_controllers();
+    void note_lun_rows();
     void handle(cMessage* msg);
     void queue_task(cMessage* msg);
     void next_msg(cMessage* msg);

@@ -1,5 +1,6 @@
 #include "array/CtrlMemSettings.h"
 
+#include "array/CswBusRate.h"
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
@@ -21,6 +22,16 @@ bool yes_flag(const std::string& text)
 bool first_row(ConfigFileReader& file, const char* marker, const char* endMarker, ConfigRow& row)
 {
     return file.openSection(marker, endMarker) && file.nextRow(row);
+}
+
+// A bus width and clock each in range whose rate is too small for any
+// transfer to end: the smaller of the two is named, with the rule.
+void refuse_endless_bus(const ConfigRow& row, double width, double clock)
+{
+    if (csw_bus_transfers_end(width, clock))
+        return;
+    const Setting& s = clock < width ? entry("[3]", "CswBusClock") : entry("[3]", "CswBusWidth");
+    row.refuse(s.column, std::string("is out of range: ") + s.name + " must be within " + range_description(s));
 }
 
 void check_fraction(const cModule* reader, double value, const char* name, const char* section, const std::string& file)
@@ -93,11 +104,12 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
                       "[3] of the file \"%s\"",
                       f);
     s.arrLunNum = static_cast<int>(maxArrLun);
-    const double cacheMb = row.asDoubleOrDash(1, entry("[3]", "CacheSize"));
-    if (!(cacheMb * 1024 * 1024 >= 65536))
+    const Setting& cacheSize = entry("[3]", "CacheSize");
+    const double cacheMb = row.asDoubleOrDash(1, cacheSize);
+    if (!(cacheMb >= cacheSize.min))
         reader->error("---> CacheSize setup incorrect. At least %d KB cache must be setup. Please check section [3] "
                       "of the file \"%s\"",
-                      64, f);
+                      static_cast<int>(cacheSize.min * 1024), f);
     s.cchSize = static_cast<std::int64_t>(cacheMb * 1024 * 1024);
     s.cswBusWidth = row.asDoubleOrDash(2, entry("[3]", "CswBusWidth"));
     if (s.cswBusWidth <= 0)
@@ -105,6 +117,7 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
     s.cswBusClock = row.asDoubleOrDash(3, entry("[3]", "CswBusClock"));
     if (s.cswBusClock <= 0)
         reader->error("---> CswBusClock setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
+    refuse_endless_bus(row, s.cswBusWidth, s.cswBusClock);
     s.cswDlyUS = row.asDoubleOrDash(4, entry("[3]", "CswDelay"));
     if (s.cswDlyUS <= 0)
         reader->error("---> CswDelay setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);

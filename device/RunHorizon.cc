@@ -1,9 +1,13 @@
 #include "device/RunHorizon.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 
+#include "device/OutputFile.h"
 #include "device/RootLookup.h"
+#include "device/StatisticsVolume.h"
 #include "device/WarningsLog.h"
 #include "sim/Sim.h"
 #include "sim/cIniFile.h"
@@ -13,48 +17,9 @@ namespace {
 const char* const MEANWHILE = ", writing its periodic statistics all the while";
 const char* const NO_LIMIT = "and no sim-time-limit is set";
 
-// The writers of the statistics files that a period of omnetpp.ini re-arms,
-// by module type, and the bytes each writes per period: a row of its file,
-// or of each of its files (measured on the shipped test bed, whose rows grow
-// little with its workload).
-struct PeriodicWriter {
-    const char* type;
-    double bytes;
-};
-struct PeriodicOutput {
-    const char* setting;
-    std::vector<PeriodicWriter> writers;
-};
-
-const std::vector<PeriodicOutput>& periodic_outputs()
-{
-    static const std::vector<PeriodicOutput> outputs = {
-        {"ioGenTimeScale", {{"IoGenerator", 60}}},
-        {"cpuUtilTimeScale",
-         {{"HostProcessor", 160}, {"ChipProcessor", 160}, {"CtrlMemProcessor", 160}, {"SwitchConstruct", 180}}},
-        {"busUtilTimeScale", {{"PeripheralController", 38}, {"CacheSwitch", 38}}},
-        {"cchUtilTimeScale", {{"CtrlMemProcessor", 420}}},
-        {"ioOpenTimeScale", {{"ScsiLayer", 130}, {"ScsiRmtMirr", 130}, {"LunController", 130}}},
-        {"eeStatTimeScale", {{"Fc2EeStat", 1140}}},
-        {"dskStatTimeScale", {{"DiskDrive", 100}}},
-        {"swStatTimeScale", {{"SwitchConstruct", 320}}},
-        {"swCtrUpdTimeScale", {{"SwitchConstruct", 1600}}},
-    };
-    return outputs;
-}
-
 bool of_type(const cModule* mod, const char* type)
 {
     return mod && mod->moduleType() && std::strcmp(mod->moduleType()->name(), type) == 0;
-}
-
-// " Please check the file \"omnetpp.ini\" line 30" for a root setting.
-std::string ini_check(const cPar& par)
-{
-    const cPar::IniLine line = par.iniLine();
-    if (!line.file)
-        return " Please check the file \"omnetpp.ini\"";
-    return opp_format(" Please check the file \"%s\" line %d", line.file, line.line);
 }
 
 std::string seconds_text(double seconds)
@@ -81,26 +46,33 @@ void RunHorizon::join(const cModule* by)
         root_ = find_root(by);
 }
 
-void RunHorizon::note(const cModule* by, Note note)
+void RunHorizon::note_stream(const cModule* by, double start, GapBounds gap, long ios, const std::string& what,
+                             const std::string& stream, const std::string& check)
 {
     join(by);
-    notes_.push_back(std::move(note));
+    const double n = static_cast<double>(ios);
+    const GapBounds end{start + n * gap.low, gap.high > 0 ? start + n * gap.high : start};
+    notes_.push_back({by, Kind::STREAM, start, end, ios, what, check, stream, 0, {}});
 }
 
-void RunHorizon::note_stream(const cModule* by, double start, double length, long ios, const std::string& what,
+void RunHorizon::note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
+                             std::function<bool()> applies)
+{
+    join(by);
+    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies)});
+}
+
+void RunHorizon::note_period(const cModule* by, double period, double rowBytes, const std::string& what,
                              const std::string& check)
 {
-    note(by, {by, Kind::STREAM, start, start + length, ios, what, check, false});
+    join(by);
+    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}});
 }
 
-void RunHorizon::note_moment(const cModule* by, double at, const std::string& what, const std::string& check)
+void RunHorizon::note_rows(const cModule* by, const char* setting, double files, double rowBytes)
 {
-    note(by, {by, Kind::MOMENT, at, at, 0, what, check, false});
-}
-
-void RunHorizon::note_period(const cModule* by, double period, const std::string& what, const std::string& check)
-{
-    note(by, {by, Kind::PERIOD, period, 0, 0, what, check, false});
+    join(by);
+    rows_.push_back({by, setting, files, rowBytes});
 }
 
 bool RunHorizon::limited() const
@@ -108,13 +80,18 @@ bool RunHorizon::limited() const
     return simulation.simTimeLimit() < MAXTIME;
 }
 
-std::string RunHorizon::beyond_limit() const
+std::string RunHorizon::limit_text() const
 {
     std::string limit = seconds_text(simulation.simTimeLimit());
     const cIniFile* ini = simulation.iniFile();
     if (const cIniFile::Entry* e = ini ? ini->find("General", "sim-time-limit") : nullptr)
         limit = e->value + " (" + e->file + " line " + std::to_string(e->line) + ")";
-    return " lies beyond sim-time-limit = " + limit;
+    return "sim-time-limit = " + limit;
+}
+
+std::string RunHorizon::beyond_limit() const
+{
+    return " lies beyond " + limit_text();
 }
 
 // Only the test bed's root holds every run-wide setting the checks read. A
@@ -123,23 +100,47 @@ void RunHorizon::check_run()
 {
     if (!root_ || !root_->hasPar("skipScsiIo") || !root_->hasPar("evEndDelay") || !(simulation.simTimeLimit() > 0))
         return;
+    refuse_root_periods_out_of_range();
+    notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.applies && !n.applies(); }),
+                 notes_.end());
     streams_ = !root_->par("skipScsiIo").boolValue();
-    double workloadEnd = 0;
-    for (const Note& n : notes_)
-        if (n.kind == Kind::STREAM && streams_)
-            workloadEnd = std::max(workloadEnd, n.end);
-    check_notes(workloadEnd);
-    check_link_events_end(workloadEnd);
-    check_root_periods();
+    reckon_workload_end();
+    check_notes();
+    check_link_events_end();
+    StatisticsVolume volume(expected_length(), stream_counts(), rows_);
+    volume.add_root_periods(root_);
+    check_root_periods(volume);
+    add_noted_writers(volume);
+    check_volume(volume);
     check_for_workload();
 }
 
-void RunHorizon::check_notes(double workloadEnd)
+// The workload ends with its last stream; with skipScsiIo at once.
+void RunHorizon::reckon_workload_end()
+{
+    workloadEnds_ = !streams_ || !stream_counts().empty();
+    for (const Note& n : notes_)
+        if (n.kind == Kind::STREAM && streams_) {
+            workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
+            workloadEnd_.high = std::max(workloadEnd_.high, n.end.high);
+            likelyEnd_ = std::max(likelyEnd_, std::isfinite(n.end.high) ? n.end.high : n.end.low);
+        }
+}
+
+// A period out of its range is refused before anything is said of it.
+void RunHorizon::refuse_root_periods_out_of_range()
+{
+    for (const char* setting : root_periods())
+        if (root_->hasPar(setting))
+            time_scale_seconds(root_, root_, setting);
+}
+
+void RunHorizon::check_notes()
 {
     for (Note& n : notes_)
         switch (n.kind) {
         case Kind::STREAM: check_stream(n); break;
-        case Kind::MOMENT: check_moment(n, workloadEnd); break;
+        case Kind::MOMENT: check_moment(n); break;
         case Kind::PERIOD: check_period(n); break;
         }
 }
@@ -149,53 +150,88 @@ void RunHorizon::check_stream(Note& n)
     if (!streams_)
         return;
     if (limited()) {
-        if (n.seconds > simulation.simTimeLimit())
+        if (n.seconds > simulation.simTimeLimit() && rest_of_workload_end(n) < simulation.simTimeLimit())
             warn(n, beyond_limit() + ": the stream would start after the run is cut off there, so none of its " +
                         std::to_string(n.ios) + " IOs is generated, and the run, waiting for them, goes on to the " +
                         "limit");
+        else
+            check_stream_end(n);
         return;
     }
     // Idle before it: the streams that start no later end earlier.
     double before = 0;
     for (const Note& o : notes_)
         if (&o != &n && o.kind == Kind::STREAM && o.seconds <= n.seconds)
-            before = std::max(before, o.end);
+            before = std::max(before, o.end.high);
     if (n.seconds > before + DAY)
         warn(n, " starts the stream more than a day of simulated time after the rest of the workload, " +
                     std::string(NO_LIMIT) + ": the run waits for it");
+    else
+        check_stream_end(n);
 }
 
-bool RunHorizon::holds_past(double at, double workloadEnd) const
+double RunHorizon::rest_of_workload_end(const Note& stream) const
 {
-    return limited() ? at > simulation.simTimeLimit() : at > workloadEnd + DAY;
+    double end = 0;
+    for (const Note& o : notes_)
+        if (&o != &stream && o.kind == Kind::STREAM)
+            end = std::max(end, o.end.high);
+    return end;
 }
 
-void RunHorizon::check_moment(Note& n, double workloadEnd)
+// The stream's own end, from the mean of its gaps.
+void RunHorizon::check_stream_end(const Note& n)
 {
-    if (!holds_past(n.seconds, workloadEnd))
+    const std::string expected = n.stream + " is expected to end at " + seconds_text(n.end.low);
+    if (limited() && n.end.low > simulation.simTimeLimit())
+        user_warning(n.by, expected + ", which" + beyond_limit() + ": the run is cut off there before the stream is " +
+                               "done." + n.check);
+    else if (!limited() && n.end.low > DAY)
+        user_warning(n.by, expected + ", more than a day of simulated time, " + NO_LIMIT + ": the run waits for it" +
+                               MEANWHILE + "." + n.check);
+}
+
+bool RunHorizon::holds_past(double at) const
+{
+    if (!workloadEnds_)
+        return false;
+    if (!limited())
+        return at > workloadEnd_.high + DAY;
+    return at > simulation.simTimeLimit() && workloadEnd_.high < simulation.simTimeLimit();
+}
+
+std::string RunHorizon::workload_before_limit() const
+{
+    return ", while the workload is expected to end by " + seconds_text(workloadEnd_.high);
+}
+
+void RunHorizon::check_moment(Note& n)
+{
+    if (!holds_past(n.seconds))
         return;
-    warn(n, limited() ? beyond_limit() + ": the run waits for it and goes on to the limit"
+    warn(n, limited() ? beyond_limit() + workload_before_limit() + ": the run waits for it and goes on to the limit"
                       : " holds the run more than a day of simulated time past its workload, " + std::string(NO_LIMIT) +
                             ": the run waits for it");
 }
 
 void RunHorizon::check_period(Note& n)
 {
-    if (limited() ? n.seconds > simulation.simTimeLimit() : n.seconds > DAY)
-        warn(n, (limited() ? beyond_limit() : " is more than a day of simulated time, " + std::string(NO_LIMIT)) +
-                    ": the run ends only at a period after its work is done, so it can go on " +
-                    (limited() ? "to the limit" : "that long past its workload"));
+    if (limited() ? !holds_past(n.seconds) : !(n.seconds > DAY))
+        return;
+    warn(n, (limited() ? beyond_limit() + workload_before_limit()
+                       : " is more than a day of simulated time, " + std::string(NO_LIMIT)) +
+                ": the run ends only at a period after its work is done, so it can go on " +
+                (limited() ? "to the limit" : "that long past its workload"));
 }
 
-void RunHorizon::warn(Note& n, const std::string& why)
+void RunHorizon::warn(const Note& n, const std::string& why)
 {
-    n.warned = true;
     user_warning(n.by, n.what + why + MEANWHILE + "." + n.check);
 }
 
 // The link events end `evEndDelay` after the last of them; a last event
 // beyond the horizon is warned of on its own.
-void RunHorizon::check_link_events_end(double workloadEnd)
+void RunHorizon::check_link_events_end()
 {
     const double last = root_->par("lastEvTime").doubleValue();
     const long holder = root_->par("lastEvModId").longValue();
@@ -204,16 +240,17 @@ void RunHorizon::check_link_events_end(double workloadEnd)
     Note end{by,
              Kind::MOMENT,
              link_events_end(),
-             0,
+             {},
              0,
              opp_format("evEndDelay = %s ms, which ends the link events at %s", delay.str().c_str(),
                         seconds_text(link_events_end()).c_str()) +
                  (holder >= 0 ? opp_format(" (their last at %g ms),", last * 1000) : std::string(" (there are none),")),
-             ini_check(delay),
-             false};
-    linkEventsBeyond_ = holds_past(end.seconds, workloadEnd);
-    if (by && !holds_past(last, workloadEnd))
-        check_moment(end, workloadEnd);
+             ini_setting_check(delay),
+             "",
+             0,
+             {}};
+    if (by && !holds_past(last))
+        check_moment(end);
 }
 
 double RunHorizon::link_events_end() const
@@ -221,52 +258,81 @@ double RunHorizon::link_events_end() const
     return root_->par("lastEvTime").doubleValue() + root_->par("evEndDelay").doubleValue() / 1000;
 }
 
+// Every moment and period holds the run at least that long: a periodic
+// timer armed at time 0 first fires one period later.
 double RunHorizon::expected_length() const
 {
-    if (limited())
-        return simulation.simTimeLimit();
-    double length = linkEventsBeyond_ ? 0 : link_events_end();
+    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
     for (const Note& n : notes_)
-        if (n.kind == Kind::STREAM && streams_ && !n.warned)
-            length = std::max(length, n.end);
-    return length;
+        if (n.kind != Kind::STREAM)
+            length = std::max(length, n.seconds);
+    for (const char* setting : root_periods())
+        if (root_->hasPar(setting))
+            length = std::max(length, root_->par(setting).doubleValue() / 1000);
+    return std::min(length, simulation.simTimeLimit());
 }
 
-void RunHorizon::check_root_periods()
+const std::vector<const char*>& RunHorizon::root_periods()
 {
-    const double length = expected_length();
-    const std::string lengthText =
-        limited() ? "the " + seconds_text(length) + " of sim-time-limit"
-                  : "the " + seconds_text(length) + " that the workload and the link events are expected to last";
-    for (const PeriodicOutput& output : periodic_outputs()) {
-        if (!root_->hasPar(output.setting))
-            continue;
-        const cPar& par = root_->par(output.setting);
-        const double period = par.doubleValue() / 1000;
-        const cModule* first = nullptr;
-        long rows = 0;
-        double bytes = 0;
-        for (int id = 0; id <= simulation.lastModuleId(); ++id)
-            for (const PeriodicWriter& w : output.writers)
-                if (const cModule* mod = simulation.module(id); of_type(mod, w.type)) {
-                    first = first ? first : mod;
-                    ++rows;
-                    bytes += w.bytes;
-                }
-        if (!first || !(period > 0))
-            continue;
-        const std::string what = std::string(output.setting) + " = " + par.str() + " ms";
-        Note held{first, Kind::PERIOD, period, 0, 0, what, ini_check(par), false};
+    static const std::vector<const char*> periods = {"ioGenTimeScale",   "cpuUtilTimeScale", "busUtilTimeScale",
+                                                     "cchUtilTimeScale", "ioOpenTimeScale",  "eeStatTimeScale",
+                                                     "dskStatTimeScale", "swStatTimeScale",  "swCtrUpdTimeScale"};
+    return periods;
+}
+
+// The periods of omnetpp.ini that some module of the run writes by.
+void RunHorizon::check_root_periods(const StatisticsVolume& volume)
+{
+    for (const StatisticsVolume::Writer& w : volume.writers()) {
+        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}};
         check_period(held);
-        const double periods = length / period;
-        const double total = bytes * periods;
-        if (total > GIGABYTE)
-            user_warning(first, opp_format("%s writes about %.3g GB over the run: %ld rows each period, of about %.0f "
-                                           "bytes, times %.4g periods in %s.",
-                                           what.c_str(), total / GIGABYTE, rows, bytes / static_cast<double>(rows),
-                                           periods, lengthText.c_str()) +
-                                    ini_check(par));
     }
+}
+
+// The writers that the notes' periods re-arm, each of its own module.
+void RunHorizon::add_noted_writers(StatisticsVolume& volume) const
+{
+    for (const Note& n : notes_)
+        if (n.kind == Kind::PERIOD && n.rowBytes > 0)
+            volume.add({n.what, n.check, n.by, 1, n.rowBytes, n.seconds, 0});
+}
+
+// ", about 3.52 GB in 32 files of rows of about 3299 bytes, the longest of
+// Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes".
+std::string RunHorizon::share_text(const StatisticsVolume::Writer& w)
+{
+    std::string text = opp_format(", about %.3g GB in %.0f file%s of rows of about %.0f bytes", w.bytes / GIGABYTE,
+                                  w.files, w.files == 1 ? "" : "s", w.rowBytes);
+    if (w.largest && w.largestRow > 2 * w.rowBytes)
+        text += opp_format(", the longest of %s, of %.0f bytes", w.largest->fullPath().c_str(), w.largestRow);
+    return text;
+}
+
+void RunHorizon::check_volume(const StatisticsVolume& volume)
+{
+    const double total = volume.total();
+    if (!(total > GIGABYTE))
+        return;
+    const std::vector<StatisticsVolume::Writer> writers = volume.largest_first();
+    std::string most;
+    for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
+        most += (i ? "; " : "") + writers[i].what + share_text(writers[i]);
+    const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
+    user_warning(
+        writers.front().first,
+        opp_format("The statistics files are expected to take about %.3g GB over the run's %s (", total / GIGABYTE,
+                   seconds_text(volume.length()).c_str()) +
+            (byLimit ? limit_text() : std::string("the expected end of its workload, link events and flushes")) +
+            "), most of it from " + most + "." + writers.front().check);
+}
+
+std::map<const cModule*, long> RunHorizon::stream_counts() const
+{
+    std::map<const cModule*, long> counts;
+    for (const Note& n : notes_)
+        if (n.kind == Kind::STREAM)
+            ++counts[n.by];
+    return counts;
 }
 
 // Without a workload nothing ends the run's I/O phase.

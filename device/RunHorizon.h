@@ -12,14 +12,30 @@ class cModule;
 // one, for as long as that time says.
 //
 // The readers of such times note them here as they read them. Once every
-// module is initialised, the run's times are checked, and each that lies
-// beyond `sim-time-limit` is warned of (user_warning), naming its setting, its
-// value and where it stands; without a limit, each that holds the run more
-// than a day of simulated time past its workload. So are the statistics
-// periods of omnetpp.ini and the link events' end (`evEndDelay`), which
-// the check reads from the root itself, a statistics period that would
-// write more than a gigabyte over the run, and a run whose hosts have no
-// workload at all.
+// module is initialised, the run's times are checked against the workload's
+// expected end, the I/O count of each stream times the mean of its gaps: a
+// time beyond `sim-time-limit` is warned of (user_warning), naming its
+// setting, its value and where it stands, when the workload is expected to
+// end before the limit, so that the time alone holds the run there; without
+// a limit, each that holds the run more than a day of simulated time past
+// its workload. So are the statistics periods of omnetpp.ini and the link
+// events' end (`evEndDelay`), which the check reads from the root itself, a
+// stream expected to end beyond the limit, statistics files expected to take
+// more than a gigabyte over the run, and a run whose hosts have no workload.
+//
+// The estimates lean so that what is said is so: a stream is said to pass
+// the limit when the lower bound of its expected end does, and a time to
+// hold the run when the upper bound of the workload's end is before it.
+#include <functional>
+#include <map>
+
+#include "device/StatisticsVolume.h"
+
+struct GapBounds {
+    double low = 0;  // never above the mean gap, in seconds
+    double high = 0; // never below it; infinite when the mean is
+};
+
 class RunHorizon {
   public:
     // The one of the run: made at the first note, it goes with the network.
@@ -35,15 +51,24 @@ class RunHorizon {
     // where it stands (" Please check section [3] of the file \"Host1.conf\"").
 
     // A workload stream of `ios` I/Os that starts `start` seconds after its
-    // LUN is ready and, at its mean gap, issues its last I/O `length` seconds
-    // later (0 when the gap has no simple mean).
-    void note_stream(const cModule* by, double start, double length, long ios, const std::string& what,
-                     const std::string& check);
-    // A moment that the run lasts until: a link event.
-    void note_moment(const cModule* by, double at, const std::string& what, const std::string& check);
+    // LUN is ready, with gaps of mean `gap`; `stream` names the stream and
+    // its gaps for the warning that it is expected to end past the limit.
+    void note_stream(const cModule* by, double start, GapBounds gap, long ios, const std::string& what,
+                     const std::string& stream, const std::string& check);
+    // A moment that the run lasts until: a link event, or a time-out that is
+    // never cancelled. `applies`, when given, tells at the check whether the
+    // moment comes at all in this run.
+    void note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
+                     std::function<bool()> applies = {});
     // A period by which the run can outlast its work: a flush or a clean
-    // re-arms every period until its control memory is done.
-    void note_period(const cModule* by, double period, const std::string& what, const std::string& check);
+    // re-arms every period until its control memory is done, writing a row
+    // of `rowBytes` each time.
+    void note_period(const cModule* by, double period, double rowBytes, const std::string& what,
+                     const std::string& check);
+
+    // Rows that `by` writes to `files` files of its own every period of the
+    // omnetpp.ini setting `setting`, counted in the run's statistics volume.
+    void note_rows(const cModule* by, const char* setting, double files, double rowBytes);
 
     // What the checks go by, in seconds.
     static constexpr double DAY = 86400;
@@ -55,31 +80,45 @@ class RunHorizon {
         const cModule* by;
         Kind kind;
         double seconds;
-        double end; // a stream's expected end
+        GapBounds end; // a stream's expected end
         long ios;
         std::string what, check;
-        bool warned;
+        std::string stream;
+        double rowBytes = 0;
+        std::function<bool()> applies;
     };
 
-    void note(const cModule* by, Note note);
     void check_run();
-    void check_notes(double workloadEnd);
+    void refuse_root_periods_out_of_range();
+    void reckon_workload_end();
+    void check_notes();
     void check_stream(Note& n);
-    void check_moment(Note& n, double workloadEnd);
+    void check_stream_end(const Note& n);
+    // The latest expected end of the streams other than `stream`.
+    double rest_of_workload_end(const Note& stream) const;
+    void check_moment(Note& n);
     void check_period(Note& n);
-    // Whether the run lasting to `at` outlasts the limit or, without one, its
-    // workload by more than a day.
-    bool holds_past(double at, double workloadEnd) const;
-    void warn(Note& n, const std::string& why);
-    void check_link_events_end(double workloadEnd);
-    void check_root_periods();
+    // Whether the run lasting to `at` is held by it: past the limit while
+    // the workload ends before it or, without one, more than a day past the
+    // workload.
+    bool holds_past(double at) const;
+    void warn(const Note& n, const std::string& why);
+    void check_link_events_end();
+    static const std::vector<const char*>& root_periods();
+    void check_root_periods(const StatisticsVolume& volume);
+    void add_noted_writers(StatisticsVolume& volume) const;
+    void check_volume(const StatisticsVolume& volume);
+    static std::string share_text(const StatisticsVolume::Writer& w);
+    std::map<const cModule*, long> stream_counts() const;
+    std::string workload_before_limit() const;
     void check_for_workload();
     bool limited() const;
     // " lies beyond sim-time-limit = 120s (omnetpp.ini line 4)".
     std::string beyond_limit() const;
-    // The run's expected length: the limit, or without one the latest of the
-    // workload's expected end and the link events' end, leaving out those
-    // warned of as holding the run.
+    std::string limit_text() const;
+    // The run's expected length: the smaller of the limit and the expected
+    // end of its workload (at the means of its gaps), its moments and its
+    // periods.
     double expected_length() const;
     double link_events_end() const;
     // The first module of one of the `types`, null when none.
@@ -87,6 +126,11 @@ class RunHorizon {
 
     cModule* root_ = nullptr;
     std::vector<Note> notes_;
-    bool streams_ = false;          // the streams run (skipScsiIo is false)
-    bool linkEventsBeyond_ = false; // the link events end beyond the horizon
+    std::vector<StatisticsVolume::NotedRows> rows_;
+    bool streams_ = false; // the streams run (skipScsiIo is false)
+    GapBounds workloadEnd_;
+    // The workload's end at the mean of its gaps where that is finite.
+    double likelyEnd_ = 0;
+    // Something ends the run's I/O: a workload, or skipScsiIo.
+    bool workloadEnds_ = false;
 };

@@ -34,13 +34,21 @@ constexpr double MAX_PERIOD_MS = 1e12;
 constexpr double MIN_PERIOD_MS = 1.2e-4;
 // Up to 2^30 s the clock's step is 2^-23 s.
 static_assert(MAX_PERIOD_MS / 1000 < 1073741824.0 && MIN_PERIOD_MS / 1000 > 1.0 / 8388608);
-constexpr double MAX_OPEN_IO = 1000000;        // the I/Os a processor keeps open at once
-constexpr double MAX_PEER_PORT = 65534;        // a port's pairs, one gate each and one more: a gate vector holds 65535
-constexpr double MAX_DISTANCE_KM = 40075;      // once around the earth
+constexpr double MAX_OPEN_IO = 1000000;   // the I/Os a processor keeps open at once
+constexpr double MAX_PEER_PORT = 65534;   // a port's pairs, one gate each and one more: a gate vector holds 65535
+constexpr double MAX_DISTANCE_KM = 40075; // once around the earth
+// The longest site cable that R_T_TOV 100 ms, the longest a port takes, holds
+// at any light_speed: its round trip at 290000 km/s and one primitive
+// sequence at 1.0625 Gbaud (120 bit times) end within it.
+constexpr double MAX_SITE_DISTANCE_KM = 14499;
+static_assert(2 * MAX_SITE_DISTANCE_KM / 290000 + 120 / 1.0625e9 < 0.1);
+// REC_TOV, E_D_TOV + 1000 ms, is held in an int by the pair tables of FC-2
+// and FC-4.
+constexpr double MAX_E_D_TOV_MS = 2147483647.0 - 1000;
 constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 bits
 // The self-similar sources of a gap pattern stand in one list in time order,
 // which each source's set-up and each I/O walks.
-constexpr double MAX_SOURCES = 100000;
+constexpr double MAX_SOURCES = 1000000;
 constexpr double MAX_MIN_GAP_US = 8e13;
 // The workload patterns' distribution parameters: sizes in KB within what a
 // 32-bit transfer length spans (each I/O is cut to 1 MB), block numbers
@@ -52,6 +60,9 @@ const char* const CLOCK = "a clock in MHz: at most 100 GHz";
 const char* const BUS = "at most 4096 bits";
 const char* const CREDIT = "a login carries the credit in 16 bits";
 const char* const TOV = "an ELP carries the time-outs in 32 bits";
+const char* const CSW_BUS_RATE =
+    "with the other of `CswBusWidth` and `CswBusClock`, a bus that moves 4294967295 bytes, "
+    "the most it counts pending, in a finite time";
 const char* const PERIOD = "at least the clock's step at 31 years, when it still tells 0.12 us apart";
 const char* const TIME = "about 31 years, where the clock still tells 0.12 us apart";
 const char* const INT_HOLDS = "what an int holds";
@@ -61,12 +72,13 @@ const char* const DOUBLE_HOLDS = "what a double holds";
 // which gives the range; the catalogue names no reason of its own.
 const char* const OWN_MESSAGE = nullptr;
 const char* const NOT_GIVEN = "not given";
-const char* const GEOMETRY = "CYL_NUM x HEAD_NUM x SEC_PER_TRK, the sectors, at most 4294967295";
+const char* const GEOMETRY = "the sectors of the bands, each band's cylinders x HEAD_NUM x its own sectors per "
+                             "track, at most 4294967295";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";
-const char* const SOURCES = "the sources stand in one list in time order: setting up 100000 for a stream takes "
-                            "minutes, and the time grows with the square of the count";
+const char* const SOURCES = "each source and its place in the time order take about 160 bytes: 1000000 for a "
+                            "stream hold about 160 MB and take a few seconds to set up";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
 double just_below(double bound)
@@ -195,7 +207,9 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, MAX_CACHE_MB,
                  "the cache's size in bytes is held in 64 bits", 0.0625});
     v.push_back({F::ARRAY, "[3]", "CswBusWidth", 2, "bit", T::DOUBLE, ABOVE_ZERO, MAX_BUS_BITS, BUS, ABOVE_ZERO});
+    v.back().dependsOn = CSW_BUS_RATE;
     v.push_back({F::ARRAY, "[3]", "CswBusClock", 3, "MHz", T::DOUBLE, ABOVE_ZERO, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO});
+    v.back().dependsOn = CSW_BUS_RATE;
     v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, ABOVE_ZERO, 1e6, "at most a second", ABOVE_ZERO});
     // The flush policy's fields that a policy of one kind alone uses, and
     // whose bounds its reader checks for that kind only.
@@ -232,7 +246,8 @@ std::vector<Setting> make_catalogue()
     // Switches.
     v.push_back({F::SWITCH, "[1]", "Domain_ID", 0, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
     v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
-    v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
+    v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_E_D_TOV_MS,
+                 "REC_TOV, E_D_TOV + 1000 ms, is held in an int", 1});
     v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
@@ -300,8 +315,10 @@ std::vector<Setting> make_catalogue()
         v.push_back({F::INI, "", cost, -1, "", T::LONG, 1, 65535, "FSPF carries a link's cost in 16 bits", 1});
     v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_DISTANCE_KM, "once around the earth", 1});
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"}) {
-        v.push_back({F::INI, "", distance, -1, "km", T::DOUBLE, 0, MAX_DISTANCE_KM, "once around the earth", 0});
-        v.back().dependsOn = "R_T_TOV of the ports on the site links must outlast an answer's round trip";
+        v.push_back({F::INI, "", distance, -1, "km", T::DOUBLE, 0, MAX_SITE_DISTANCE_KM,
+                     "an answer crosses the cable and back within R_T_TOV 100 ms at any light_speed", 0});
+        v.back().dependsOn = "R_T_TOV of the ports on the site links must outlast an answer's round trip: 100 does "
+                             "up to the bound, 0.1 below about 15 km";
     }
     // Capacities: tables fill as rows come, so only the type bounds them.
     for (auto [capacity, holds] :

@@ -114,7 +114,7 @@ double root_double_setting(const cModule* reader, cModule* root, const char* key
 
 // Stops the run for the root parameter `key`, out of its range: quotes the
 // text its line gives, as a device file's refusal does, "---> \"2147483648\"
-// of line 85 is out of range: maxIoGen must be within [1,10000]. Please check
+// of line 85 is out of range: maxIoGen must be within [1,2147483647]. Please check
 // section [Parameters] of the file \"omnetpp.ini\"" (the file that holds the
 // line, an included one too); the value alone when no line gave it.
 [[noreturn]] void refuse_root_setting(const cModule* reader, cModule* root, const char* key);

@@ -107,13 +107,17 @@ int EnvirBase::main(int argc, char** argv)
         std::cerr << "<!> Error: Not enough memory for the run\n";
         rc = 1;
     }
+    // Messages alive after a set-up that stopped are not a run's leaks.
+    const bool ran = simulation.hasRun();
     try {
         simulation.deleteNetwork();
     } catch (const cRuntimeError& e) {
         printError(e);
         rc = 1;
     }
-    reportLeaks();
+    simulation.setSetUpProgressHook(nullptr);
+    if (ran)
+        reportLeaks();
     return rc;
 }
 

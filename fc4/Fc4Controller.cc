@@ -553,8 +553,8 @@ void Fc4Controller::proc_flogi_done(cMessage* msg)
 {
     flogiDone_->setBoolValue(true);
     sendDelayed(plain("REQ_LINK_RESET", REQ_LINK_RESET), 0.005, toFc2_);
-    edTov_ = static_cast<std::int32_t>(msg->par("newEdTov").longValue());
-    raTov_ = static_cast<std::int32_t>(msg->par("newRaTov").longValue());
+    edTov_ = static_cast<std::uint32_t>(msg->par("newEdTov").longValue());
+    raTov_ = static_cast<std::uint32_t>(msg->par("newRaTov").longValue());
     bbCredit_ = static_cast<std::int32_t>(msg->par("newBbCredit").longValue());
     delete msg;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,8 +124,9 @@ class Fc4Controller : public cSimpleModule {
     int maxFcpPair_ = 0;
     // The configuration file whose section [2] sets this port's MaxPeerPort.
     std::string confFile_;
-    long edTov_ = 0;
-    long raTov_ = 0;
+    // The fabric's time-outs in ms, unsigned 32-bit as the login carries them.
+    std::uint32_t edTov_ = 0;
+    std::uint32_t raTov_ = 0;
     long bbCredit_ = 0;
     FcpPairTable pairs_;
     mutable EePairPeers eePeers_;

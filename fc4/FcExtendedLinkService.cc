@@ -1,7 +1,9 @@
 #include "fc4/FcExtendedLinkService.h"
 
 #include <algorithm>
+#include <memory>
 
+#include "fc4/EdTovPlace.h"
 #include "fc4/ExchangeKeys.h"
 #include "fc4/FcCodes.h"
 #include "messages/MsgKinds.h"
@@ -123,26 +125,24 @@ void FcExtendedLinkService::send_envelope(cMessage* packet, unsigned long key, c
 
 void FcExtendedLinkService::proc_msg_send(cMessage* cost)
 {
-    cMessage* req = cost->decapsulate();
+    // The cost message, and the request where no handler takes it, are
+    // freed however the work ends, a stop of the run included.
+    std::unique_ptr<cMessage> coat(cost);
+    std::unique_ptr<cMessage> req(cost->decapsulate());
     if (!req)
         error("ERROR: FC_ELS_SEND_COST expected encapsulated message!");
     switch (req->kind()) {
-    case REQ_FLOGI:
-        request_fabric_login();
-        delete req;
-        break;
+    case REQ_FLOGI: request_fabric_login(); break;
     case REQ_PLOGI:
-        if (isInitiator())
-            request_nport_login(req);
-        else
-            delete req; // a target port does not log in to anyone
+        if (isInitiator()) // a target port does not log in to anyone
+            request_nport_login(req.release());
         break;
-    case REQ_PLOUT: delete req; break;
-    case ISSUE_RSCN: issue_rscn(req); break;
-    case ABT_SIO_ACK_ESB: request_abtx(req); break;
+    case REQ_PLOUT: break;
+    case ISSUE_RSCN: issue_rscn(req.release()); break;
+    case ABT_SIO_ACK_ESB: request_abtx(req.release()); break;
     default: error("ERROR: No idea know how to handle message: %s !", req->name());
     }
-    delete cost;
+    coat.reset();
     release_resource();
 }
 
@@ -184,6 +184,7 @@ FcElsPacket* FcExtendedLinkService::new_plogi_packet(const char* name, unsigned 
 
 void FcExtendedLinkService::request_nport_login(cMessage* req)
 {
+    std::unique_ptr<cMessage> owned(req); // freed however the request ends
     EV << "Requesting NxPort Login ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request NxPort Login!");
@@ -211,11 +212,11 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     timeout->addPar("totalTry").setLongValue(req->par("totalTry").longValue() + 1);
     timeout->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
     scheduleAt(simTime() + port_long("currEdTov") / 1000.0, timeout);
-    delete req;
 }
 
 void FcExtendedLinkService::request_abtx(cMessage* req)
 {
+    std::unique_ptr<cMessage> owned(req); // freed however the request ends
     EV << "Requesting Abort Exchange ... \n";
     const auto rxId = static_cast<std::uint16_t>(req->par("rxId").longValue());
     if (rxId == 0xFFFF)
@@ -251,11 +252,11 @@ void FcExtendedLinkService::request_abtx(cMessage* req)
     timeout->addPar("initiator").setLongValue(sb->initiator);
     timeout->addPar("target").setLongValue(sb->target);
     scheduleAt(simTime() + port_long("currEdTov") / 1000.0, timeout);
-    delete req;
 }
 
 void FcExtendedLinkService::issue_rscn(cMessage* req)
 {
+    std::unique_ptr<cMessage> owned(req); // freed however the request ends
     EV << "Issuing RSCN ... \n";
     if (role_ != ROLE_SWITCH_PORT)
         error("ERROR: N_PORT can not issue RSCN!");
@@ -276,23 +277,25 @@ void FcExtendedLinkService::issue_rscn(cMessage* req)
     route.lastSeq = true;
     route.xferSeqInit = false;
     send_envelope(packet, sb->fc4MemAddr, route.ssbSizes(1, 0, 0, 1));
-    delete req;
 }
 
 // ---- Receive processing -------------------------------------------------------
 
 void FcExtendedLinkService::proc_recv_cost(cMessage* cost)
 {
-    cMessage* inner = cost->decapsulate();
+    // Freed however the work ends, a stop of the run included.
+    std::unique_ptr<cMessage> coat(cost);
+    std::unique_ptr<cMessage> inner(cost->decapsulate());
     if (!inner || inner->kind() != FC_SEQ_PAYLOAD)
         error("ERROR: FC_ELS_RECV_COST expected FC_SEQ_PAYLOAD!");
-    auto* seq = static_cast<FcSeqPayload*>(inner);
+    auto* seq = static_cast<FcSeqPayload*>(inner.get());
     if (!seq->getHasCtxPtr())
         error("ERROR: FcSeqPayload expecting context ptr to FcElsPacket.");
-    auto* original = object_at<FcElsPacket>(seq->getCtxPtr());
+    std::unique_ptr<FcElsPacket> original(object_at<FcElsPacket>(seq->getCtxPtr()));
+    inner.release();
     proc_recv_fcels(original->dup(), seq);
-    delete original;
-    delete cost;
+    original.reset();
+    coat.reset();
     release_resource();
 }
 
@@ -431,17 +434,17 @@ void FcExtendedLinkService::proc_rscn(FcElsPacket* packet, FcSeqPayload* seq)
 void FcExtendedLinkService::proc_els_acc(FcElsPacket* packet, FcSeqPayload* seq)
 {
     EV << "Received FC_ELS_ACC, checking CmdCode ... \n";
+    std::unique_ptr<FcElsPacket> ownedPacket(packet); // freed however the accept ends
+    std::unique_ptr<FcSeqPayload> ownedSeq(seq);
     FcElsSb* sb = find_an_sb(seq->getFc4MemAddr());
     if (!sb)
-        error("ERROR: Found no requested OSB for FC_ELS_ACC!");
+        error("ERROR: Found no requested OSB for FC_ELS_ACC!%s", edtov_place(this, site_->port()).c_str());
     switch (sb->cmdCode) {
     case ELS_FLOGI: proc_flogi_acc(packet, seq, sb); break;
     case ELS_PLOGI: proc_plogi_acc(packet, seq, sb); break;
     case ELS_ABTX: proc_abtx_acc(packet, seq, sb); break;
     default: error("ERROR: Not know how to handle FC_ELS_ACC. ");
     }
-    delete packet;
-    delete seq;
 }
 
 void FcExtendedLinkService::proc_flogi_acc(FcElsPacket* packet, FcSeqPayload*, FcElsSb* sb)

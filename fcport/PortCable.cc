@@ -11,6 +11,9 @@
 
 namespace {
 
+// The longer of the two R_T_TOVs a port takes, in ms.
+constexpr double LONGEST_RT_TOV_MS = 100;
+
 cGate* link_out(cModule* port)
 {
     return port->findGate("link_out") >= 0 ? port->gate("link_out") : nullptr;
@@ -58,6 +61,15 @@ double sequence_line_time(cModule* a, cModule* b)
     return PRIMITIVE_SEQUENCE_BYTES * BITS_PER_BYTE_ON_LINE / port_speed_baud(code);
 }
 
+// What a port whose R_T_TOV is too short for its cable can do: take the
+// longer one, or, when it has it already, a shorter cable.
+const char* advice(double rtTovMs)
+{
+    if (rtTovMs < LONGEST_RT_TOV_MS)
+        return "Please choose 100 for 100ms";
+    return "No R_T_TOV holds this cable: please choose a shorter distance between its sites";
+}
+
 void refuse_end(const cModule* reader, cModule* port, const cModule* farPort, double roundTrip, double lineTime)
 {
     const double rtTovMs = port->par("rtTov").doubleValue();
@@ -72,11 +84,10 @@ void refuse_end(const cModule* reader, cModule* port, const cModule* farPort, do
     const long lightSpeed = find_root(reader)->par("light_speed").longValue();
     reader->error("%sR_T_TOV %g ms (line %ld) runs out before an answer can cross the cable from %s to %s and back: "
                   "%g km at light_speed %ld km/s is a round trip of %.6f ms, and the answering primitive sequence "
-                  "takes %.6f ms more on the line. Please choose 100 for 100ms. Please check section [2] of the file "
-                  "\"%s\"",
+                  "takes %.6f ms more on the line. %s. Please check section [2] of the file \"%s\"",
                   port_row_prefix(loc, row).c_str(), rtTovMs, row.lineNumber(), port->fullPath().c_str(),
                   farPort->fullPath().c_str(), roundTrip / 2 * static_cast<double>(lightSpeed), lightSpeed,
-                  roundTrip * 1000, lineTime * 1000, loc.confFile.c_str());
+                  roundTrip * 1000, lineTime * 1000, advice(rtTovMs), loc.confFile.c_str());
 }
 
 } // namespace
@@ -91,4 +102,9 @@ void refuse_rttov_within_round_trip(const cModule* reader, cModule* port)
     refuse_end(reader, port, cable.farPort, cable.roundTrip, lineTime);
     if (farRead)
         refuse_end(reader, cable.farPort, port, cable.roundTrip, lineTime);
+}
+
+cModule* cable_far_port(cModule* port)
+{
+    return cable_of(port).farPort;
 }

@@ -13,3 +13,7 @@ class cModule;
 // speeds. `reader` is the FC-2 controller of `port`, which has just read its
 // row; a port without a cable to another port is left alone.
 void refuse_rttov_within_round_trip(const cModule* reader, cModule* port);
+
+// The port at the far end of `port`'s cable, with a way back to it; null
+// when there is none.
+cModule* cable_far_port(cModule* port);

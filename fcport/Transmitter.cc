@@ -37,11 +37,9 @@ void Transmitter::initialize()
 {
     root_ = find_root(this);
     port_ = parentModule()->parentModule();
+    // The test bed has refused a light speed outside its range before it
+    // built any port.
     lightSpeed_ = root_long_setting(this, root_, "light_speed");
-    const Setting& light = setting(SettingFile::INI, "", "light_speed");
-    if (lightSpeed_ < light.min || lightSpeed_ > light.max)
-        error("---> Wrong light_speed setup. Consider a value within [%g,%g]. Please check the file \"omnetpp.ini\"",
-              light.min, light.max);
     link1GCost_ = root_long_setting(this, root_, "link_1G_cost");
     if (link1GCost_ <= 0)
         error("---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");

@@ -15,6 +15,7 @@ constexpr double LONGEST_MIN_GAP = 1e15;
 
 Generator::~Generator()
 {
+    index_.clear();
     while (DLinkable* head = sources_.first) {
         sources_.Remove(head);
         delete head;
@@ -26,9 +27,12 @@ double Generator::source_share(double load, long srcs)
     return load * PACKET_SIZE / LINE_BYTES_PER_SECOND / static_cast<double>(srcs);
 }
 
-void Generator::build(double minGapUs, double onShapeValue, double offShapeValue, double load, long srcs)
+void Generator::build(double minGapUs, double onShapeValue, double offShapeValue, double load, long srcs,
+                      const BuildProgress& progress)
 {
     for (long i = 0; i < srcs; ++i) {
+        if (progress && i > 0 && i % BUILD_PROGRESS_STEP == 0)
+            progress(i);
         auto* s = new SourcePareto;
         s->id = static_cast<short>(i);
         s->priority = 0;
@@ -47,11 +51,16 @@ void Generator::build(double minGapUs, double onShapeValue, double offShapeValue
     }
 }
 
+Source* Generator::successor_of(std::set<Placement>::const_iterator placed) const
+{
+    ++placed;
+    return placed == index_.end() ? nullptr : placed->source;
+}
+
 void Generator::InsertInOrder(Source* source)
 {
-    DLinkable* after = sources_.first;
-    while (after && static_cast<Source*>(after)->time < source->time)
-        after = after->next;
+    const auto placed = index_.insert({source->time, placements_++, source}).first;
+    Source* after = successor_of(placed);
     sources_.Insert(after ? after->prev : sources_.last, source, after);
 
     auto* head = static_cast<Source*>(sources_.first);
@@ -70,6 +79,7 @@ void Generator::step()
     packets_ += 1;
     auto* s = static_cast<Source*>(sources_.first);
     sources_.Remove(s);
+    index_.erase(index_.begin());
     if (s->remaining == 0) {
         s->remaining = s->GetBurstSize();
         s->time += s->GetGapSize();

@@ -13,6 +13,9 @@ constexpr size_t IOGEN_NAME_MAX = 16;
 // rows of every host up.
 constexpr long MAX_IO_NUM = 1000000000000L;
 
+// The largest I/O in bytes (1 MiB): a larger size drawn is cut to it.
+constexpr unsigned long LARGEST_IO = 1048576;
+
 // A size, block or gap pattern: a named distribution on a numbered
 // generator. Numbers given as "-" hold -1.
 struct PatternRecord {
@@ -65,7 +68,10 @@ struct IoGenTable {
     unsigned long lunBlkSize = 0; // bytes
     unsigned long lunBlkNum = 0;
     unsigned long seqNext = 0;
-    OutputStream workloadFile; // ".IoWrkLoad", from the first I/O to the end of the run
+    bool reachedLunEnd = false; // a sequential stream stopped at its LUN's last block
+    long sizesCut = 0;          // I/Os issued whose drawn size was cut to LARGEST_IO
+    bool shortfallTold = false; // what the stream did not issue has been warned of
+    OutputStream workloadFile;  // ".IoWrkLoad", from the first I/O to the end of the run
 };
 
 // The reader of one of the five workload sections.

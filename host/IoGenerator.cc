@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int DIRECTION_RNG = 30;
-constexpr unsigned long LARGEST_IO = 1048576;
 constexpr double LINE_BYTES_PER_SECOND = 12500000;
 
 // The share of a random block range's draws that fall at or past `blocks`,
@@ -90,11 +89,10 @@ void IoGenerator::activity()
 
 void IoGenerator::finish()
 {
-    // A run cut off before its I/O was done (at its time limit) has streams
-    // that never started, which no end of the I/O phase named; one that ends
-    // at time 0 only checked its set-up.
-    if (!ioDone_->boolValue() && !skipScsiIo_->boolValue() && simTime() > 0)
-        warn_unstarted_tables();
+    // A run that ends at time 0 only checked its set-up.
+    if (!skipScsiIo_->boolValue() && simTime() > 0)
+        warn_unfinished_tables();
+    warn_of_cut_sizes();
     statFile_.finish();
     for (IoGenTable& t : tables_)
         t.workloadFile.finish();
@@ -218,7 +216,8 @@ void IoGenerator::gen_io(IoGenTable* t)
         error("---> \"%s\" :  IO Generation Table issued IOs larger than expected ioNum", t->LUN_WWN.c_str());
 
     const int ioType = intuniform(0, 99, DIRECTION_RNG) < t->ratio ? SCSI_READ : SCSI_WRITE;
-    unsigned long size = draw_size(t);
+    bool sizeCut = false;
+    unsigned long size = draw_size(t, sizeCut);
     const double drawnBlock = draw_block(t);
     unsigned long blkAddr = 0;
     if (t->block.dist == "seq_block") {
@@ -234,13 +233,14 @@ void IoGenerator::gen_io(IoGenTable* t)
     construct_scsi_ioreq(ioType, size, blkAddr, t);
     add_to(netIoToGen_, -1);
     t->issued += 1;
+    t->sizesCut += sizeCut;
     t->rowIos += 1;
     t->rowBytes += size;
     t->pending = true;
     schedule_io("NEXT_IO", NEXT_IO, t, gap);
 }
 
-unsigned long IoGenerator::draw_size(IoGenTable* t)
+unsigned long IoGenerator::draw_size(IoGenTable* t, bool& cut)
 {
     const PatternRecord& p = t->size;
     // The parameters are in KB; the distribution draws with them as given and
@@ -250,8 +250,10 @@ unsigned long IoGenerator::draw_size(IoGenTable* t)
     if (std::isnan(kb))
         error("---> \"%s\" : size draw of Size Pattern \"%s\" is not a number", t->LUN_WWN.c_str(), p.name.c_str());
     const double bytes = kb * 1024;
-    if (bytes >= static_cast<double>(LARGEST_IO))
+    if (bytes >= static_cast<double>(LARGEST_IO)) {
+        cut = bytes > static_cast<double>(LARGEST_IO);
         return LARGEST_IO;
+    }
     const auto size = static_cast<unsigned long>(bytes);
     return size == 0 ? 1 : size;
 }
@@ -289,6 +291,7 @@ void IoGenerator::place_random(IoGenTable* t, double drawn, unsigned long& size,
 
 void IoGenerator::end_sequential_stream(IoGenTable* t)
 {
+    t->reachedLunEnd = true;
     const long unissued = t->IoNum - t->issued;
     add_to(netIoToGen_, -unissued);
     add_to(netIoNum_, -unissued);

@@ -28,9 +28,9 @@ class IoGenerator : public cSimpleModule {
     void finish() override;
 
     const std::vector<IoGenTable>& tables() const { return tables_; }
-    // A warning for each table whose stream never started: its LUN no path
-    // announced, or its start came after the run's end. Its I/Os are missing
-    // from the run.
+    // At the end of the run's I/O phase, a warning for each table whose
+    // stream never started, its LUN unannounced, told once: its I/Os are
+    // missing from the run.
     void warn_unstarted_tables();
 
   protected:
@@ -64,13 +64,18 @@ class IoGenerator : public cSimpleModule {
     void check_name(const std::string& name, const char* format, const std::string* rowName) const;
     // Resolving the tables against their patterns.
     void resolve_table(IoGenTable& t);
+    // Tells the set-up's progress lines how many of the self-similar
+    // sources of `t` are built.
+    void report_sources_built(const IoGenTable& t, long built) const;
     void resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry);
     static int leading_parameters(const PatternRecord& p);
 
     // Generating.
     void handle(cMessage* msg);
     IoGenTable* table_of(cMessage* msg);
-    unsigned long draw_size(IoGenTable* t);
+    // Sets `cut` when the size drawn was above the largest I/O, which it
+    // returns then.
+    unsigned long draw_size(IoGenTable* t, bool& cut);
     double draw_block(IoGenTable* t);
     double draw_gap(IoGenTable* t);
     bool place_sequential(IoGenTable* t, double drawn, unsigned long& size, unsigned long& blkAddr);
@@ -80,6 +85,19 @@ class IoGenerator : public cSimpleModule {
     void note_streams();
     void schedule_io(const char* name, int kind, IoGenTable* t, double gap);
     void warn_of_blocks_beyond_lun(const IoGenTable& t);
+    // At the end of the run, a warning for each stream that did not issue
+    // all its I/Os, not told of yet: its LUN never announced, its start
+    // after the run's end, its sequential walk at the end of its LUN, or the
+    // run's time limit; and one for each size pattern whose draws were cut
+    // to the largest I/O.
+    void warn_unfinished_tables();
+    void warn_of_cut_sizes();
+    void tell_shortfall(IoGenTable& t);
+    // Why the stream issued fewer I/Os than it was given; empty when that
+    // was told already.
+    std::string shortfall_text(const IoGenTable& t) const;
+    // IO Generation Table Gen[0] of host H names LUN "L"
+    std::string table_text(const IoGenTable& t) const;
     void note_skipped();
     void add_to(cPar* counter, long amount);
 

@@ -6,6 +6,7 @@
 #include "device/SettingCatalogue.h"
 #include "host/DistFunc.h"
 #include "host/IoGenerator.h"
+#include "sim/cSimulation.h"
 
 namespace {
 
@@ -336,10 +337,17 @@ void IoGenerator::resolve_table(IoGenTable& t)
         const PatternRecord& g = t.gap;
         if (g.MinGap >= 0 && g.OnShape >= 0 && g.OffShape >= 0 && g.Load >= 0 && g.Srcs >= 0) {
             t.generator = std::make_unique<Generator>();
-            t.generator->build(g.MinGap, g.OnShape, g.OffShape, static_cast<double>(g.Load), g.Srcs);
+            t.generator->build(g.MinGap, g.OnShape, g.OffShape, static_cast<double>(g.Load), g.Srcs,
+                               [this, &t](long built) { report_sources_built(t, built); });
         }
         t.previousTime = 0;
     }
+}
+
+void IoGenerator::report_sources_built(const IoGenTable& t, long built) const
+{
+    simulation.reportSetUpProgress(fullPath() + ": " + std::to_string(built) + " of " + std::to_string(t.gap.Srcs) +
+                                   " self-similar sources of the stream of " + t.LUN_WWN);
 }
 
 void IoGenerator::resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry)

@@ -3,6 +3,7 @@
 // abort and retry, abort of a whole I/O after too many tries, and completion.
 
 #include <algorithm>
+#include <memory>
 
 #include "host/ScsiLayer.h"
 #include "messages/MsgKinds.h"
@@ -242,6 +243,9 @@ void ScsiLayer::gen_scsi_io(int initiator, int target, unsigned long lun, unsign
 // re-arms for the next sub-I/O or deletes.
 void ScsiLayer::gen_scsi_subio(cMessage* cost)
 {
+    // Re-armed below, or freed however the work ends, a stop of the run
+    // included.
+    std::unique_ptr<cMessage> owned(cost);
     auto* path = object_at<LunPathTable>(cost->par("lunPtPtr").longValue());
     auto* io = object_at<IoTable>(cost->par("ioTblPtr").longValue());
     const int k = static_cast<int>(cost->par("thisSioCnt").longValue());
@@ -250,10 +254,8 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
     const unsigned long blkAddr = static_cast<unsigned long>(cost->par("blkAddr").longValue());
     const unsigned long dataLen = static_cast<unsigned long>(cost->par("dataLen").longValue());
     unsigned long leftLen = static_cast<unsigned long>(cost->par("leftLen").longValue());
-    if (k >= io->sioNum()) {
-        delete cost;
+    if (k >= io->sioNum())
         error("---> gen_scsi_subio : SubIo data integrity problem");
-    }
     const long cdbLength = cdb_length(this, cmdCode);
 
     unsigned long cdbBlkAddr = 0, cdbDataLen = 0;
@@ -302,14 +304,14 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
         if (k + 1 < io->sioNum()) {
             cost->par("thisSioCnt").setLongValue(k + 1);
             cost->par("leftLen").setLongValue(static_cast<long>(leftLen));
-            schedule_cost(cost, load_timing(iniScsiSio_));
+            schedule_cost(owned.release(), load_timing(iniScsiSio_));
             return;
         }
-        delete cost;
+        owned.reset();
         comp_cpu_proc();
         return;
     }
-    delete cost;
+    owned.reset();
     if (sio.totalTry >= sio.maxTry) {
         iofail("SCSI_IO", io->ioIdx, -1, -1, "SCSI_IO_ABORT  [SubIo exceeds maximum retry attempts]");
         delete_cdb(sio.cdbPtr);

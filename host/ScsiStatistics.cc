@@ -209,8 +209,9 @@ void ScsiLayer::count_finished_io()
 
 void ScsiLayer::write_scsi_finish()
 {
-    RunTotals::of_run().add_initiator(
-        {rdStat_.req + wrStat_.req, rdStat_.succ + wrStat_.succ, rdStat_.abrt + wrStat_.abrt});
+    RunTotals::of_run().add_initiator({rdStat_.req + wrStat_.req, rdStat_.succ + wrStat_.succ,
+                                       rdStat_.abrt + wrStat_.abrt,
+                                       rdStat_.open + wrStat_.open + rdStat_.wait + wrStat_.wait});
     const std::string path = output_path(root_, "finishDir", FinishFile::SCSI_INITIATOR, ".Finish");
     OutputStream out = open_shared_output(this, path, root_->par("scsiIniFinishFileNew"), nullptr);
     if (nextIoIdx_ == 0) {

@@ -1,5 +1,7 @@
 #include "network/ClosingLine.h"
 
+#include <cstring>
+
 namespace {
 
 std::string count_of(long n, const char* thing)
@@ -7,12 +9,24 @@ std::string count_of(long n, const char* thing)
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
+// ", N open at the time limit", or nothing for a run that ended by itself
+// with every I/O ended.
+std::string open_ios(long open, const char* limit)
+{
+    if (!limit && open == 0)
+        return "";
+    const char* when = !limit                                      ? "the end of the run"
+                       : std::strcmp(limit, "cpu-time-limit") == 0 ? "the CPU time limit"
+                                                                   : "the time limit";
+    return ", " + std::to_string(open) + " open at " + when;
+}
+
 } // namespace
 
-std::string closing_line(const InitiatorTotals& ios, const RunLogRows& logs)
+std::string closing_line(const InitiatorTotals& ios, const RunLogRows& logs, const char* limit)
 {
     std::string line = std::to_string(ios.requested) + " I/Os requested, " + std::to_string(ios.completed) +
-                       " completed, " + std::to_string(ios.aborted) + " aborted; ";
+                       " completed, " + std::to_string(ios.aborted) + " aborted" + open_ios(ios.open, limit) + "; ";
     line += logs.warnings == 0 ? std::string("no warnings") : count_of(logs.warnings, "warning");
     if (logs.rows > 0)
         line += " among the " + count_of(logs.rows, "row") + " of " + logs.warningsFile;

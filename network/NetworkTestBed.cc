@@ -1,5 +1,6 @@
 #include "network/NetworkTestBed.h"
 
+#include "device/RunLimit.h"
 #include "device/RunLog.h"
 #include "network/CompoundBuilder.h"
 #include "network/RootModule.h"
@@ -213,8 +214,8 @@ cModule::RunSummary NetworkTestBed::runSummary()
     logs.ioFailFile = par("ioFailFile").stringValue();
     RunSummary summary;
     const InitiatorTotals& ios = RunTotals::of_run().initiators();
-    summary.line = closing_line(ios, logs);
-    summary.notable = ios.aborted > 0 || logs.warnings > 0 || logs.ioFails > 0;
+    summary.line = closing_line(ios, logs, stopping_limit());
+    summary.notable = ios.aborted > 0 || ios.open > 0 || logs.warnings > 0 || logs.ioFails > 0;
     return summary;
 }
 

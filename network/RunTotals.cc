@@ -12,4 +12,5 @@ void RunTotals::add_initiator(const InitiatorTotals& ios)
     initiators_.requested += ios.requested;
     initiators_.completed += ios.completed;
     initiators_.aborted += ios.aborted;
+    initiators_.open += ios.open;
 }

@@ -16,6 +16,9 @@ cSimulation simulation;
 volatile std::sig_atomic_t cSimulation::interruptSignal_ = 0;
 
 namespace {
+// The modules initialised between two reports of the set-up's progress.
+constexpr size_t INITIALISED_PER_PROGRESS = 1024;
+
 double wallClock()
 {
     using namespace std::chrono;
@@ -96,6 +99,9 @@ void cSimulation::initializeFrom(size_t firstId)
     // Modules created by an initialize() land at the end of the list and are
     // initialised in this same pass, after all that existed before them.
     for (size_t id = firstId; id < modules_.size(); ++id) {
+        if (id > firstId && (id - firstId) % INITIALISED_PER_PROGRESS == 0)
+            reportSetUpProgress(std::to_string(id - firstId) + " of " + std::to_string(modules_.size() - firstId) +
+                                " modules initialised");
         cModule* mod = modules_[id];
         if (!mod || mod->initialized())
             continue;
@@ -293,6 +299,7 @@ RunOutcome cSimulation::run()
         throwError("Network is not set up and initialised, or its run failed");
     phase_ = RUNNING;
     setStopping(false);
+    outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
     for (;;) {
@@ -351,5 +358,6 @@ void cSimulation::deleteNetwork()
     failed_ = false;
     interruptSignal_ = 0;
     setStopping(false);
+    outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     stopReason_.clear();
 }

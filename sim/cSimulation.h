@@ -75,6 +75,15 @@ class cSimulation {
     // stops the run as past the CPU-time limit.
     void setProgressHook(std::function<void()> hook) { progressHook_ = std::move(hook); }
     double elapsedSeconds() const;
+    // Long set-up work tells now and then how far it is ("1024 of 70000
+    // modules initialised"), for the environment's progress lines; the hook
+    // hears it until it is taken off (an empty hook).
+    void setSetUpProgressHook(std::function<void(const std::string&)> hook) { setUpProgressHook_ = std::move(hook); }
+    void reportSetUpProgress(const std::string& done) const
+    {
+        if (setUpProgressHook_)
+            setUpProgressHook_(done);
+    }
     // The environment's per-event observer, or null (the default) for none.
     void setEventObserver(cEventObserver* observer)
     {
@@ -103,6 +112,8 @@ class cSimulation {
     void callAbandonRun();
     void deleteNetwork();
     bool isRunning() const { return phase_ == RUNNING; }
+    // Whether the network set up last has begun its run: its set-up ended.
+    bool hasRun() const { return phase_ == RUNNING || phase_ == ENDED; }
     // Ends the run with `error` once the current event is done. For a fault
     // met in the middle of a module's work (a write the file system refuses),
     // where unwinding at once would leave the messages the module holds in
@@ -114,6 +125,8 @@ class cSimulation {
     // The signal that interrupted the run, or 0.
     static int interruptSignal() { return interruptSignal_; }
     const std::string& stopReason() const { return stopReason_; }
+    // How the latest run() ended: by itself, or cut short, and by what.
+    RunOutcome outcome() const { return outcome_; }
 
     // Keeps `obj` until the network is deleted: records that modules share by
     // address for the whole run (task timings, shared tables) go with the run
@@ -189,6 +202,7 @@ class cSimulation {
     double cpuTimeLimit_ = 0;
     double startWallClock_ = 0;
     std::function<void()> progressHook_;
+    std::function<void(const std::string&)> setUpProgressHook_;
     cEventObserver* observer_ = nullptr;
     // The latest time an event may take the short way: the time limit, or
     // before every event while the run is stopping or observed. It folds

@@ -69,11 +69,7 @@ FspfProtocol::FspfProtocol(const cModule* owner, RoutingEngine& routes, const Sw
 void FspfProtocol::read_link_costs(cModule* root)
 {
     link1GCost_ = static_cast<int>(root->par("link_1G_cost").longValue());
-    if (link1GCost_ < 1)
-        owner_->error("---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
     link2GCost_ = static_cast<int>(root->par("link_2G_cost").longValue());
-    if (link2GCost_ < 1)
-        owner_->error("---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
 }
 
 void FspfProtocol::start(std::uint32_t domain, int maxSwPortNum, cModule* root)

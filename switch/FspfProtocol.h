@@ -45,7 +45,9 @@ class FspfProtocol {
     // files; the port states are the centre's.
     FspfProtocol(const cModule* owner, RoutingEngine& routes, const SwitchPortTable& ports);
 
-    // Root `link_1G_cost` and `link_2G_cost`, at initialisation.
+    // Root `link_1G_cost` and `link_2G_cost`, at initialisation. The switch's
+    // ports are made before its centre, and their transmitters have refused
+    // a cost outside its range by then.
     void read_link_costs(cModule* root);
     // At the start of the coroutine, once the port table is made: the own
     // domain, the link descriptors a record may hold, and the root that

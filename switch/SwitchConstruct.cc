@@ -5,6 +5,7 @@
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
 #include "device/PlatformRegistry.h"
+#include "device/RunHorizon.h"
 #include "device/SettingCatalogue.h"
 #include "device/TaskTiming.h"
 #include "device/WarningsLog.h"
@@ -38,6 +39,22 @@ struct DupDomainRecord {
 struct DupDomainTable {
     DupDomainRecord records[DUP_DOMAIN_SLOTS];
 };
+
+// Whether an N_Port is cabled to one of the switch's ports: it takes the
+// switch's E_D_TOV at its fabric login, and times out its port logins and
+// its exchanges with its peers by it.
+bool serves_an_n_port(cModule* sw)
+{
+    for (cModule* port : sw->submodules()) {
+        double delay;
+        cGate* far = port->findGate("link_out") >= 0 ? port->gate("link_out")->route(delay) : nullptr;
+        cModule* fc1 = far ? far->ownerModule()->parentModule() : nullptr;
+        cModule* nxPort = fc1 ? fc1->parentModule() : nullptr;
+        if (nxPort && nxPort->hasPar("fcpIni"))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -111,8 +128,23 @@ void SwitchConstruct::load_switch_params()
     sw_->addPar("domainId").setLongValue(row.domainId);
     sw_->addPar("raTov").setLongValue(row.raTov);
     sw_->addPar("edTov").setLongValue(row.edTov);
+    note_login_timeout(row);
     sw_->addPar("cpuModel").setStringValue(row.cpuModel.c_str());
     extract_cpu_timing(this, row.cpuModel, {"FRM_FWD", "NS_ZONE", "RT_BULD"}, "Switch");
+}
+
+// A login's time-out is never cancelled, nor is a pair's recovery timer
+// (E_D_TOV and a second): the run lasts at least until the first, E_D_TOV
+// after the login.
+void SwitchConstruct::note_login_timeout(const SwitchGeneralRow& row)
+{
+    cModule* sw = sw_;
+    RunHorizon::of_run().note_moment(
+        this, static_cast<double>(row.edTov) / 1000,
+        opp_format("---> Line %ld, field 3 \"%s\" (E_D_TOV in ms, by which the N_Ports of the switch time out their "
+                   "logins),",
+                   row.line, row.edTovText.c_str()),
+        " Please check section [1] of the file \"" + confFile_ + "\"", [sw] { return serves_an_n_port(sw); });
 }
 
 // ---- Start of the coroutine ----------------------------------------------------------

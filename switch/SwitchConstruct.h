@@ -62,6 +62,7 @@ class SwitchConstruct : public cSimpleModule {
   protected:
     // Set-up.
     virtual void load_switch_params();
+    void note_login_timeout(const struct SwitchGeneralRow& row);
     virtual void reg_pfname();
     void warn_of_prog_data_dir_without_slash();
     virtual void initConst();

@@ -44,6 +44,8 @@ SwitchGeneralRow read_switch_general_row(const cModule* reader, const std::strin
             "---> Domain[%ld] : E_D_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file \"%s\"",
             row.domainId, file);
     row.cpuModel = line.text(3);
+    row.line = line.lineNumber();
+    row.edTovText = line.text(2);
     warn_repeated_section(reader, section);
     return row;
 }

@@ -16,6 +16,8 @@ struct SwitchGeneralRow {
     long raTov = 0;
     long edTov = 0;
     std::string cpuModel;
+    long line = 0;         // of the configuration file
+    std::string edTovText; // as written, for messages
 };
 
 // Reads and checks the section's line (from its marker to the "[2]" marker

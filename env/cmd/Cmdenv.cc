@@ -1,5 +1,6 @@
 #include "env/cmd/Cmdenv.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -45,7 +46,20 @@ void Cmdenv::printUsage(std::ostream& out) const
 bool Cmdenv::prepareForSetUp()
 {
     catch_interrupt_signals();
+    setUpStart_ = std::chrono::steady_clock::now();
+    simulation.setSetUpProgressHook([this](const std::string& done) { setUpProgress(done); });
     return true;
+}
+
+void Cmdenv::setUpProgress(const std::string& done)
+{
+    if (quiet_)
+        return;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - setUpStart_).count();
+    if (elapsed - lastSetUpProgress_ < 1.0)
+        return;
+    lastSetUpProgress_ = elapsed;
+    std::fprintf(stderr, "** set-up: %s  elapsed=%.1f s\n", done.c_str(), elapsed);
 }
 
 void Cmdenv::progress(bool force)
@@ -103,6 +117,8 @@ int Cmdenv::runNetwork()
     } catch (const cRuntimeError& e) {
         return setupFailed(e);
     }
+    // Modules made during the run are no set-up to report.
+    simulation.setSetUpProgressHook(nullptr);
     warnUnusedParameterLines();
     RunOutcome outcome;
     try {

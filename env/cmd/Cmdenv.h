@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "env/EnvirBase.h"
 #include "env/cmd/LineTrackingBuffer.h"
@@ -9,7 +11,8 @@
 
 // The command-line environment: runs the network without interaction,
 // printing module output (unless in express mode) on stdout and a progress
-// line on stderr at most once a second (unless quiet). Outside express mode
+// line on stderr at most once a second (unless quiet), during a long set-up
+// as during the run. Outside express mode
 // each event's output is headed by a banner naming the event, its time and
 // its module; in express mode no observer is set, so events cost nothing.
 class Cmdenv : public EnvirBase, private cEventObserver {
@@ -25,6 +28,9 @@ class Cmdenv : public EnvirBase, private cEventObserver {
 
   private:
     void progress(bool force);
+    // A progress line of the set-up, saying what it has `done`, once the
+    // set-up has taken a second and then at most once a second.
+    void setUpProgress(const std::string& done);
     // The system module's summary of a run that ended, on stderr; when quiet,
     // only if it reports something that went wrong.
     void printClosingLine();
@@ -33,6 +39,8 @@ class Cmdenv : public EnvirBase, private cEventObserver {
     int expressOverride_ = -1; // -1: as the ini says
     bool quiet_ = false;
     double lastProgress_ = 0;
+    std::chrono::steady_clock::time_point setUpStart_;
+    double lastSetUpProgress_ = 0;
     // Module output outside express mode, on stdout through a buffer that
     // knows whether the last line was ended.
     std::unique_ptr<LineTrackingBuffer> outputBuffer_;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "env/tk/DisplayString.h"
+#include "env/tk/IconTable.h"
 #include "sim/cGate.h"
 #include "sim/cModule.h"
 #include "sim/cModuleType.h"
@@ -64,31 +65,59 @@ DrawnModule drawn(const cModule& mod, int order)
     return m;
 }
 
-// Where the line from the box's centre towards (tx, ty) leaves the box.
-void anchor(const DrawnModule& box, double tx, double ty, double& x, double& y)
+struct Rect {
+    double x0, y0, x1, y1;
+};
+
+// The room a module takes in the picture: its box and, below its icon, its
+// name as the window draws it, with a margin that keeps cables off the name.
+struct Footprint {
+    int id;
+    Rect room;
+};
+
+constexpr double NAME_MARGIN = 7;
+
+Footprint footprint_of(const DrawnModule& m, const NameMetrics& names)
 {
-    double dx = tx - box.x, dy = ty - box.y;
-    double sx = dx != 0 ? (box.w / 2) / std::fabs(dx) : INFINITY;
-    double sy = dy != 0 ? (box.h / 2) / std::fabs(dy) : INFINITY;
-    double s = std::min({sx, sy, 1.0});
-    x = box.x + dx * s;
-    y = box.y + dy * s;
+    Rect room{m.x - m.w / 2, m.y - m.h / 2, m.x + m.w / 2, m.y + m.h / 2};
+    if (names.width) {
+        const Icon* icon = find_icon(m.icon);
+        double top = m.y + (icon ? icon->height : m.h) / 2 + 1;
+        double half = names.width(m.name) / 2 + NAME_MARGIN;
+        room.x0 = std::min(room.x0, m.x - half);
+        room.x1 = std::max(room.x1, m.x + half);
+        room.y1 = std::max(room.y1, top + names.height + NAME_MARGIN);
+    }
+    return {m.id, room};
+}
+
+// Where the line from (px, py) towards (tx, ty) leaves the rectangle; the
+// point itself when it lies outside.
+void anchor(const Rect& r, double px, double py, double tx, double ty, double& x, double& y)
+{
+    double dx = tx - px, dy = ty - py;
+    double sx = dx != 0 ? ((dx > 0 ? r.x1 : r.x0) - px) / dx : INFINITY;
+    double sy = dy != 0 ? ((dy > 0 ? r.y1 : r.y0) - py) / dy : INFINITY;
+    double s = std::clamp(std::min(sx, sy), 0.0, 1.0);
+    x = px + dx * s;
+    y = py + dy * s;
 }
 
 constexpr double GATE_SPACING = 16;
-constexpr double CLEARANCE = 4; // around an icon, for a line to pass it
+constexpr double CLEARANCE = 4; // around a module's room, for a line to pass it
 
 std::string connection_key(const cGate& from)
 {
     return "k" + std::to_string(from.ownerModule()->id()) + "_" + std::to_string(from.id());
 }
 
-// Whether the segment from (x1, y1) to (x2, y2) runs through the box,
+// Whether the segment from (x1, y1) to (x2, y2) runs through the room,
 // widened by CLEARANCE (Liang-Barsky clipping).
-bool crosses(const DrawnModule& box, double x1, double y1, double x2, double y2)
+bool crosses(const Rect& room, double x1, double y1, double x2, double y2)
 {
-    double lo[2] = {box.x - box.w / 2 - CLEARANCE, box.y - box.h / 2 - CLEARANCE};
-    double hi[2] = {box.x + box.w / 2 + CLEARANCE, box.y + box.h / 2 + CLEARANCE};
+    double lo[2] = {room.x0 - CLEARANCE, room.y0 - CLEARANCE};
+    double hi[2] = {room.x1 + CLEARANCE, room.y1 + CLEARANCE};
     double from[2] = {x1, y1}, delta[2] = {x2 - x1, y2 - y1};
     double t0 = 0, t1 = 1;
     for (int k = 0; k < 2; ++k) {
@@ -106,39 +135,112 @@ bool crosses(const DrawnModule& box, double x1, double y1, double x2, double y2)
     return true;
 }
 
-// Whether a line along `points` keeps clear of every box but its own ends'.
-bool clear_of_others(const std::vector<DrawnModule>& boxes, const std::vector<std::pair<double, double>>& points,
+// Whether a line along `points` from module `endA` to module `endB` keeps
+// clear of the room of every module but its ends', and its bends of its
+// ends' rooms too: only its first stretch leaves A's room, only its last
+// enters B's.
+bool clear_of_others(const std::vector<Footprint>& rooms, const std::vector<std::pair<double, double>>& points,
                      int endA, int endB)
 {
-    for (const DrawnModule& box : boxes) {
-        if (box.id == endA || box.id == endB)
-            continue;
-        for (size_t i = 0; i + 1 < points.size(); ++i)
-            if (crosses(box, points[i].first, points[i].second, points[i + 1].first, points[i + 1].second))
+    const size_t last = points.size() - 2;
+    for (const Footprint& f : rooms) {
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            if ((i == 0 && f.id == endA) || (i == last && f.id == endB))
+                continue;
+            if (crosses(f.room, points[i].first, points[i].second, points[i + 1].first, points[i + 1].second))
                 return false;
+        }
     }
     return true;
 }
 
-// A bend that takes the line between two boxes round the boxes in its way:
-// the middle of the straight line moved sideways by growing steps; none
-// when the straight line is clear or no bend tried clears it.
-void route_round_icons(const std::vector<DrawnModule>& boxes, DrawnConnection& c, const DrawnModule& a,
-                       const DrawnModule& b)
+// The point just outside a module's room on one side, level with its centre.
+std::pair<double, double> beside_room(const DrawnModule& m, const Rect& room, char side)
 {
-    if (clear_of_others(boxes, {{a.x, a.y}, {b.x, b.y}}, a.id, b.id))
-        return;
+    constexpr double out = CLEARANCE + 1;
+    switch (side) {
+    case 'b': return {m.x, room.y1 + out};
+    case 't': return {m.x, room.y0 - out};
+    case 'r': return {room.x1 + out, m.y};
+    default: return {room.x0 - out, m.y};
+    }
+}
+
+// A bend that takes the line between two modules round the modules in its
+// way: first one that leaves either end's room straight out of one of its
+// sides, below first (where the name is), then the middle of the straight
+// line moved sideways by growing steps; none when the straight line is
+// clear or no bend tried clears it.
+std::vector<std::pair<double, double>> route_round_icons(const std::vector<Footprint>& rooms, const DrawnModule& a,
+                                                         const Rect& roomA, const DrawnModule& b, const Rect& roomB)
+{
+    if (clear_of_others(rooms, {{a.x, a.y}, {b.x, b.y}}, a.id, b.id))
+        return {};
+    std::vector<std::pair<double, double>> bends;
+    for (char side : {'b', 't', 'r', 'l'}) {
+        bends.push_back(beside_room(a, roomA, side));
+        bends.push_back(beside_room(b, roomB, side));
+    }
     double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
     if (len == 0)
-        return;
+        return {};
     double nx = -dy / len, ny = dx / len;
-    for (double offset : {30.0, -30.0, 60.0, -60.0, 90.0, -90.0, 120.0, -120.0}) {
-        std::pair<double, double> bend{(a.x + b.x) / 2 + nx * offset, (a.y + b.y) / 2 + ny * offset};
-        if (clear_of_others(boxes, {{a.x, a.y}, bend, {b.x, b.y}}, a.id, b.id)) {
-            c.bends = {bend};
-            anchor(a, bend.first, bend.second, c.x1, c.y1);
-            anchor(b, bend.first, bend.second, c.x2, c.y2);
-            return;
+    for (double offset : {30.0, -30.0, 60.0, -60.0, 90.0, -90.0, 120.0, -120.0})
+        bends.push_back({(a.x + b.x) / 2 + nx * offset, (a.y + b.y) / 2 + ny * offset});
+    for (const auto& bend : bends)
+        if (clear_of_others(rooms, {{a.x, a.y}, bend, {b.x, b.y}}, a.id, b.id))
+            return {bend};
+    return {};
+}
+
+// A cable between two modules inside the compound, by its index among the
+// picture's connections and its ends' among the picture's modules.
+struct InnerCable {
+    size_t connection, from, to;
+};
+
+// A bend just outside a room, where the cable leaves it (moved aside by the
+// cable's `offset` from its pair's middle line), is where the line starts:
+// cables leaving one room for different modules part at once.
+void drop_bends_at_ends(DrawnConnection& c, double offset)
+{
+    auto near = [offset](double x, double y, const std::pair<double, double>& bend) {
+        return std::hypot(bend.first - x, bend.second - y) <= CLEARANCE + 2 + std::fabs(offset);
+    };
+    if (!c.bends.empty() && near(c.x1, c.y1, c.bends.front()))
+        c.bends.erase(c.bends.begin());
+    if (!c.bends.empty() && near(c.x2, c.y2, c.bends.back()))
+        c.bends.pop_back();
+}
+
+// The cables joining one pair of modules, either way, side by side and
+// CABLE_SPACING apart, centred on the line between the modules; each then
+// starts and ends at the edge of its modules' rooms.
+void lay_side_by_side(CompoundPicture& pic, const std::vector<Footprint>& rooms, const std::vector<InnerCable>& inner)
+{
+    std::map<std::pair<size_t, size_t>, std::vector<const InnerCable*>> byPair;
+    for (const InnerCable& cable : inner)
+        byPair[std::minmax(cable.from, cable.to)].push_back(&cable);
+    for (const auto& [pair, cables] : byPair) {
+        const DrawnModule& a = pic.modules[pair.first];
+        const DrawnModule& b = pic.modules[pair.second];
+        double len = std::hypot(b.x - a.x, b.y - a.y);
+        double nx = len > 0 ? (a.y - b.y) / len : 0, ny = len > 0 ? (b.x - a.x) / len : 0;
+        for (size_t k = 0; k < cables.size(); ++k) {
+            double offset = (static_cast<double>(k) - (cables.size() - 1) / 2.0) * CABLE_SPACING;
+            DrawnConnection& c = pic.connections[cables[k]->connection];
+            auto shift = [&](double& x, double& y) { x += nx * offset, y += ny * offset; };
+            shift(c.x1, c.y1);
+            shift(c.x2, c.y2);
+            for (auto& [x, y] : c.bends)
+                shift(x, y);
+            double firstX = c.bends.empty() ? c.x2 : c.bends.front().first;
+            double firstY = c.bends.empty() ? c.y2 : c.bends.front().second;
+            double lastX = c.bends.empty() ? c.x1 : c.bends.back().first;
+            double lastY = c.bends.empty() ? c.y1 : c.bends.back().second;
+            anchor(rooms[cables[k]->from].room, c.x1, c.y1, firstX, firstY, c.x1, c.y1);
+            anchor(rooms[cables[k]->to].room, c.x2, c.y2, lastX, lastY, c.x2, c.y2);
+            drop_bends_at_ends(c, offset);
         }
     }
 }
@@ -156,7 +258,7 @@ const cModule* inner_end(const cModule& compound, const cGate& g)
 // icon, the gates of a side spread apart; an unconnected gate on the left
 // (input) or right (output).
 std::vector<DrawnGate> place_gates(const cModule& compound, const CompoundPicture& pic,
-                                   const std::map<const cModule*, size_t>& boxOf)
+                                   const std::vector<Footprint>& rooms, const std::map<const cModule*, size_t>& boxOf)
 {
     std::vector<DrawnGate> gates;
     for (const cGate* g : compound.allGates()) {
@@ -179,7 +281,7 @@ std::vector<DrawnGate> place_gates(const cModule& compound, const CompoundPictur
                   [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
         const Candidate* chosen = &sides[0];
         for (const Candidate& c : sides)
-            if (clear_of_others(pic.modules, {{m.x, m.y}, {c.x, c.y}}, m.id, m.id)) {
+            if (clear_of_others(rooms, {{m.x, m.y}, {c.x, c.y}}, m.id, m.id)) {
                 chosen = &c;
                 break;
             }
@@ -266,7 +368,7 @@ std::vector<LegendEntry> legend_of(const std::map<std::string, std::string>& col
 
 } // namespace
 
-CompoundPicture draw_compound(const cModule& compound)
+CompoundPicture draw_compound(const cModule& compound, const NameMetrics& names)
 {
     DisplayString bg(compound.backgroundDisplayString());
     CompoundPicture pic;
@@ -282,7 +384,10 @@ CompoundPicture draw_compound(const cModule& compound)
     }
     pic.width = bg.number("b", 0, right + DEFAULT_BOX);
     pic.height = bg.number("b", 1, bottom + DEFAULT_BOX);
-    pic.gates = place_gates(compound, pic, boxOf);
+    std::vector<Footprint> rooms;
+    for (const DrawnModule& m : pic.modules)
+        rooms.push_back(footprint_of(m, names));
+    pic.gates = place_gates(compound, pic, rooms, boxOf);
     std::map<int, const DrawnGate*> gateById;
     for (const DrawnGate& g : pic.gates)
         gateById[g.id] = &g;
@@ -299,6 +404,7 @@ CompoundPicture draw_compound(const cModule& compound)
             starts.push_back(g);
 
     std::vector<std::pair<std::string, std::string>> colourAndEnds; // one per connection drawn
+    std::vector<InnerCable> inner;
     for (cGate* from : starts) {
         cGate* to = from->toGate();
         if (!to)
@@ -320,18 +426,24 @@ CompoundPicture draw_compound(const cModule& compound)
         double ax = aInside ? pic.modules[boxOf[a]].x : gateA->x, ay = aInside ? pic.modules[boxOf[a]].y : gateA->y;
         double bx = bInside ? pic.modules[boxOf[b]].x : gateB->x, by = bInside ? pic.modules[boxOf[b]].y : gateB->y;
         c.x1 = ax, c.y1 = ay, c.x2 = bx, c.y2 = by;
-        if (aInside)
-            anchor(pic.modules[boxOf[a]], bx, by, c.x1, c.y1);
-        if (bInside)
-            anchor(pic.modules[boxOf[b]], ax, ay, c.x2, c.y2);
-        if (aInside && bInside)
-            route_round_icons(pic.modules, c, pic.modules[boxOf[a]], pic.modules[boxOf[b]]);
+        if (aInside && bInside) {
+            // Routed one way for both directions, so that the cables of a
+            // pair of modules run side by side.
+            auto [lo, hi] = std::minmax(boxOf[a], boxOf[b]);
+            c.bends = route_round_icons(rooms, pic.modules[lo], rooms[lo].room, pic.modules[hi], rooms[hi].room);
+            inner.push_back({pic.connections.size(), boxOf[a], boxOf[b]});
+        } else if (aInside) {
+            anchor(rooms[boxOf[a]].room, ax, ay, bx, by, c.x1, c.y1);
+        } else {
+            anchor(rooms[boxOf[b]].room, bx, by, ax, ay, c.x2, c.y2);
+        }
         std::string endA = end_text(a, compound), endB = end_text(b, compound);
         if (!aInside || (bInside && endB < endA))
             std::swap(endA, endB); // a border gate named last
         colourAndEnds.push_back({c.colour, endA + " - " + endB});
         pic.connections.push_back(c);
     }
+    lay_side_by_side(pic, rooms, inner);
     const std::map<std::string, std::string> colourOfPair = colour_of_pairs(colourAndEnds);
     for (size_t k = 0; k < pic.connections.size(); ++k)
         pic.connections[k].colour = colourOfPair.at(colourAndEnds[k].second);

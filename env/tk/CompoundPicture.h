@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,7 +56,19 @@ struct CompoundPicture {
     std::vector<LegendEntry> legend;
 };
 
-CompoundPicture draw_compound(const cModule& compound);
+// How large the window draws a module's name: the picture keeps that room
+// below each icon, so that cables start beyond the name and pass round it.
+// Without a width, names take no room.
+struct NameMetrics {
+    std::function<double(const std::string&)> width;
+    double height = 0;
+};
+
+// Cables that join the same two modules, either way, are drawn side by side
+// this far apart.
+constexpr double CABLE_SPACING = 8;
+
+CompoundPicture draw_compound(const cModule& compound, const NameMetrics& names = {});
 
 // The connections a message sent from `senderGateId` of module `senderId`
 // to `arrivalGateId` of `arrivalId` runs along, in order: each as the id of

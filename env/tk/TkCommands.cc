@@ -20,6 +20,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
+// The font of the modules' names in a picture: a canvas text's own.
+constexpr const char* NAME_FONT = "TkDefaultFont";
+
 Tcl_Obj* text(const std::string& s)
 {
     return Tcl_NewStringObj(s.c_str(), static_cast<int>(s.size()));
@@ -90,9 +93,29 @@ Tcl_Obj* tree_of(const cModule& mod)
                  Tcl_NewBooleanObj(!mod.isSimple()), children});
 }
 
-Tcl_Obj* picture(const cModule& mod)
+// The size of a module's name in the font the window draws names in.
+NameMetrics name_metrics(Tcl_Interp* interp)
 {
-    CompoundPicture pic = draw_compound(mod);
+    NameMetrics names;
+    auto measured = [interp](std::initializer_list<Tcl_Obj*> words) {
+        Tcl_Obj* cmd = list(words);
+        Tcl_IncrRefCount(cmd);
+        double size = 0;
+        if (Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL) == TCL_OK)
+            Tcl_GetDoubleFromObj(nullptr, Tcl_GetObjResult(interp), &size);
+        Tcl_DecrRefCount(cmd);
+        return size;
+    };
+    names.height = measured({text("font"), text("metrics"), text(NAME_FONT), text("-linespace")});
+    names.width = [measured](const std::string& name) {
+        return measured({text("font"), text("measure"), text(NAME_FONT), text(name)});
+    };
+    return names;
+}
+
+Tcl_Obj* picture(const cModule& mod, Tcl_Interp* interp)
+{
+    CompoundPicture pic = draw_compound(mod, name_metrics(interp));
     Tcl_Obj* boxes = Tcl_NewListObj(0, nullptr);
     for (const DrawnModule& m : pic.modules)
         Tcl_ListObjAppendElement(nullptr, boxes,
@@ -185,7 +208,7 @@ class TkCommandTable {
         if (cmd == "vm_module_path")
             return text(module_arg(a, 1).fullPath());
         if (cmd == "vm_picture")
-            return picture(module_arg(a, 1));
+            return picture(module_arg(a, 1), env.interp_);
         if (cmd == "vm_inspect_module")
             return rows_list(inspect_module(module_arg(a, 1)));
         if (cmd == "vm_inspect_queue")

@@ -132,10 +132,8 @@ int Tkenv::runWindow()
     Tk_MainLoop();
     if (signalExit_)
         return signalExit_;
-    if (failed_)
-        return 1;
-    int code = finished_ ? 0 : runInterrupted();
-    return scriptStatus_ != 0 ? scriptStatus_ : code;
+    const int code = failed_ ? 1 : finished_ ? 0 : runInterrupted();
+    return scriptStatus_.value_or(code);
 }
 
 // The window was closed before the run ended: as on the command line, the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -63,9 +64,9 @@ class Tkenv : public EnvirBase {
     std::string networkName_;
     bool finished_ = false;
     bool failed_ = false;
-    std::string setupError_; // why the last set-up stopped; empty when it did not
-    std::string ending_;     // how the run ended; empty until it has
-    int scriptStatus_ = 0;   // a scripted session's verdict
-    int signalExit_ = 0;     // the exit code once a signal ends the program
+    std::string setupError_;          // why the last set-up stopped; empty when it did not
+    std::string ending_;              // how the run ended; empty until it has
+    std::optional<int> scriptStatus_; // a scripted session's exit code, once it sets one
+    int signalExit_ = 0;              // the exit code once a signal ends the program
     EventRate rate_;
 };

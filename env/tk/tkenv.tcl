@@ -195,10 +195,13 @@ proc vm_open_compound {id} {
     pack $w.vs -side right -fill y
     pack $w.cv -fill both -expand 1
     vm_draw_compound $w $id
-    # Opened as large as the picture, within the screen.
+    # Opened as large as the picture, within the screen, at the top-left of
+    # what it draws.
     lassign [$w.cv cget -scrollregion] x0 y0 x1 y1
     $w.cv configure -width [expr {min($x1 - $x0, [winfo screenwidth $w] - 80)}] \
         -height [expr {min($y1 - $y0, [winfo screenheight $w] - 120)}]
+    $w.cv xview moveto 0
+    $w.cv yview moveto 0
     return $w
 }
 
@@ -258,16 +261,18 @@ proc vm_draw_compound {w id} {
         lassign [$cv bbox $item] -> -> -> bottom
         set y [expr {max($y + 16, $bottom + 6)}]
     }
-    $cv configure -scrollregion [list -90 -70 [expr {$width + 90}] [expr {$y + 10}]]
+    # Everything drawn, the gates' names beyond the border included.
+    lassign [$cv bbox all] x0 y0 x1 y1
+    $cv configure -scrollregion [list [expr {$x0 - 10}] [expr {$y0 - 10}] [expr {$x1 + 10}] [expr {$y1 + 10}]]
     vm_draw_in_flight $w $id
 }
 
-# Whether an item of one of the tags in $kinds lies within $pad of $item's
-# box.
-proc vm_near {cv item kinds pad} {
+# Whether an item of one of the tags in $kinds, other than those tagged
+# $own, lies within $pad of $item's box.
+proc vm_near {cv item kinds pad own} {
     lassign [$cv bbox $item] x0 y0 x1 y1
     foreach other [$cv find overlapping [expr {$x0 - $pad}] [expr {$y0 - $pad}] [expr {$x1 + $pad}] [expr {$y1 + $pad}]] {
-        if {$other == $item} continue
+        if {$other == $item || $own in [$cv gettags $other]} continue
         foreach tag [$cv gettags $other] {
             if {$tag in $kinds} { return 1 }
         }
@@ -276,9 +281,10 @@ proc vm_near {cv item kinds pad} {
 }
 # A module's name goes below its icon where it covers no cable, no gate, no
 # icon and no name placed before it; else above, right or left of the icon,
-# on one of its corners, and further out where those are taken. Close to the
-# icon, a place that a message's mark on a cable nearby leaves clear comes
-# first. Where every place crosses a cable, the first that covers no icon,
+# on one of its corners, and further out where those are taken. Right by
+# the icon, a place that a message's mark on a cable nearby leaves clear
+# comes first. The picture keeps the room below each icon clear of cables for the
+# name. Where every place crosses a cable, the first that covers no icon,
 # gate or name; below when none does.
 proc vm_place_name {cv sid name} {
     lassign [$cv bbox m$sid] x0 y0 x1 y1
@@ -291,12 +297,12 @@ proc vm_place_name {cv sid name} {
         lappend places $r $x $below n  $r $x $above s  $r $right $y w  $r $left $y e \
             $r $right $below nw  $r $left $below ne  $r $right $above sw  $r $left $above se
     }
-    foreach {kinds pad farthest} {{mod gate conn} 6 16 {mod gate conn} 0 64 {mod gate} 0 64} {
+    foreach {kinds pad farthest} {{mod gate conn} 6 0 {mod gate conn} 0 64 {mod gate} 0 64} {
         foreach {r px py anchor} $places {
             if {$r > $farthest} break
             $cv itemconfigure $item -anchor $anchor
             $cv coords $item $px $py
-            if {![vm_near $cv $item $kinds $pad]} { return $item }
+            if {![vm_near $cv $item $kinds $pad m$sid]} { return $item }
         }
     }
     $cv itemconfigure $item -anchor n

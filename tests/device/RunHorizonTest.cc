@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,8 +33,15 @@ struct Case {
     // The warnings the run adds to the shipped bed's, each whole; "%LINE%"
     // stands for the line of the first edit.
     std::vector<std::string> said;
-    const char* linkEvents = "";
+    std::string linkEvents = "";
     bool noStreams = false; // no host has a row in section [3]
+    // Whether the warnings that a stream is expected to end past the limit
+    // are compared too; else they are left out, as a short limit gives one
+    // for nearly every stream.
+    bool streamEnds = false;
+    // Whether the run goes on to its end rather than being cut after its
+    // set-up.
+    bool whole = false;
 };
 
 std::string replaced(const std::string& text, const std::string& from, const std::string& to)
@@ -84,39 +93,53 @@ class RunHorizon : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(scratch_.enter("/tmp/velmora_horizon_XXXXXX", VELMORA_EXAMPLE_DATA));
-        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf"})
+        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf", "Sw1.conf"})
             shipped_.push_back({name, readFile(name)});
         for (int h = 1; h <= 10; ++h)
             hosts_.push_back(readFile("Host" + std::to_string(h) + ".conf"));
         limitLine_ = line_of(shipped_.front().second, "\nsim-time-limit") + 1;
-        baseline_ = run({{}, "sim-time-limit = 1s", {}});
+        linkEvents_ = readFile("LinkEvents.txt");
+        baseline_ = run({{}, "sim-time-limit = 100s", {}});
     }
 
     // Runs the case and returns the warnings of its set-up.
     std::vector<std::string> run(const Case& c)
+    {
+        const CmdenvOutcome o = outcome_of(c);
+        EXPECT_EQ(o.rc, 0) << o.err;
+        std::vector<std::string> added;
+        for (const std::string& w : warnings_of(o.err))
+            if (w.find("were never generated") == std::string::npos &&
+                (c.streamEnds || w.find("is expected to end at") == std::string::npos))
+                added.push_back(w);
+        return added;
+    }
+
+    CmdenvOutcome outcome_of(const Case& c)
     {
         for (const auto& [name, text] : shipped_)
             writeFile(name, text);
         for (size_t h = 0; h < hosts_.size(); ++h)
             writeFile("Host" + std::to_string(h + 1) + ".conf", c.noStreams ? without_streams(hosts_[h]) : hosts_[h]);
         writeFile("LinkEvents.txt", std::string("; the case's link events\n") + c.linkEvents);
-        writeFile("omnetpp.ini", with_general(readFile("omnetpp.ini"), c.general));
+        writeFile("omnetpp.ini", with_general(readFile("omnetpp.ini"),
+                                              std::string(c.general) + (c.whole ? "" : "\ncpu-time-limit = 1us")));
         for (const Edit& e : c.edits) {
             const std::string text = replaced(readFile(e.file), e.from, e.to);
             if (&e == &c.edits.front())
                 line_ = line_of(text, e.to);
             writeFile(e.file, text);
         }
-        const CmdenvOutcome o = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
-        EXPECT_EQ(o.rc, 0) << o.err;
-        std::vector<std::string> added;
-        for (const std::string& w : warnings_of(o.err))
-            if (w.find("were never generated") == std::string::npos)
-                added.push_back(w);
-        return added;
+        return runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
     }
 
-    // Runs each case: it says exactly its warnings, each once.
+    static bool ends_with(const std::string& text, const std::string& end)
+    {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+
+    // Runs each case: it says exactly its warnings, each once; a warning
+    // that ends with "..." is said by one that begins as it does.
     void expect(const std::vector<Case>& cases)
     {
         EXPECT_EQ(baseline_, std::vector<std::string>{});
@@ -128,7 +151,10 @@ class RunHorizon : public ::testing::Test {
                     s.replace(at, 6, std::to_string(line_));
                 want.push_back(s);
             }
-            EXPECT_EQ(got, want) << (c.edits.empty() ? c.linkEvents : c.edits.front().to);
+            for (size_t i = 0; i < want.size() && i < got.size(); ++i)
+                if (ends_with(want[i], "...") && got[i].rfind(want[i].substr(0, want[i].size() - 3), 0) == 0)
+                    want[i] = got[i];
+            EXPECT_EQ(got, want) << c.general << " " << (c.edits.empty() ? c.linkEvents : c.edits.front().to);
         }
     }
 
@@ -138,7 +164,7 @@ class RunHorizon : public ::testing::Test {
         std::string out;
         for (std::string line; std::getline(in, line);) {
             if (line.rfind("sim-time-limit", 0) == 0)
-                out += general + "\ncpu-time-limit = 1us\n";
+                out += general + "\n";
             else if (line.rfind("cpu-time-limit", 0) != 0)
                 out += line + "\n";
         }
@@ -149,6 +175,7 @@ class RunHorizon : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> shipped_;
     std::vector<std::string> hosts_;
     std::vector<std::string> baseline_;
+    std::string linkEvents_; // the shipped ones
     int line_ = 0;
     int limitLine_ = 0; // of sim-time-limit in omnetpp.ini
 
@@ -161,52 +188,63 @@ class RunHorizon : public ::testing::Test {
 };
 
 const std::string MEANWHILE = ", writing its periodic statistics all the while.";
+// What a run that goes on for long would write, from the writers of
+// omnetpp.ini.
+const std::string VOLUME = "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected "
+                           "to take about ...";
 
-// Each time that lies beyond sim-time-limit is named at set-up with its
-// setting, its value and where it stands.
+// Each time that lies beyond sim-time-limit, while the workload is expected
+// to end before it, is named at set-up with its setting, its value and where
+// it stands.
 TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
 {
-    const std::string beyond1s = beyond("1s");
-    const std::string beyond2s = beyond("2s");
+    const std::string limit = this->beyond("100s");
+    const std::string beyond = limit.substr(0, limit.size() - 2) + ", while the workload is expected to end by 10 s: ";
     const std::string toTheLimit = "the run ends only at a period after its work is done, so it can go on to the limit";
     const char* const ioGen = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ";
     const char* const cmc = "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu: ";
     expect({
-        {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     2000 "}},
-         "sim-time-limit = 1s",
+        {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     200000 "}},
+         "sim-time-limit = 100s",
          {ioGen +
-          std::string("---> Line %LINE%, field 3 \"2000\" (StartTime in ms of IO Generation Table Gen[0], LUN "
+          std::string("---> Line %LINE%, field 3 \"200000\" (StartTime in ms of IO Generation Table Gen[0], LUN "
                       "\"DC1_ORA_DATA\")") +
-          beyond1s +
+          this->beyond("100s") +
           "the stream would start after the run is cut off there, so none of its 500 IOs is generated, and the "
           "run, waiting for them, goes on to the limit" +
           MEANWHILE + " Please check section [3] of the file \"Host1.conf\""}},
         {{},
-         "sim-time-limit = 2s",
+         "sim-time-limit = 100s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.NxPort[0].Fc1.TxEvGen: Link Events : "
           "\"DataCtr1.Host1.NxPort[0]\" line 4 \"U 900000000000\", an event at 900000000000 ms," +
-          beyond2s + "the run waits for it and goes on to the limit" + MEANWHILE +
+          beyond + "the run waits for it and goes on to the limit" + MEANWHILE +
           " Please check the file \"LinkEvents.txt\""},
          "@DataCtr1.Host1.NxPort[0]\nD 1200\nU 900000000000\n"},
-        {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      5000 "}},
-         "sim-time-limit = 1s",
-         {cmc + std::string("---> Line %LINE%, field 4 \"5000\" (INT_flush in ms)") + beyond1s + toTheLimit +
+        {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      500000 "}},
+         "sim-time-limit = 100s",
+         {cmc + std::string("---> Line %LINE%, field 4 \"500000\" (INT_flush in ms)") + beyond + toTheLimit +
           MEANWHILE + " Please check section [3.1] of the file \"Dev1.conf\""}},
-        {{{"Dev1.conf", "Y       200 ", "Y       3000 "}},
-         "sim-time-limit = 1s",
-         {cmc + std::string("---> Line %LINE%, field 2 \"3000\" (INT_clean in ms)") + beyond1s + toTheLimit +
+        {{{"Dev1.conf", "Y       200 ", "Y       300000 "}},
+         "sim-time-limit = 100s",
+         {cmc + std::string("---> Line %LINE%, field 2 \"300000\" (INT_clean in ms)") + beyond + toTheLimit +
           MEANWHILE + " Please check section [3.2] of the file \"Dev1.conf\""}},
-        {{{"omnetpp.ini", "Velmora.evEndDelay = 500", "Velmora.evEndDelay = 5000"}},
-         "sim-time-limit = 1s",
-         {"<!> Warning in module Velmora.DataCtr1.Host1.NxPort[0].Fc1.TxEvGen: evEndDelay = 5000 ms, which ends the "
-          "link events at 5 s (there are none)," +
-          beyond1s + "the run waits for it and goes on to the limit" + MEANWHILE +
+        {{{"omnetpp.ini", "Velmora.evEndDelay = 500", "Velmora.evEndDelay = 500000"}},
+         "sim-time-limit = 100s",
+         {"<!> Warning in module Velmora.DataCtr1.Host1.NxPort[0].Fc1.TxEvGen: evEndDelay = 500000 ms, which ends the "
+          "link events at 500 s (there are none)," +
+          beyond + "the run waits for it and goes on to the limit" + MEANWHILE +
           " Please check the file \"omnetpp.ini\" line %LINE%"}},
-        {{{"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 1500"}},
-         "sim-time-limit = 1s",
-         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: swStatTimeScale = 1500 ms" + beyond1s +
+        {{{"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 150000"}},
+         "sim-time-limit = 100s",
+         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: swStatTimeScale = 150000 ms" + beyond +
           "the run ends only at a period after its work is done, so it can go on to the limit" + MEANWHILE +
           " Please check the file \"omnetpp.ini\" line %LINE%"}},
+        {{{"Sw1.conf", "11          10000     2000 ", "11          10000     3600000 "}},
+         "sim-time-limit = 100s",
+         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: ---> Line %LINE%, field 3 \"3600000\" (E_D_TOV in ms, "
+          "by which the N_Ports of the switch time out their logins)," +
+          beyond + "the run waits for it and goes on to the limit" + MEANWHILE +
+          " Please check section [1] of the file \"Sw1.conf\""}},
     });
 }
 
@@ -221,25 +259,228 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
          {"<!> Warning in module Velmora.DataCtr1.Dev1.Acp[0].ArrGrp[0].Disk[0]: dskStatTimeScale = 1e+11 ms is more "
           "than a day of simulated time, and no sim-time-limit is set: the run ends only at a period after its work is "
           "done, so it can go on that long past its workload" +
-          MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
+              MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%",
+          VOLUME}},
         {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     1e11 "}},
          "",
          {"<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line %LINE%, field 3 \"1e11\" (StartTime in ms of "
           "IO Generation Table Gen[0], LUN \"DC1_ORA_DATA\") starts the stream more than a day of simulated time "
           "after the rest of the workload, and no sim-time-limit is set: the run waits for it" +
-          MEANWHILE + " Please check section [3] of the file \"Host1.conf\""}},
+              MEANWHILE + " Please check section [3] of the file \"Host1.conf\"",
+          VOLUME}},
     });
 }
 
-// The estimate: the rows one period writes (one per switch centre, of about
-// 1600 bytes) times the periods in the limit.
+// The estimate: the rows one period writes (two files per switch centre,
+// of about 1030 bytes a snapshot) times the periods in the run's expected
+// length, which ends with its workload and link events well before the
+// limit.
 TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimate)
 {
-    expect({{{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 5"}},
+    expect({{{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"}},
              "sim-time-limit = 1h",
-             {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: swCtrUpdTimeScale = 5 ms writes about 13.8 GB "
-              "over the run: 12 rows each period, of about 1600 bytes, times 7.2e+05 periods in the 3600 s of "
-              "sim-time-limit. Please check the file \"omnetpp.ini\" line %LINE%"}}});
+             {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
+              "24.7 GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it "
+              "from swCtrUpdTimeScale = 0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check "
+              "the file "
+              "\"omnetpp.ini\" line %LINE%"}}});
+}
+
+// The shapes of a run that goes on for long, each named at set-up with what
+// holds it; and valid runs, cut by a limit shorter than their workload or
+// ended by themselves well before it, of which nothing is said.
+TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
+{
+    const char* const gap =
+        "Oltp4ms      exponential   3      -        -         -          -      -      4      -      -";
+    const auto withGap = [&](const char* to) { return std::vector<Edit>{{"Host1.conf", gap, to}}; };
+    const std::string host1 = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line 42: IO Generation Table "
+                              "Gen[0], LUN \"DC1_ORA_DATA\", of 500 IOs from 0 ms at a mean gap ";
+    const std::string pastADay = ", more than a day of simulated time, and no sim-time-limit is set: the run waits for "
+                                 "it" +
+                                 MEANWHILE + " Please check section [3] of the file \"Host1.conf\"";
+    const std::string cmc = "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu: ";
+    Case shipped{{}, "sim-time-limit = 0.5s", {}, linkEvents_};
+    std::vector<Case> cases = {
+        // Cut by the limit while its own I/O goes on: the link events, the
+        // flushes and the periods beyond it do not hold it.
+        shipped,
+        {{}, "sim-time-limit = 0.05s", {}, linkEvents_},
+        {{}, "sim-time-limit = 3600s", {}, linkEvents_},
+        {{}, "sim-time-limit = 100000s", {}, linkEvents_},
+        {{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 50"}},
+         "sim-time-limit = 3600s",
+         {},
+         linkEvents_},
+        // A stream expected to end past the limit.
+        {withGap("Oltp4ms      exponential   3      -        -         -          -      -      1000   -      -"),
+         "sim-time-limit = 120s",
+         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500 s, which" +
+          beyond("120s").substr(0, beyond("120s").size() - 2) +
+          ": the run is cut off there before the stream is done. Please check section [3] of the file "
+          "\"Host1.conf\""},
+         "",
+         false,
+         true},
+        // Gaps whose means the run goes by, without a limit.
+        {withGap("Oltp4ms      gamma_d       3      -        -         -          -      -      1      600000 -"),
+         "",
+         {host1 + "of 600000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 300000 s" + pastADay, VOLUME},
+         "",
+         false,
+         true},
+        {withGap("Oltp4ms      weibull       3      -        -         -          -      -      1e12   1      -"),
+         "",
+         {host1 + "of 1e+12 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 5e+11 s" + pastADay, VOLUME},
+         "",
+         false,
+         true},
+        {withGap("Oltp4ms      lognormal     3      -        -         -          -      -      27.6   0      -"),
+         "",
+         {host1 + "of 9.69455e+11 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.84728e+11 s" +
+              pastADay,
+          VOLUME},
+         "",
+         false,
+         true},
+        {withGap("Oltp4ms      self_sim      3      8e13     1.5       1.5        100    1      -      -      -"),
+         "",
+         {host1 + "of at least 8e+10 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4e+10 s" + pastADay,
+          VOLUME},
+         "",
+         false,
+         true},
+        {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      0.5    1e9    0"),
+         "",
+         {host1 + "of at least 4e+09 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 2e+09 s" + pastADay,
+          VOLUME},
+         "",
+         false,
+         true},
+        // Writers whose files pass a gigabyte.
+        {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "}},
+         "sim-time-limit = 120s",
+         {cmc + "The statistics files are expected to take about 18.3 GB over the run's 10 s (the expected end of its "
+                "workload, link events and flushes), most of it from ---> Line %LINE%, field 4 \"0.00012\" (INT_flush "
+                "in ms), about 18.3 GB in 1 file of rows of about 219 bytes. Please check section [3.1] of the file "
+                "\"Dev1.conf\""}},
+        {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
+         "sim-time-limit = 120s",
+         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 29.5 "
+          "GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
+          "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 29.5 GB in 24 files of rows of about 30000806 "
+          "bytes. Please check the "
+          "file \"omnetpp.ini\" line %LINE%"}},
+        // Rows that grow with the array's LUNs.
+        {{{"omnetpp.ini", "Velmora.cpuUtilTimeScale = 100", "Velmora.cpuUtilTimeScale = 0.3"},
+          {"Dev1.conf", "\n6          512 ", "\n4000       512 "}},
+         "sim-time-limit = 120s",
+         {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
+          "over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
+          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3299 bytes, the longest of "
+          "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
+          "%LINE%",
+          "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.LunCtrl[0]: MaxArrLun 4000 makes 3999 LUNs, but "
+          "section [6] has rows for 5; LUN 6 and those after it stay inactive, and no I/O sent to them runs. Please "
+          "check sections [3] and [6] of the file \"Dev1.conf\""}},
+    };
+    expect(cases);
+}
+
+// The bytes that the shipped run writes to the files of `kinds` (a folder
+// of progData and a file suffix, "" for any).
+double written(const std::vector<std::pair<const char*, const char*>>& kinds)
+{
+    double bytes = 0;
+    for (const auto& [folder, suffix] : kinds)
+        for (const auto& f : std::filesystem::directory_iterator(std::string("progData/") + folder))
+            if (f.path().string().size() >= std::strlen(suffix) &&
+                f.path().string().compare(f.path().string().size() - std::strlen(suffix), std::strlen(suffix),
+                                          suffix) == 0)
+                bytes += static_cast<double>(f.file_size());
+    return bytes;
+}
+
+// Each period's estimate, made at set-up with the period so short that it
+// passes a gigabyte, against what the shipped run writes at its own period,
+// scaled to the short one: within a factor of two.
+TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
+{
+    // A period as the shipped bed sets it, and as the case shortens it.
+    struct Period {
+        const char* file;
+        std::string from, to;
+        std::string named; // in the warning, before ", about"
+        double shipped;    // ms
+        double shortMs;
+        std::vector<std::pair<const char*, const char*>> files;
+    };
+    const auto root = [](const char* setting, double shipped, std::vector<std::pair<const char*, const char*>> files) {
+        const std::string at = std::string("Velmora.") + setting + " = ";
+        return Period{"omnetpp.ini",   at + opp_format("%g", shipped),
+                      at + "0.001",    std::string(setting) + " = 0.001 ms",
+                      shipped,         0.001,
+                      std::move(files)};
+    };
+    const std::vector<Period> periods = {
+        root("ioGenTimeScale", 100, {{"ioGen", ".IoGenStat"}}),
+        root("cpuUtilTimeScale", 100, {{"cpuUtil", ""}, {"swTiming", ""}}),
+        root("busUtilTimeScale", 100, {{"busUtil", ""}}),
+        root("cchUtilTimeScale", 100, {{"ctrlMem", ".CchStat"}}),
+        root("ioOpenTimeScale", 100, {{"ioOpen", ""}}),
+        root("eeStatTimeScale", 250, {{"eeStat", ""}}),
+        root("dskStatTimeScale", 250, {{"diskDrv", ".DskStat"}}),
+        root("swStatTimeScale", 250, {{"portThru", ""}, {"swTraffic", ""}}),
+        root("swCtrUpdTimeScale", 250, {{"swCtrUpd", ""}}),
+        {"Dev1.conf",
+         "Adapt    0.002     0.001      50 ",
+         "Adapt    0.002     0.001      0.001 ",
+         "(INT_flush in ms)",
+         50,
+         0.001,
+         {{"ctrlMem", "Dev1.CtrlMemCch.CchUpd"}}},
+        {"Dev1.conf",
+         "Y       200 ",
+         "Y       0.0002 ",
+         "(INT_clean in ms)",
+         200,
+         0.0002,
+         {{"ctrlMem", "Dev1.CtrlMemCch.CchCln"}}},
+    };
+    Case shipped{{}, "sim-time-limit = 120s", {}, linkEvents_};
+    shipped.whole = true;
+    run(shipped);
+    std::vector<double> bytes;
+    for (const Period& p : periods)
+        bytes.push_back(written(p.files));
+    for (size_t i = 0; i < periods.size(); ++i) {
+        const Period& p = periods[i];
+        double estimate = 0;
+        for (const std::string& w :
+             run({{{p.file, p.from.c_str(), p.to.c_str()}}, "sim-time-limit = 120s", {}, linkEvents_})) {
+            const size_t at = w.find(std::string(p.named) + ", about ");
+            if (at != std::string::npos)
+                estimate = std::stod(w.substr(at + p.named.size() + 8)) * 1e9;
+        }
+        const double scaled = bytes[i] * p.shipped / p.shortMs;
+        EXPECT_GT(estimate, scaled / 2) << p.named;
+        EXPECT_LT(estimate, scaled * 2) << p.named;
+    }
+}
+
+// A period out of its range is refused before anything is said of it.
+TEST_F(RunHorizon, APeriodOutOfRangeIsRefusedBeforeItIsWarnedOf)
+{
+    const CmdenvOutcome o =
+        outcome_of({{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 1000000000001"}},
+                    "sim-time-limit = 120s",
+                    {}});
+    EXPECT_NE(o.rc, 0);
+    EXPECT_EQ(warnings_of(o.err), std::vector<std::string>{});
+    EXPECT_NE(o.err.find("<!> Error in module Velmora: ---> \"1000000000001\" of line " + std::to_string(line_) +
+                         " is out of range: cchUtilTimeScale must be within [0.00012,1e+12] ms"),
+              std::string::npos)
+        << o.err;
 }
 
 TEST_F(RunHorizon, ARunWhoseHostsHaveNoWorkloadIsNamed)

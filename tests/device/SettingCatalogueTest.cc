@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "array/CswBusRate.h"
 #include "device/SettingCatalogue.h"
 #include "sim/AddressSanitizer.h"
 #include "sim/cException.h"
@@ -492,6 +495,121 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
         }
         for (const auto& [name, text] : saved)
             writeFile(name, text);
+    }
+    writeFile("omnetpp.ini", with_general(shippedIni));
+}
+
+// The smallest cache-switch bus width (or clock, `s`) that the bus rule
+// takes with Dev1's shipped clock (width): positive doubles are ordered as
+// their bits, and the rule takes 1 and not 0.
+double smallest_bus_field(const Setting& s)
+{
+    const std::string dev1 = readFile("Dev1.conf");
+    std::istringstream row(dev1.substr(dev1.find("\n[3]") + 1)); // the marker, the header, the row
+    std::string skip, width, clock;
+    std::getline(row, skip), std::getline(row, skip);
+    row >> skip >> skip >> width >> clock;
+    const double other = std::stod(s.column == 2 ? clock : width);
+    std::uint64_t refused = 0, taken = 0x3FF0000000000000; // the bits of 1.0
+    while (taken - refused > 1) {
+        const std::uint64_t mid = refused + (taken - refused) / 2;
+        double v = 0;
+        std::memcpy(&v, &mid, sizeof v);
+        (csw_bus_transfers_end(v, other) ? taken : refused) = mid;
+    }
+    double edge = 0;
+    std::memcpy(&edge, &taken, sizeof edge);
+    return edge;
+}
+
+enum class Edge { SMALLEST, LARGEST };
+
+// What a run at an edge does: completes every I/O of the shipped workload,
+// ends normally (at `sim-time-limit`, its work cut short), or stops with a
+// message that says why.
+enum class Outcome { COMPLETES, ENDS, STOPS };
+
+// One accepted edge of a setting, run on the shipped bed. Its value is the
+// catalogue's bound, or, for a cache-switch bus field, where the bus rule
+// sets it.
+struct EdgeRun {
+    SettingFile file;
+    const char* section;
+    const char* name;
+    Edge side;
+    Outcome outcome;
+    const char* stopsWith; // the message of a run that STOPS
+    const char* alsoIni;   // another omnetpp.ini setting for the run, "key = value"
+    bool busRule = false;
+};
+
+// Each accepted edge runs as its row says, and the value one step beyond it
+// is refused at set-up, naming the setting and its file.
+TEST_F(SettingCatalogue, AcceptedEdgesRunTheShippedBed)
+{
+    using F = SettingFile;
+    const EdgeRun rows[] = {
+        {F::SWITCH, "[1]", "E_D_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        // A login answered after 1 ms is sent again, and its late answer
+        // finds no login waiting.
+        {F::SWITCH, "[1]", "E_D_TOV", Edge::SMALLEST, Outcome::STOPS,
+         "ERROR: Found no requested OSB for FC_ELS_ACC!\nE_D_TOV is 1 ms, field 3 of line 9 in section [1] of the "
+         "file \"Sw1.conf\"",
+         nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::SWITCH, "[1]", "R_A_TOV", Edge::SMALLEST, Outcome::COMPLETES, nullptr, nullptr},
+        // Transfers that take about 1e300 s outlast the time limit.
+        {F::ARRAY, "[3]", "CswBusWidth", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
+        {F::ARRAY, "[3]", "CswBusClock", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
+        {F::INI, "", "distC1C2", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::INI, "", "distC2C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::INI, "", "distC1C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, "light_speed = 290000"},
+    };
+    const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
+    for (const EdgeRun& row : rows) {
+        const Setting& s = setting(row.file, row.section, row.name);
+        const std::string name = shipped_file(row.file);
+        const std::string shipped = row.file == F::INI ? shippedIni : readFile(name);
+        const double value = row.busRule ? smallest_bus_field(s) : row.side == Edge::SMALLEST ? s.min : s.max;
+        const double beyond = is_integral(s) ? value + (row.side == Edge::SMALLEST ? -1 : 1)
+                                             : std::nextafter(value, row.side == Edge::SMALLEST ? -INFINITY : INFINITY);
+        std::string ini = shippedIni;
+        if (row.alsoIni) {
+            const std::string also = row.alsoIni;
+            ini = with_key(ini, "Velmora." + also.substr(0, also.find(" = ")), also.substr(also.find(" = ") + 3));
+        }
+        writeFile("omnetpp.ini", ini);
+        SCOPED_TRACE(std::string(row.section) + " " + row.name + " = " + number_text(value));
+#ifdef VELMORA_ASAN
+        // The sanitizers take the runs that stop; the long runs are the plain build's.
+        const bool runs = row.outcome == Outcome::STOPS;
+#else
+        const bool runs = true;
+#endif
+        if (runs) {
+            writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(value)));
+            const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+            const std::string console = run.out + run.err;
+            if (row.outcome == Outcome::STOPS) {
+                EXPECT_EQ(run.rc, 1) << console;
+                EXPECT_TRUE(mentions(console, row.stopsWith)) << console;
+            } else {
+                EXPECT_EQ(run.rc, 0) << run.err;
+                long requested = -1, completed = -2;
+                const size_t at = console.rfind("** ");
+                ASSERT_NE(at, std::string::npos) << console;
+                std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
+                EXPECT_GT(requested, 0) << console.substr(at);
+                if (row.outcome == Outcome::COMPLETES) {
+                    EXPECT_EQ(requested, completed) << console.substr(at);
+                }
+            }
+        }
+        writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(beyond)));
+        const CmdenvOutcome refused = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+        EXPECT_EQ(refused.rc, 1) << "beyond: " << number_text(beyond);
+        EXPECT_TRUE(mentions(refused.err, name.c_str()) && mentions(refused.err, s.name)) << refused.err;
+        writeFile(name, shipped);
     }
     writeFile("omnetpp.ini", with_general(shippedIni));
 }

@@ -97,6 +97,8 @@ TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBefore
          "---> Invalid \"Velmora.DataCtr1.Dev1.chipNxPortNum\" 1025 × \"Velmora.DataCtr1.Dev1.chipNum\" 2: the "
          "device's 2050 ports must be at most 2048"},
         {"Velmora.light_speed", "0", nullptr, "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
+        {"Velmora.light_speed", "289999", nullptr,
+         "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
         {"Velmora.light_speed", "300001", nullptr,
          "---> Wrong light_speed setup. Consider a value within [290000,300000]"},
     };

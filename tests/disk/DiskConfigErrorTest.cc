@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "tests/disk/DiskFixture.h"
 
@@ -22,10 +24,17 @@ class DiskConfigErrorTest : public DiskTest {
     // with value `position` replaced by `value`.
     std::string errorWith(int position, const std::string& value, int seekRecords = 20)
     {
-        std::vector<std::string> values = tinyValues;
-        values[position] = value;
-        writeModel("M", joined(values), seekRecords);
+        writeTinyModelWith({{position, value}}, seekRecords);
         return errorOfModel("M");
+    }
+    // Writes the model M: the tiny model with the value at each position
+    // given replaced.
+    static void writeTinyModelWith(const std::vector<std::pair<int, std::string>>& changes, int seekRecords)
+    {
+        std::vector<std::string> values = tinyValues;
+        for (const auto& [position, value] : changes)
+            values[position] = value;
+        writeModel("M", joined(values), seekRecords);
     }
     std::string errorOfModel(const std::string& model)
     {
@@ -111,11 +120,7 @@ TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bandNum);
         startAfresh();
-        std::vector<std::string> values = tinyValues;
-        values[0] = c.cylNum;
-        values[3] = c.bandNum;
-        values[4] = c.cpb;
-        writeModel("M", joined(values), 0);
+        writeTinyModelWith({{0, c.cylNum}, {3, c.bandNum}, {4, c.cpb}}, 0);
         EXPECT_EQ(errorOfModel("M"), modelError(std::string("cylinder boundary calculation fault: ") + c.text));
     }
 }
@@ -124,13 +129,7 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
 {
     // 3 bands of 3, 3 and 4 cylinders, one nominal sector per track: the
     // inner bands get less than one.
-    std::vector<std::string> values = tinyValues;
-    values[0] = "10";
-    values[2] = "1";
-    values[3] = "3";
-    values[4] = "0.01";
-    values[5] = "0.9";
-    writeModel("M", joined(values), 10);
+    writeTinyModelWith({{0, "10"}, {2, "1"}, {3, "3"}, {4, "0.01"}, {5, "0.9"}}, 10);
     EXPECT_EQ(errorOfModel("M"), modelError("cylinder boundary calculation fault: with SEC_PER_TRK 1, CYL_NUM 10, "
                                             "BAND_NUM 3 and SPB 0.9, band 1 of bands 0 to 2 gets no sector per track"));
 }
@@ -138,13 +137,20 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
 TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
 {
     // 100,000 cylinders of 16 tracks of 5,000 sectors: 8 billion sectors.
-    std::vector<std::string> values = tinyValues;
-    values[0] = "100000";
-    values[2] = "5000";
-    values[7] = "16";
-    writeModel("M", joined(values), 1);
+    writeTinyModelWith({{0, "100000"}, {2, "5000"}, {7, "16"}}, 1);
     EXPECT_EQ(errorOfModel("M"), modelError("the geometry holds 8000000000 sectors, more than the 4294967295 that a "
                                             "sector number can carry"));
+    // The sectors counted are the bands': 1000 cylinders of 1000 heads and
+    // 4,295 sectors a track make 4,295,000,000, but the shipped model's 15
+    // bands hold 4,294,542,000 of them; 4,296 sectors a track are too many.
+    for (auto [secPerTrk, error] : {std::pair<const char*, std::string>{"4295", ""},
+                                    {"4296", modelError("the geometry holds 4295542000 sectors, more than the "
+                                                        "4294967295 that a sector number can carry")}}) {
+        SCOPED_TRACE(secPerTrk);
+        startAfresh();
+        writeTinyModelWith({{0, "1000"}, {2, secPerTrk}, {3, "15"}, {4, "0.01"}, {5, "0.041"}, {7, "1000"}}, 1000);
+        EXPECT_EQ(errorOfModel("M"), error);
+    }
 }
 
 TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "sim/Sim.h"
 #include "tests/env/CmdenvRun.h"
@@ -57,6 +58,29 @@ void setupTalkNet()
     set_up_one_module("Talker", "TalkNet");
 }
 Define_Network(TalkNet, setupTalkNet);
+
+// Makes a message in its initialisation and then stops the set-up.
+class SetUpRefuser : public cSimpleModule {
+  public:
+    using cSimpleModule::cSimpleModule;
+    void initialize() override
+    {
+        // Kept reachable so that leak checkers stay quiet.
+        static auto* held = new std::vector<cMessage*>;
+        held->push_back(new cMessage("made at set-up"));
+        error("---> refused at set-up");
+    }
+    void activity() override {}
+};
+const sDescrItem setUpRefuserItems[] = {{'M', "default", nullptr, 0}, {'E', nullptr, nullptr, 0}};
+Define_Module_Interface(SetUpRefuser, setUpRefuserItems);
+Define_Module(SetUpRefuser, 8192);
+
+void setupRefusedNet()
+{
+    set_up_one_module("SetUpRefuser", "RefusedNet");
+}
+Define_Network(RefusedNet, setupRefusedNet);
 
 int abandonCalls = 0;
 
@@ -185,6 +209,14 @@ TEST_F(Cmdenv, NormalRunExitsZeroCallsFinishAndReportsLeakedMessages)
     EXPECT_EQ(finishCalls, 1);
     EXPECT_EQ(o.out.find("talker says hello"), std::string::npos); // express mode by default
     EXPECT_NE(o.err.find("1 message(s) still alive"), std::string::npos) << o.err;
+}
+
+TEST_F(Cmdenv, ASetUpThatStopsReportsNoLeakedMessages)
+{
+    CmdenvOutcome o = runCmdenv("[General]\nnetwork = RefusedNet\n");
+    EXPECT_EQ(o.rc, 1);
+    EXPECT_NE(o.err.find("<!> Error in module RefusedNet: ---> refused at set-up"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("still alive"), std::string::npos) << o.err;
 }
 
 TEST_F(Cmdenv, ModuleOutputShowsOutsideExpressMode)

@@ -184,12 +184,6 @@ TEST_P(Fc1TransmitterSettingTest, ABadSettingStopsTheRunAtInitialisation)
 INSTANTIATE_TEST_SUITE_P(
     RootSettings, Fc1TransmitterSettingTest,
     ::testing::Values(
-        Setting{"light_speed", 289999,
-                "---> Wrong light_speed setup. Consider a value within [290000,300000]. Please check the file "
-                "\"omnetpp.ini\""},
-        Setting{"light_speed", 300001,
-                "---> Wrong light_speed setup. Consider a value within [290000,300000]. Please check the file "
-                "\"omnetpp.ini\""},
         Setting{"link_1G_cost", 0, "---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\""},
         Setting{"link_2G_cost", -5, "---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\""},
         Setting{"s_fact_km", 0, "---> Wrong s_fact_km setup. Must > 0km. Please check the file \"omnetpp.ini\""}),

@@ -228,7 +228,7 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     const std::string in = " of the file \"Host1.conf\"";
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, "Gap self_sim 1 10 1.5 1.5 100 100000000 - - -\n"));
     EXPECT_EQ(runError(),
-              "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,100000]. Please check "
+              "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,1000000]. Please check "
               "section [3.1.3]" +
                   in);
 
@@ -247,6 +247,19 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     EXPECT_EQ(runError(), "---> \"LunA\" : invalid IoNum 9223372036854775807. Must be within [1,1000000000000]. "
                           "Please check section [3]" +
                               in);
+}
+
+TEST_F(IoGenTest, ALongSetUpOfSelfSimilarSourcesTellsHowFarItIs)
+{
+    std::vector<std::string> told;
+    simulation.setSetUpProgressHook([&](const std::string& done) { told.push_back(done); });
+    genHost("Host1", workload("LunB 4 0 Similar\n", IO_PATTERNS + "Similar 0 Sz Blk Ss\n", SIZES, BLOCKS,
+                              GAPS + "Ss self_sim 4 10 1.5 1.2 2000 9000 - - -\n"));
+    simulation.callInitialize();
+    simulation.setSetUpProgressHook(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "Velmora.Host1.IoGen: 4096 of 9000 self-similar sources of the stream of LunB",
+                        "Velmora.Host1.IoGen: 8192 of 9000 self-similar sources of the stream of LunB"}));
 }
 
 TEST_F(IoGenTest, ResolvedTablesAreDumpedWithTheirPatterns)

@@ -54,7 +54,9 @@ TEST_F(IoGenTest, SequentialStreamWalksToTheEndOfItsLunThenGivesBackItsUnissuedI
     EXPECT_EQ(rootLong("hostNum"), 1);
     EXPECT_TRUE(rootBool("ioDone"));
     EXPECT_FALSE(rootBool("simDone"));
-    EXPECT_EQ(readFile("Warnings.log"), "");
+    // The run's end names the stream and what it did not issue.
+    EXPECT_NE(readFile("Warnings.log").find("reached the end of the LUN's 100 blocks: it issued 1 of its 5 IOs"),
+              std::string::npos);
 
     const auto wrk = readLines("out/iogen/Velmora.Host1.IoGen.Gen[0].IoWrkLoad");
     ASSERT_EQ(wrk.size(), 5u);
@@ -183,7 +185,8 @@ TEST_F(IoGenTest, ATableWhoseLunIsNeverAnnouncedIsNamedWhenTheIoPhaseEnds)
 }
 
 // A run cut off by its time limit has no end of its I/O phase: the streams
-// that had not started by then, announced or not, are named at its end.
+// that had not started by then, announced or not, are named at its end, with
+// the limit.
 TEST_F(IoGenTest, StreamsThatNeverStartedBeforeTheTimeLimitAreNamedAtTheEnd)
 {
     ScsiLayerStandIn* scsi = randomStreams("LunA 3 0 Rnd\nLunB 500 200000 Rnd\nLunC 2 0 Rnd\n", {"LunA", "LunB"});
@@ -200,10 +203,11 @@ TEST_F(IoGenTest, StreamsThatNeverStartedBeforeTheTimeLimitAreNamedAtTheEnd)
     const std::string by = "<!> Warning in module Velmora.Host1.IoGen: IO Generation Table Gen[";
     EXPECT_EQ(err, by +
                        "1] of host Velmora.Host1 names LUN \"LunB\", whose stream, with StartTime 200000 ms, had not "
-                       "started when the run ended at 0.5 s: its 500 IOs were never generated\n" +
+                       "started when the run ended at 0.5 s, at its sim-time-limit: its 500 IOs were never "
+                       "generated\n" +
                        by +
-                       "2] of host Velmora.Host1 names LUN \"LunC\", which no path announced: its 2 IOs were "
-                       "never generated\n");
+                       "2] of host Velmora.Host1 names LUN \"LunC\", which no path had announced when the run "
+                       "ended at 0.5 s, at its sim-time-limit: its 2 IOs were never generated\n");
 }
 
 TEST_F(IoGenTest, SkippedScsiIoGeneratesNothingAndEndsTheIoSideAtOnce)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/Generator.h"
@@ -85,6 +86,47 @@ TEST(SelfSimilarSource, EqualTimesAreServedLaterInsertedFirst)
     EXPECT_EQ(ids, (std::vector<short>{2, 1, 0, 3}));
     EXPECT_EQ(g.sources().count, 4);
     EXPECT_EQ(g.currentTime(), 3000);
+}
+
+// Many sources, a good share of them starting inside their ON time at 0:
+// each step serves the source of the smallest time and, among equal times,
+// the one placed last, as a scan over all of them finds it; the list stays
+// in that order; and the build tells how far it is every 4096 sources.
+TEST(SelfSimilarSource, ManySourcesAreServedInTimeOrderTheLastPlacedFirstAmongEqualTimes)
+{
+    setRandomSeed(31, 7);
+    Generator g;
+    std::vector<long> reported;
+    g.build(0, 1.9, 1.1, 2000000, 9000, [&](long built) { reported.push_back(built); });
+    EXPECT_EQ(reported, (std::vector<long>{4096, 8192}));
+    const std::vector<Source*> all = inOrder(g);
+    ASSERT_EQ(all.size(), 9000u);
+    // By id: the number of placements before the source's last one. The
+    // build places the sources in the order of their ids.
+    std::vector<long> lastPlaced(all.size());
+    for (size_t id = 0; id < lastPlaced.size(); ++id)
+        lastPlaced[id] = static_cast<long>(id);
+    long placements = static_cast<long>(all.size());
+    const auto servedFirst = [&](const Source* a, const Source* b) {
+        return a->time < b->time || (a->time == b->time && lastPlaced[a->id] > lastPlaced[b->id]);
+    };
+    int stepsAmongEqualTimes = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const Source* expected = all[0];
+        for (const Source* s : all)
+            if (servedFirst(s, expected))
+                expected = s;
+        const Source* head = static_cast<const Source*>(g.sources().first);
+        ASSERT_EQ(head, expected) << step;
+        const Source* next = static_cast<const Source*>(head->next);
+        stepsAmongEqualTimes += next && next->time == head->time;
+        lastPlaced[head->id] = placements++;
+        g.step();
+    }
+    EXPECT_GT(stepsAmongEqualTimes, 100);
+    const std::vector<Source*> after = inOrder(g);
+    EXPECT_TRUE(std::is_sorted(after.begin(), after.end(), servedFirst));
+    EXPECT_EQ(g.sources().count, 9000);
 }
 
 TEST(SelfSimilarSource, WithoutSourcesTheTimeStaysAtZero)

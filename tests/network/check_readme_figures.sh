@@ -3,8 +3,9 @@
 # the run in the directory $1: its simulated time and events (from the run's
 # printed output, RunOutput.txt), its host I/Os and remote copies (the
 # requests of the hosts' and the arrays' initiators in ScsiInitiator.Finish)
-# and the rows of its IoFail.txt, and its closing line, which the README
-# quotes as printed. Exits non-zero naming each figure that differs.
+# and the rows of its IoFail.txt, Dev1's cache hits and block reads and
+# DC1_MAIL's reads read by position from the finish files, and its closing
+# line, which the README quotes as printed. Exits non-zero naming each figure that differs.
 set -euo pipefail
 dir=${1:?usage: check_readme_figures.sh RUN_DIRECTORY README}
 readme=${2:?usage: check_readme_figures.sh RUN_DIRECTORY README}
@@ -49,6 +50,28 @@ if grep -q 'writes no `IoFail.txt`' <<<"$text"; then
 else
   compare "IoFail.txt rows" "$(number_of "$(stated '`IoFail.txt` holds ([a-z0-9]+) rows?')")" "$run_fails"
 fi
+# Dev1's block of a finish file ($1): from its path line to its empty line.
+dev1_block() {
+  awk '$0 == "Velmora.DataCtr1.Dev1" || $0 == "Velmora.DataCtr1.Dev1.CtrlMemCch" { on = 1 } on && NF == 0 { exit } on' "$1"
+}
+# The Total of row $2 in Dev1's block of the finish file $1.
+dev1_total() { dev1_block "$1" | awk -v row="$2" '$1 == row { print $3 }'; }
+# The figure of LUN $3 in row $2 of Dev1's block of the finish file $1, read
+# as the README says: the header's k-th LUN is the row's (k+1)-th number.
+dev1_lun_figure() {
+  dev1_block "$1" | awk -v row="$2" -v lun="$3" '
+    /^ +\| Total/ { sub(/^ +\| Total/, ""); for (k = 1; k <= NF; k++) if ($k == lun) at = k }
+    $1 == row { print $(3 + at) }'
+}
+cache=$dir/progData/finish/CtrlMemCch.Finish
+luns=$dir/progData/finish/DeviceLUNs.Finish
+compare "Dev1 Read_Hit" "$(stated "Dev1's .Read_Hit. [^0-9]*([0-9]+) of its [0-9,]+ block reads")" \
+  "$(dev1_total "$cache" Read_Hit)"
+compare "Dev1 block reads" "$(stated "Dev1's .Read_Hit. [^0-9]*[0-9]+ of its ([0-9,]+) block reads")" \
+  "$(dev1_total "$cache" Read_Req)"
+mail_reads=$(stated "Dev1's DC1_MAIL, the third LUN of its header, has ([0-9,]+) reads")
+compare "DC1_MAIL Read_Req by position" "$mail_reads" "$(dev1_lun_figure "$cache" Read_Req DC1_MAIL)"
+compare "DC1_MAIL LunIo_Read_Req by position" "$mail_reads" "$(dev1_lun_figure "$luns" LunIo_Read_Req DC1_MAIL)"
 run_closing=$(grep -E '^\*\* [0-9]+ I/Os requested' "$dir/RunOutput.txt" | tail -n1)
 if grep -qF -- "    $run_closing" "$readme"; then
   echo "README figures: closing line $run_closing"

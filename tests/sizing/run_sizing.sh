@@ -18,10 +18,14 @@
 # and so are the least and the greatest over the other seeds with the
 # table's spread; so is the result of the README's one-line command for a
 # host's mean and 95th-percentile response.
+# The cache what-if is the shipped bed itself, link events and all, at each
+# seed that the README's sentence on halving Dev1's cache names ("from A to
+# B ms at seed S"), with Dev1's CacheSize at 512 and at 256 MB: Host1's mean
+# read response in each run is compared with A and B.
 # Usage: run_sizing.sh PROGRAM SOURCE WORK README [shipped]. With "shipped"
 # (the sanitizer build, whose runs are many times slower) only the shipped
-# seed is run and checked. Exits non-zero naming each figure that differs,
-# and then keeps the copies.
+# seed is run and checked, and the cache what-if is left out. Exits non-zero
+# naming each figure that differs, and then keeps the copies.
 set -euo pipefail
 program=${1:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 testbed=${2:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
@@ -101,6 +105,21 @@ run() {
   [[ $others -eq 0 ]] || { echo "sizing: run $2 at seed $1: initiators other than Host4 did I/O"; exit 1; }
 }
 
+# cache_run SEED MB: the shipped bed at SEED with Dev1's cache of MB; Host1's
+# mean read response goes to WORK/cache/SEED-MB/read_ms.
+cache_run() {
+  local dir=$work/cache/$1-$2
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
+  sed -i -E "s/^seed = .*/seed = $1/" "$dir/omnetpp.ini"
+  set_column "$dir/Dev1.conf" CacheSize '[3]' "$2"
+  (cd "$dir" && "$program" -f omnetpp.ini >stdout.txt 2>stderr.txt) || {
+    echo "sizing: the shipped bed at seed $1 with Dev1's cache of $2 MB failed:"; tail -n 3 "$dir/stderr.txt"; exit 1; }
+  awk 'NR > 2 && $3 != "-" && $6 == "Rd" { n++; s += $3 } END { printf "%.6f", s / n }' \
+    "$dir/progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp" >"$dir/read_ms"
+}
+
 mean_ms() { awk 'NR > 2 { n++; s += $3 } END { printf "%.6f", s / n }' "$1/$resp"; }
 rate() { # reads per second over the span from the first request to the last completion
   awk 'NR > 2 { n++; if (n == 1 || $2 < t0) t0 = $2; if ($2 + $3 > t1) t1 = $2 + $3 }
@@ -147,10 +166,31 @@ seeds=("$shipped")
 if [[ $only_shipped != shipped ]]; then
   for ((s = first; s <= last; s++)); do seeds+=("$s"); done
 fi
+# The README's figures of halving Dev1's cache: "from A to B ms at seed S".
+# shellcheck source=../shared/readme_text.sh
+source "$here/../shared/readme_text.sh"
+cache_figures=()
+if [[ $only_shipped != shipped ]]; then
+  halving=$(grep -oE "halving Dev1's cache .*ctest .velmora_sizing_figures. makes these runs" <<<"$text" | head -n1) || true
+  mapfile -t cache_figures < <(grep -oE 'from [0-9.]+ to [0-9.]+ ms at seed [0-9]+' <<<"$halving" |
+    sed -E 's/from ([0-9.]+) to ([0-9.]+) ms at seed ([0-9]+)/\3 \1 \2/')
+  if [[ ${#cache_figures[@]} -eq 0 ]]; then
+    echo "sizing figures: the README gives no Host1 read response for halving Dev1's cache (\"from A to B ms at seed S\")"
+    failed=1
+  fi
+fi
+
 pids=()
 for s in "${seeds[@]}"; do
   measure "$s" &
   pids+=($!)
+done
+for figures in "${cache_figures[@]}"; do
+  read -r s _ _ <<<"$figures"
+  for mb in 512 256; do
+    cache_run "$s" "$mb" &
+    pids+=($!)
+  done
 done
 for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
 
@@ -193,6 +233,14 @@ for k in "${!labels[@]}"; do
   spread=$(cell "${labels[k]}" 3)
   compare "$what, least over seeds $first to $last" "$(number "$spread" 1)" "$least"
   compare "$what, greatest over seeds $first to $last" "$(number "$spread" 2)" "$most"
+done
+
+for figures in "${cache_figures[@]}"; do
+  read -r s full half <<<"$figures"
+  compare "ms, Host1's mean read response with Dev1's cache of 512 MB, seed $s" "$full" \
+    "$(cat "$work/cache/$s-512/read_ms")"
+  compare "ms, Host1's mean read response with Dev1's cache of 256 MB, seed $s" "$half" \
+    "$(cat "$work/cache/$s-256/read_ms")"
 done
 
 # The README's one-line command for a host's mean and 95th-percentile

@@ -44,13 +44,19 @@ TEST_F(CompoundPictureTest, BoxesLinesAndBackgroundFollowTheDisplayStrings)
     EXPECT_EQ(out.fromId, ping.id);
     EXPECT_EQ(out.toId, p.id);
     EXPECT_EQ(out.colour, "#008080");
-    // Each end sits where the line between the centres leaves the box.
-    EXPECT_DOUBLE_EQ(out.x1, 115);
-    EXPECT_DOUBLE_EQ(out.y1, 95);
-    EXPECT_DOUBLE_EQ(out.x2, 200);
+    // The way there and the way back run 4 px either side of the line
+    // between the centres, each end where its line leaves the box.
+    EXPECT_DOUBLE_EQ(out.x1, 120);
+    EXPECT_NEAR(out.y1, 94.343, 1e-3);
+    EXPECT_NEAR(out.x2, 205.657, 1e-3);
     EXPECT_DOUBLE_EQ(out.y2, 180);
-    EXPECT_EQ(pic.connections[1].colour, "#008080") << "the way back joins the same kinds of module";
-    EXPECT_EQ(pic.connections[1].gateName, "out");
+    const DrawnConnection& back = pic.connections[1];
+    EXPECT_DOUBLE_EQ(back.x1, 200);
+    EXPECT_NEAR(back.y1, 185.657, 1e-3);
+    EXPECT_NEAR(back.x2, 109.343, 1e-3);
+    EXPECT_DOUBLE_EQ(back.y2, 95);
+    EXPECT_EQ(back.colour, "#008080") << "the way back joins the same kinds of module";
+    EXPECT_EQ(back.gateName, "out");
 }
 
 TEST_F(CompoundPictureTest, ModulesWithoutPositionsGoOnAGridAndTheSizeFitsThem)
@@ -184,6 +190,43 @@ TEST_F(CablingPicture, EachPairOfModuleKindsHasOneColourInTheCablesAndTheLegend)
     std::set<std::string> texts;
     for (const LegendEntry& e : even.legend)
         EXPECT_TRUE(texts.insert(e.text).second) << e.text << " has two colours";
+}
+
+TEST_F(CablingPicture, CablesJoiningTwoModulesRunSideBySide)
+{
+    blocker->setDisplayString("p=150,20");
+    connect(a, 1, b, 2);
+    connect(b, 1, a, 0);
+    CompoundPicture pic = draw_compound(*site);
+    // A to B twice and B to A once: 8 px apart, about the line between them.
+    struct {
+        const cGate* from;
+        double y;
+    } expected[] = {{a->gate("out", 0), 92}, {a->gate("out", 1), 100}, {b->gate("out", 1), 108}};
+    for (const auto& e : expected) {
+        const DrawnConnection& c = from(pic, key(e.from));
+        EXPECT_TRUE(c.bends.empty()) << c.key;
+        EXPECT_DOUBLE_EQ(c.y1, e.y) << c.key;
+        EXPECT_DOUBLE_EQ(c.y2, e.y) << c.key;
+    }
+}
+
+TEST_F(CablingPicture, CablesLeaveRoomForTheNamesBelowTheIcons)
+{
+    blocker->setDisplayString("p=150,60");
+    b->setDisplayString("p=50,250");
+    CompoundPicture unnamed = draw_compound(*site);
+    EXPECT_TRUE(from(unnamed, key(a->gate("out", 0))).bends.empty()) << "the blocker's box is above the line";
+    EXPECT_DOUBLE_EQ(from(unnamed, key(a->gate("out", 0))).y1, 120);
+
+    // Names 10 px a letter, 15 px high, kept 7 px clear below the box.
+    NameMetrics names{[](const std::string& name) { return 10.0 * name.size(); }, 15};
+    b->setDisplayString("p=250,100");
+    CompoundPicture named = draw_compound(*site, names);
+    EXPECT_FALSE(from(named, key(a->gate("out", 0))).bends.empty()) << "the blocker's name is in the way";
+    b->setDisplayString("p=50,250");
+    const DrawnConnection& down = from(draw_compound(*site, names), key(a->gate("out", 0)));
+    EXPECT_DOUBLE_EQ(down.y1, 143) << "starts below A's name";
 }
 
 TEST_F(CablingPicture, AMessagesPathNamesEveryPictureItCrosses)

@@ -3,9 +3,10 @@
 # DataCtr1 and a host, steps until a frame is on its way between a host and
 # a switch and leaves a screenshot of it drawn on the cable; an address field
 # of a scheduled frame, and numbers and names its fields cannot hold, are
-# refused and the run goes on; every module's name in one picture of each
-# kind of compound is clear of cables, gates, icons and other names. Any
-# failed check raises an error, which fails the session.
+# refused and the run goes on; one picture of each kind of compound opens at
+# the top-left of what it draws, with every module's name by its icon and
+# clear of cables, gates, icons and other names, and each cable on a line of
+# its own. Any failed check raises an error, which fails the session.
 source [file join [file dirname [info script]] session.tcl]
 proc peak_mb {} {
     set f [open /proc/[pid]/status]
@@ -80,27 +81,85 @@ proc without_icon {node} {
 set missing [without_icon [vm_tree]]
 check {$missing eq ""} "every module type has an icon (not: $missing)"
 
-# In one picture of each kind of compound, each module's name covers no
-# cable, no gate, no icon and no other name.
+# In one picture of each kind of compound: the picture opens at the top-left
+# of all it draws; each module's name stands by its own icon and covers no
+# cable, no gate, no icon and no other name; no two cables are drawn on one
+# line.
 proc one_of_each_compound {node} {
     global pictureOf
     lassign $node id name type compound children
     if {$compound && ![info exists pictureOf($type)]} { set pictureOf($type) $id }
     foreach c $children { one_of_each_compound $c }
 }
+# The distance between two boxes {x0 y0 x1 y1}; 0 where they touch.
+proc box_gap {a b} {
+    lassign $a ax0 ay0 ax1 ay1
+    lassign $b bx0 by0 bx1 by1
+    return [expr {hypot(max(0, $ax0 - $bx1, $bx0 - $ax1), max(0, $ay0 - $by1, $by0 - $ay1))}]
+}
+# Whether two straight stretches lie on one line for more than a few pixels:
+# parallel, at most 2 px apart, side by side along more than 4 px.
+proc on_one_line {p q} {
+    lassign $p px0 py0 px1 py1
+    lassign $q qx0 qy0 qx1 qy1
+    set len [expr {hypot($px1 - $px0, $py1 - $py0)}]
+    if {$len == 0 || hypot($qx1 - $qx0, $qy1 - $qy0) == 0} { return 0 }
+    set ux [expr {($px1 - $px0) / $len}]; set uy [expr {($py1 - $py0) / $len}]
+    set along {}
+    foreach {x y} [list $qx0 $qy0 $qx1 $qy1] {
+        if {abs(($x - $px0) * $uy - ($y - $py0) * $ux) > 2} { return 0 }
+        lappend along [expr {($x - $px0) * $ux + ($y - $py0) * $uy}]
+    }
+    lassign [lsort -real $along] from to
+    return [expr {min($len, $to) - max(0, $from) > 4}]
+}
+proc stretches {cv item} {
+    set c [$cv coords $item]
+    set out {}
+    for {set k 0} {$k + 3 < [llength $c]} {incr k 2} { lappend out [lrange $c $k [expr {$k + 3}]] }
+    return $out
+}
+proc check_cables_apart {w path} {
+    set cables [$w.cv find withtag conn]
+    set together ""
+    foreach a $cables {
+        foreach b $cables {
+            if {$b <= $a} continue
+            foreach p [stretches $w.cv $a] {
+                foreach q [stretches $w.cv $b] {
+                    if {[on_one_line $p $q]} { set together "[$w.cv gettags $a] and [$w.cv gettags $b]" }
+                }
+            }
+        }
+    }
+    check {$together eq ""} "two cables of $path are drawn on one line: $together"
+    return [llength $cables]
+}
 one_of_each_compound [vm_tree]
 set names 0
+set cables 0
 foreach {type id} [array get pictureOf] {
+    set path [vm_module_path $id]
     set w [vm_open $id]
+    update
+    lassign [$w.cv cget -scrollregion] rx0 ry0 rx1 ry1
+    lassign [$w.cv bbox all] bx0 by0 bx1 by1
+    check {$bx0 >= $rx0 && $by0 >= $ry0 && $bx1 <= $rx1 && $by1 <= $ry1} "the picture of $path scrolls over all it draws"
+    check {[lindex [$w.cv xview] 0] == 0 && [lindex [$w.cv yview] 0] == 0} \
+        "the picture of $path opens at the top-left, not at [lindex [$w.cv xview] 0] [lindex [$w.cv yview] 0]"
     foreach item [$w.cv find withtag modname] {
         incr names
-        check {![vm_area_taken $w.cv $item {conn gate mod}]} \
-            "the name \"[$w.cv itemcget $item -text]\" in the picture of [vm_module_path $id] covers nothing"
+        set name [$w.cv itemcget $item -text]
+        check {![vm_area_taken $w.cv $item {conn gate mod}]} "the name \"$name\" in the picture of $path covers nothing"
+        set sid [lindex [regexp -inline {m[0-9]+} [$w.cv gettags $item]] 0]
+        set gap [box_gap [$w.cv bbox $item] [$w.cv bbox [lindex [$w.cv find withtag $sid] 0]]]
+        check {$gap <= 15} "the name \"$name\" in the picture of $path stands by its icon, not $gap px from it"
     }
+    incr cables [check_cables_apart $w $path]
     destroy $w
 }
-puts "[array size pictureOf] kinds of compound, $names names clear of cables, gates, icons and each other"
-check {[array size pictureOf] >= 15} "a picture of each kind of compound is checked"
+puts "[array size pictureOf] kinds of compound, $names names by their icons, $cables cables apart"
+check {[array size pictureOf] == 18} "a picture of each kind of compound is checked"
 
 set site [node_id Velmora.DataCtr1]
 foreach c [lindex [vm_find_node [vm_tree] $site] 4] { set typeOf([lindex $c 0]) [lindex $c 2] }

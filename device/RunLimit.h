@@ -1,0 +1,7 @@
+#pragma once
+
+// The limit that cut the run short, named as its setting in omnetpp.ini:
+// "sim-time-limit" or "cpu-time-limit"; null for a run that ended by itself
+// (its events ran out or the model ended it). What a run stopped by a limit
+// left undone is reported at its end by that name.
+const char* stopping_limit();

@@ -1,0 +1,40 @@
+#include "fc4/EdTovPlace.h"
+
+#include <cstring>
+
+#include "device/ConfigFileReader.h"
+#include "device/SettingCatalogue.h"
+#include "fcport/PortCable.h"
+#include "sim/cException.h"
+#include "sim/cModule.h"
+#include "sim/cPar.h"
+
+namespace {
+
+const char* const GIVEN_UP = ": a request not answered within it is given up, and its late answer finds none";
+
+// The switch whose port is at the far end of `port`'s cable; null when the
+// cable ends at another kind of port.
+cModule* attached_switch(cModule* port)
+{
+    cModule* far = cable_far_port(port);
+    return far && std::strcmp(far->name(), "SwPort") == 0 ? far->parentModule() : nullptr;
+}
+
+} // namespace
+
+std::string edtov_place(const cModule* reader, cModule* port)
+{
+    const long edTov = port->par("currEdTov").longValue();
+    cModule* sw = attached_switch(port);
+    if (!sw || !sw->hasPar("confFile"))
+        return opp_format("\nE_D_TOV is %ld ms%s", edTov, GIVEN_UP);
+    const std::string confFile = sw->par("confFile").stringValue();
+    ConfigFileReader file(reader, confFile);
+    ConfigRow row;
+    if (!file.openSection("[1]", "[2]") || !file.nextRow(row))
+        return opp_format("\nE_D_TOV is %ld ms%s", edTov, GIVEN_UP);
+    return opp_format("\nE_D_TOV is %ld ms, field %d of line %ld in section [1] of the file \"%s\"%s", edTov,
+                      setting(SettingFile::SWITCH, "[1]", "E_D_TOV").column + 1, row.lineNumber(), confFile.c_str(),
+                      GIVEN_UP);
+}
