@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "sim/FileHandleReserve.h"
 #include "sim/Sim.h"
 
 OutputStream::OutputStream() : std::ostream(&buffer_) {}
@@ -55,6 +56,9 @@ void OutputStream::open(const std::string& path, std::ios::openmode mode)
     } else {
         setstate(std::ios::failbit);
         openErrno_ = errno;
+        // The run ends on it; what ends it needs a handle or two.
+        if (openErrno_ == EMFILE || openErrno_ == ENFILE)
+            FileHandleReserve::release();
     }
     writtenOnce_ = false;
 }

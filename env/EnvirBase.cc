@@ -1,10 +1,13 @@
 #include "env/EnvirBase.h"
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <iostream>
 #include <new>
 
 #include "env/PartialRun.h"
+#include "sim/FileHandleReserve.h"
 #include "sim/Sim.h"
 
 namespace {
@@ -18,10 +21,25 @@ std::string program_name(const char* argv0)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A run keeps its statistics files and each workload row's file open to
+// its end: it may have as many open files as the system lets the process
+// have, not only the default share. An unlimited hard limit is more than
+// the system gives a process; the soft limit then stays where it was.
+void raise_open_file_limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 } // namespace
 
 int EnvirBase::main(int argc, char** argv)
 {
+    raise_open_file_limit();
+    FileHandleReserve::hold();
     liveAtStart_ = cMessage::liveMessageCount();
     // A write past the file-size limit then fails as any failed write does,
     // and the run ends with its message instead of being killed.

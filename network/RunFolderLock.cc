@@ -13,6 +13,8 @@
 #include "network/ResolvedPath.h"
 #include "sim/cException.h"
 
+const char* const RUN_FOLDER_LOCK_FILE = ".Velmora.lock";
+
 std::string prog_data_folder(const std::string& progDataDir)
 {
     const size_t slash = progDataDir.rfind('/');
@@ -50,7 +52,7 @@ class FolderList {
                   ". Please check the file \"omnetpp.ini\"";
             return false;
         }
-        const std::string path = folder + ".Velmora.lock";
+        const std::string path = folder + RUN_FOLDER_LOCK_FILE;
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         struct stat st;
         if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -76,7 +78,8 @@ class FolderList {
         for (const Folder& f : folders_)
             if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) {
                 if (errno != EWOULDBLOCK)
-                    throwError("---> Couldn't lock file \"%s.Velmora.lock\": %s", f.path.c_str(), std::strerror(errno));
+                    throwError("---> Couldn't lock file \"%s%s\": %s", f.path.c_str(), RUN_FOLDER_LOCK_FILE,
+                               std::strerror(errno));
                 held.push_back(&f);
             }
         return held;

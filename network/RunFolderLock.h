@@ -39,6 +39,9 @@ class RunFolderLock {
     std::vector<int> fds_;
 };
 
+// The name of the lock file in each folder a run takes.
+extern const char* const RUN_FOLDER_LOCK_FILE;
+
 // The folder that `progDataDir` names, with its trailing '/'; "./" when it
 // names none.
 std::string prog_data_folder(const std::string& progDataDir);

@@ -220,7 +220,15 @@ void refuse_logs_on_run_inputs(cModule* root)
         const std::string setting = setting_text(log, file);
         refuse_log_that_cannot_be_opened(setting, id, iniName);
         // A name ending in '/' is a folder's: no file is removed or written there.
-        if (file.empty() || file.back() == '/' || !id.plain)
+        if (file.empty() || file.back() == '/')
+            continue;
+        // Made before the folder (or written into it, once it is there), a
+        // log would stop the run's files there from being written.
+        if (const std::string folder = run_own_folder(root, file); !folder.empty())
+            throwError("---> %s names a folder the run makes for its files, %s: a log there would leave the run no "
+                       "folder to write them in, so a log needs a name of its own. Please check the file \"%s\"",
+                       setting.c_str(), folder.c_str(), iniName.c_str());
+        if (!id.plain)
             continue;
         if (const RunInput* input = inputs.find(id))
             throwError("---> %s names a file the run reads, %s: a log is removed at set-up and written over, so it "

@@ -10,8 +10,11 @@ class cModule;
 // "<model>.seek.full.ini"), the zone set (`zoneSetFile`) and the link events
 // (`linkEventFile`); a file the run makes for itself (run_own_file: its
 // temporary files, its module outputs, its end-of-run summaries) would be
-// written over or removed by the run; and two logs in one file would mix
-// their rows. Such a setting stops the run, naming it and the other setting
+// written over or removed by the run, and its lock file would leave the run's
+// folder open to a second run once the log replaced it; a log on a folder
+// the run makes (run_own_folder: "progData/ioResp" for the files of
+// `ioRespDir`) would leave the run nowhere to write those files; and two
+// logs in one file would mix their rows. Such a setting stops the run, naming it and the other setting
 // or file, before anything is removed or written. A device file that cannot
 // be read is left to its reader, which stops the run with its own message.
 //

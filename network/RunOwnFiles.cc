@@ -80,6 +80,16 @@ class ResolvedFile {
     std::string name_;
 };
 
+// The settings whose files lie in the folders the run takes, each with the
+// path that leads into its folder: the program data's and each log's.
+std::vector<std::pair<const char*, std::string>> taken_folders(cModule* root)
+{
+    std::vector<std::pair<const char*, std::string>> folders{{"progDataDir", root->par("progDataDir").stringValue()}};
+    for (const char* log : RUN_LOG_SETTINGS)
+        folders.emplace_back(log, root->par(log).stringValue());
+    return folders;
+}
+
 } // namespace
 
 std::string run_own_file(cModule* root, const std::string& path)
@@ -87,6 +97,12 @@ std::string run_own_file(cModule* root, const std::string& path)
     const ResolvedFile file(path);
     const std::string progData = root->par("progDataDir").stringValue();
     std::string rest;
+    for (const auto& [setting, into] : taken_folders(root)) {
+        const std::string lock = prog_data_folder(into) + RUN_FOLDER_LOCK_FILE;
+        if (file.follows(lock, rest) && rest.empty())
+            return "the lock file \"" + lock + "\" that keeps other runs out of the folder of " +
+                   setting_text(root, setting);
+    }
     if (file.follows(progData, rest) && is_run_temp_file_name(rest))
         return "the temporary file \"" + progData + rest + "\" of " + setting_text(root, "progDataDir");
     const std::string finish = progData + root->par("finishDir").stringValue();
@@ -102,5 +118,24 @@ std::string run_own_file(cModule* root, const std::string& path)
             if (ends_with(rest, suffix))
                 return "the output file \"" + prefix + rest + "\" of " + setting_text(root, folder.setting);
     }
+    return "";
+}
+
+std::string run_own_folder(cModule* root, const std::string& path)
+{
+    const std::string resolved = resolved_path(path);
+    const std::string progData = root->par("progDataDir").stringValue();
+    std::vector<const char*> settings{"finishDir"};
+    for (const OutputFolder& folder : output_folders())
+        settings.push_back(folder.setting);
+    for (const char* setting : settings) {
+        const std::string files = progData + root->par(setting).stringValue();
+        for (size_t slash = files.find('/'); slash != std::string::npos; slash = files.find('/', slash + 1))
+            if (resolved_path(files.substr(0, slash + 1)) == resolved)
+                return "the folder \"" + files.substr(0, slash + 1) + "\" of " + setting_text(root, setting);
+    }
+    for (const auto& [setting, into] : taken_folders(root))
+        if (resolved_path(prog_data_folder(into)) == resolved)
+            return "the folder \"" + prog_data_folder(into) + "\" of " + setting_text(root, setting);
     return "";
 }

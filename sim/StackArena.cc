@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <new>
 #include <vector>
 
 #include "sim/Coroutine.h"
+#include "sim/MemoryHeadroom.h"
 #include "sim/StackGuard.h"
 
 namespace {
@@ -19,6 +19,16 @@ namespace {
 constexpr size_t kMappingSize = 64 << 20;
 
 size_t memoryFloor = 256 << 20;
+
+// What a region's module touches once its activity runs and when it is torn
+// down, beyond what its creation touched: the frames below its top page, the
+// messages and tables of its first events, and its stack unwound at the end.
+// Measured: some 5 KB for each of a peer's two pair modules (EePair, Fcp),
+// some 9 KB for a LUN controller. Modules are made by the hundred thousand,
+// and a run whose set-up fits but whose modules then touch more than the
+// system gives is killed rather than refused.
+constexpr size_t kRunningRegionBytes = 6 << 10;
+size_t liveRegions = 0;
 
 struct Mapping {
     char* low = nullptr; // above the mapping's own guard
@@ -32,19 +42,18 @@ std::map<size_t, std::vector<StackArena::Region>>& spareRegions()
     return spare;
 }
 
-// What the system can still give the process, in bytes (MemAvailable);
-// unbounded where it does not say.
-size_t memoryAvailable()
+// A new mapping of `size` bytes is refused while the system, the memory
+// limits of the process's control groups or the process's own limits leave
+// too little for it and for what the modules made so far will touch once
+// they run: memory above the floor, and address space, which their tables
+// and messages take too.
+void requireRoomFor(size_t size)
 {
-    size_t kb = SIZE_MAX / 1024;
-    if (FILE* f = std::fopen("/proc/meminfo", "r")) {
-        char line[128];
-        while (std::fgets(line, sizeof line, f))
-            if (std::sscanf(line, "MemAvailable: %zu kB", &kb) == 1)
-                break;
-        std::fclose(f);
-    }
-    return kb * 1024;
+    const size_t promised = liveRegions * kRunningRegionBytes;
+    const MemoryHeadroom room = MemoryHeadroom::now();
+    if (room.memory < memoryFloor || room.memory - memoryFloor < promised || room.address < size ||
+        room.address - size < promised)
+        throw std::bad_alloc();
 }
 
 // The mapping's lowest pages are guarded whatever the budget: an overflow of
@@ -52,8 +61,7 @@ size_t memoryAvailable()
 // and stops there, never in memory of the rest of the program.
 void mapMore(size_t size)
 {
-    if (memoryAvailable() < memoryFloor)
-        throw std::bad_alloc();
+    requireRoomFor(size);
     void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
         throw std::bad_alloc();
@@ -75,6 +83,7 @@ StackArena::Region StackArena::take(size_t size)
         Region region = spare->second.back();
         spare->second.pop_back();
         region.reused = true;
+        ++liveRegions;
         return region;
     }
     // Top down, one after the other, as the system would place mappings of
@@ -82,6 +91,7 @@ StackArena::Region StackArena::take(size_t size)
     if (static_cast<size_t>(current.free - current.low) < size)
         mapMore(std::max(kMappingSize, size + Coroutine::guardSize()));
     current.free -= size;
+    ++liveRegions;
     char* low = current.free;
     return Region{low, StackGuard::install(low, Coroutine::guardSize()) != StackGuard::Kind::NONE, false};
 }
@@ -89,6 +99,7 @@ StackArena::Region StackArena::take(size_t size)
 void StackArena::giveBack(const Region& region, size_t size)
 {
     spareRegions()[size].push_back(region);
+    --liveRegions;
 }
 
 void StackArena::requireMemoryForTesting(size_t bytes)

@@ -22,10 +22,13 @@ class StackArena {
         bool reused;  // a released region: it holds what its last stack left
     };
     // A region of `size` bytes, a multiple of the page size. Throws
-    // std::bad_alloc when the system cannot map more, or has less than
-    // 256 MB left to give: modules commit their stacks' top pages, their
-    // tables and their gates as a network is built, and a system out of
-    // memory kills the process rather than refuse it an allocation.
+    // std::bad_alloc when the system cannot map more, or when a new mapping
+    // would leave less than what the regions taken so far will touch once
+    // their modules run, some kilobytes each: of memory (MemoryHeadroom)
+    // above 256 MB, or of address space. Modules commit their stacks' top
+    // pages, their tables and their gates as a network is built, and more
+    // once they run; a system out of memory kills the process rather than
+    // refuse it an allocation.
     static Region take(size_t size);
     static void giveBack(const Region& region, size_t size);
 

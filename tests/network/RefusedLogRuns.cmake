@@ -129,6 +129,29 @@ foreach(log_file_own IN ITEMS
   list(GET log_file_own 2 own)
   refused("Velmora.${log} = \"${file}\"" "---> ${log} = \"${file}\" names a file the run makes for itself, ${own}${own_tail}")
 endforeach()
+# The lock file that keeps a second run out of the folder: a log there would
+# be removed and made anew, leaving the lock on a file no longer there.
+refused("Velmora.warningsFile = \"progData/.Velmora.lock\""
+        "---> warningsFile = \"progData/.Velmora.lock\" names a file the run makes for itself, the lock file \"progData/.Velmora.lock\" that keeps other runs out of the folder of progDataDir = \"progData/\"${own_tail}")
+refused("Velmora.ioFailFile = \"logs/.Velmora.lock\""
+        "---> ioFailFile = \"logs/.Velmora.lock\" names a file the run makes for itself, the lock file \"logs/.Velmora.lock\" that keeps other runs out of the folder of ioFailFile = \"logs/.Velmora.lock\"${own_tail}")
+# Folders the run makes for its files, not there yet or left by an earlier run.
+set(folder_tail ": a log there would leave the run no folder to write them in, so a log needs a name of its own. Please check the file \"refused.ini\"")
+foreach(log_folder IN ITEMS "zoneSetConfFile|progData/ioResp|progData/ioResp/|ioRespDir = \"ioResp/\""
+                            "timingFile|progData/./finish|progData/finish/|finishDir = \"finish/\""
+                            "ioFailFile|logs|logs/|warningsFile = \"logs/w.txt\"")
+  string(REPLACE "|" ";" log_folder "${log_folder}")
+  list(GET log_folder 0 log)
+  list(GET log_folder 1 file)
+  list(GET log_folder 2 folder)
+  list(GET log_folder 3 of)
+  refused("Velmora.warningsFile = \"logs/w.txt\"\nVelmora.${log} = \"${file}\""
+          "---> ${log} = \"${file}\" names a folder the run makes for its files, the folder \"${folder}\" of ${of}${folder_tail}")
+endforeach()
+file(MAKE_DIRECTORY "${WORK}/earlier/ioGen")
+refused("Velmora.progDataDir = \"earlier/\"\nVelmora.nxPortMapFile = \"earlier/ioGen\""
+        "---> nxPortMapFile = \"earlier/ioGen\" names a folder the run makes for its files, the folder \"earlier/ioGen/\" of ioGenDir = \"ioGen/\"${folder_tail}")
+file(REMOVE_RECURSE "${WORK}/earlier")
 # A link made before the run to another log, not there yet.
 file(CREATE_LINK "progData/Warnings.txt" "${WORK}/t.lnk" SYMBOLIC)
 refused("Velmora.timingFile = \"t.lnk\""

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstring>
@@ -142,6 +144,54 @@ TEST(Coroutine, StacksAreRefusedWhileTheSystemHasTooLittleMemoryLeft)
     StackArena::requireMemoryForTesting(256u << 20);
     c.make([](void*) {}, nullptr, 3u << 20, "c");
     EXPECT_TRUE(c.made());
+}
+
+// The process's address space in use, from /proc/self/status.
+size_t addressSpaceInUse()
+{
+    for (const std::string& line : readLines("/proc/self/status"))
+        if (line.rfind("VmSize:", 0) == 0)
+            return std::stoul(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Stacks are priced at what their modules will touch once they run: under a
+// limit of address space some 20 mappings above what the process has, the
+// regions taken one after the other are refused while a new mapping would
+// still fit, because the modules of those regions would have no room left
+// to run; the refusal comes before the limit would refuse the mapping itself.
+TEST(Coroutine, StacksAreRefusedWhileTheirModulesWouldHaveNoRoomLeftToRun)
+{
+#ifdef VELMORA_ASAN
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit leaves";
+#endif
+    constexpr size_t kMapping = 64u << 20;
+    StackGuard::limitForTesting(200);
+    StackArena::requireMemoryForTesting(256u << 20);
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = addressSpaceInUse() + 20 * kMapping;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    const size_t regionSize = Coroutine::guardSize() + Coroutine::pageSize();
+    std::vector<StackArena::Region> regions;
+    bool refused = false;
+    while (!refused && regions.size() < 20 * kMapping / regionSize) {
+        try {
+            regions.push_back(StackArena::take(regionSize));
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+    }
+    void* mapping = mmap(nullptr, kMapping, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    setrlimit(RLIMIT_AS, &before);
+    EXPECT_TRUE(refused);
+    EXPECT_NE(mapping, MAP_FAILED) << "refused by the limit, after " << regions.size() << " regions";
+    if (mapping != MAP_FAILED)
+        munmap(mapping, kMapping);
+    for (const StackArena::Region& region : regions)
+        StackArena::giveBack(region, regionSize);
+    StackGuard::resetForTesting();
 }
 
 // An allocation that fails in a module (a setting that sizes a table beyond

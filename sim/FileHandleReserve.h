@@ -1,0 +1,17 @@
+#pragma once
+
+// A few file handles held from the start of the program and given back when
+// the process runs out of them, so that what ends the run then finds handles
+// free: the report of the file that did not open, the rows it adds to the
+// logs, the removal of the temporary files, and the sanitizer build's checks
+// of the error, which test memory through a pipe and, without one, take any
+// object for one that is gone.
+class FileHandleReserve {
+  public:
+    // Takes the handles (on /dev/null); again after a release.
+    static void hold();
+    // Gives them back; nothing when none are held.
+    static void release();
+
+    static constexpr int HANDLES = 4;
+};
