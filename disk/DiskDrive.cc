@@ -63,6 +63,9 @@ void DiskDrive::initialize()
         groupRow_ = read_array_group_row(this, device_->par("confFile").stringValue(), board->index(), group->index());
     const ArrayGroupRow& row = *groupRow_;
     secRespFlag_ = row.secResp;
+    // The loop port's finish table reads the totals, whether or not the
+    // disk's run has begun.
+    stats_.publish_on(this);
     if (row.diskModel != model_) {
         model_ = row.diskModel;
         addPar("diskModel").setStringValue(model_.c_str());
@@ -139,7 +142,6 @@ void DiskDrive::write_logsec_map()
 
 void DiskDrive::activity()
 {
-    stats_.publish_on(this);
     server_.set_busy(false);
     inAcc_ = false;
     cache_ = device_->submodule("CtrlMemCch");

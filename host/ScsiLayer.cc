@@ -64,6 +64,13 @@ double ScsiLayer::load_timing(const TaskTiming* task)
     return ::load_timing(task, cpuClock_, memClock_);
 }
 
+// The root is found before the run, so that finish() of a layer whose run
+// never began still writes its share of the run's files.
+void ScsiLayer::initialize()
+{
+    root_ = find_root(this);
+}
+
 void ScsiLayer::activity()
 {
     set_up();
@@ -76,7 +83,6 @@ void ScsiLayer::activity()
 
 void ScsiLayer::set_up()
 {
-    root_ = find_root(this);
     device_ = find_device();
     cpu_ = device_->submodule(processor_name());
     if (!cpu_)

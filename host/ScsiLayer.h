@@ -41,6 +41,7 @@ class ScsiLayer : public cSimpleModule {
     ScsiLayer(const char* name, cModule* parent, unsigned stackSize);
     ~ScsiLayer() override;
 
+    void initialize() override;
     void activity() override;
     void finish() override;
 

@@ -227,6 +227,28 @@ TEST_F(FcLoopPortTest, EachGroupAppendsItsDisksToTheFinishFile)
     EXPECT_EQ(rows[38], eq1);
 }
 
+// A time limit that falls among the starts of a large array's modules: the
+// group's loop port and disks are set up and none of them has run.
+TEST_F(FcLoopPortTest, ARunStoppedBeforeTheGroupStartsFinishesWithItsDisksTotalsAtZero)
+{
+    cModule* grp = arrayGroup(0, {{0, request(RD, 0, 1, 0, 1024, 0)}});
+    EXPECT_EQ(runStoppedBeforeFirstEvent(), RunOutcome::INTERRUPTED);
+    for (cModule* mod : {grp->submodule("FcAl"), grp->submodule("Disk", 0), grp->submodule("Disk", 1)})
+        EXPECT_FALSE(static_cast<cSimpleModule*>(mod)->started()) << mod->fullPath();
+
+    ASSERT_EQ(errorOf([] { simulation.callFinish(); }), "");
+    const auto rows = readLines("out/finish/DiskStat.Finish");
+    ASSERT_EQ(rows.size(), 20u);
+    EXPECT_EQ(rows[0], "Velmora.Dev1.Acp[0].ArrGrp[0]");
+    EXPECT_EQ(rows[2], col(" ", 17) + " | " + col("Total", 15) + col("Disk[0]", 15) + col("Disk[1]", 15));
+    const std::string zeros = " : " + col("0", 15) + col("0", 15) + col("0", 15);
+    for (int row : {4, 5, 7, 10, 11, 14, 15, 16, 17})
+        EXPECT_EQ(rows[row].substr(17), zeros) << rows[row];
+    EXPECT_EQ(rows[8], col("Ave_Que_Len", 17) + " : " + col("0.00", 15) + col("0.00", 15) + col("0.00", 15));
+    EXPECT_EQ(rows[12],
+              col("Performance(MBps)", 17) + " : " + col("-", 15) + col("0.000000", 15) + col("0.000000", 15));
+}
+
 TEST_F(FcLoopPortTest, RequestsThePortCannotCutStopTheRun)
 {
     arrayGroup(0, {{0, request(RD, 0, 0, 0, 1000, 0)}});

@@ -2,6 +2,8 @@
 // sub-I/Os of at most 64 KiB, admission, the order of the response file,
 // time-outs with abort and retry, and the statistics and root counters.
 
+#include <filesystem>
+
 #include "messages/MsgKinds.h"
 #include "tests/host/ScsiBed.h"
 
@@ -11,6 +13,24 @@ class ScsiIoEngine : public ScsiBedTest {
   protected:
     static double number(const std::string& text) { return std::stod(text); }
 };
+
+// A time limit that falls among the starts of the modules: the initiator
+// never ran, took no I/O and leaves the run's finish file empty.
+TEST_F(ScsiIoEngine, AnInitiatorStoppedBeforeItsFirstEventFinishesWithoutRows)
+{
+    ScsiBedSetup setup;
+    setup.maskRows = {"LUN_A 0 - -"};
+    setup.plan = {{0.50, "LUN_A", SCSI_READ, 1024, 100, 1}};
+    build(setup);
+    std::filesystem::create_directories("out/finish");
+    writeFile(finishFile(), "left over from another run\n");
+    EXPECT_EQ(runStoppedBeforeFirstEvent(), RunOutcome::INTERRUPTED);
+    EXPECT_FALSE(scsi().started());
+
+    ASSERT_EQ(errorOf([] { simulation.callFinish(); }), "");
+    EXPECT_TRUE(std::filesystem::exists(finishFile()));
+    EXPECT_EQ(readFile(finishFile()), "");
+}
 
 TEST_F(ScsiIoEngine, IosSplitIntoSubIosOfAtMost64KiBAndAreCountedInEveryFile)
 {

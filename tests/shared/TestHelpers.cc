@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "sim/cEventObserver.h"
+
 void writeFile(const std::string& name, const std::string& text)
 {
     std::ofstream(name) << text;
@@ -89,6 +91,25 @@ cModule* newVelmoraRoot()
     simulation.setSystemModule(root);
     root->addPar("rootFlag").setBoolValue(true);
     return root;
+}
+
+namespace {
+
+class StopBeforeFirstEvent : public cEventObserver {
+  public:
+    bool beforeEvent(const cMessage&) override { return false; }
+};
+
+} // namespace
+
+RunOutcome runStoppedBeforeFirstEvent()
+{
+    StopBeforeFirstEvent stopper;
+    simulation.setEventObserver(&stopper);
+    simulation.callInitialize();
+    const RunOutcome outcome = simulation.run();
+    simulation.setEventObserver(nullptr);
+    return outcome;
 }
 
 RunOutcome runToFinish()

@@ -17,6 +17,10 @@ std::vector<std::string> readLines(const std::string& name);
 
 // Initialises the network, runs it and, after a normal end, finishes it.
 RunOutcome runToFinish();
+// Initialises the network and stops the run before its first event, as a
+// time limit that falls among the starts of the modules does: every module
+// is set up and none has run. The caller finishes it.
+RunOutcome runStoppedBeforeFirstEvent();
 
 // The text of the error that `f` stops the run with; empty when it does not.
 std::string errorOf(const std::function<void()>& f);
