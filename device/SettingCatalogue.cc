@@ -34,7 +34,7 @@ constexpr double MAX_PERIOD_MS = 1e12;
 constexpr double MIN_PERIOD_MS = 1.2e-4;
 // Up to 2^30 s the clock's step is 2^-23 s.
 static_assert(MAX_PERIOD_MS / 1000 < 1073741824.0 && MIN_PERIOD_MS / 1000 > 1.0 / 8388608);
-constexpr double MAX_PEER_PORT = 65534;   // a port's pairs, one gate each and one more: a gate vector holds 65535
+constexpr double MAX_PEER_PORT = 65534; // a port's pairs, one gate each and one more: a gate vector holds 65535
 // The longest site cable that R_T_TOV 100 ms, the longest a port takes, holds
 // at any light_speed: its round trip at 290000 km/s and one primitive
 // sequence at 1.0625 Gbaud (120 bit times) end within it.
