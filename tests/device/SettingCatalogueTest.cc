@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -535,92 +537,158 @@ double smallest_bus_field(const Setting& s)
 enum class Edge { SMALLEST, LARGEST };
 
 // What a run at an edge does: completes every I/O of the shipped workload,
-// ends normally (at `sim-time-limit`, its work cut short), or stops with a
-// message that says why.
-enum class Outcome { COMPLETES, ENDS, STOPS };
+// ends normally (at `sim-time-limit`, its work cut short), stops with a
+// message that says why, or serves for 0.2 s, completing more than 100 I/Os.
+enum class Outcome { COMPLETES, ENDS, STOPS, SERVES };
 
-// One accepted edge of a setting, run on the shipped bed. Its value is the
-// catalogue's bound, or, for a cache-switch bus field, where the bus rule
-// sets it.
+// The value of a row whose edge the bus rule sets, found from the shipped bus.
+constexpr double BUS_RULE = -1;
+
+// One accepted edge of a setting, run on the shipped bed: `line` replaces
+// the shipped line of `section` with its first field, with the edge's value
+// for each "{}". A row of no setting holds fields its distribution does not
+// read.
 struct EdgeRun {
     SettingFile file;
     const char* section;
     const char* name;
     Edge side;
+    double value;
     Outcome outcome;
-    const char* stopsWith; // the message of a run that STOPS
-    const char* alsoIni;   // another omnetpp.ini setting for the run, "key = value"
-    bool busRule = false;
+    const char* line;
+    const char* stopsWith = nullptr; // the message of a run that STOPS
+    const char* alsoIni = nullptr;   // another omnetpp.ini line for the run
+    // What the refusal of one step beyond says where a rule of other fields
+    // refuses it in words of its own; elsewhere it names the setting.
+    const char* beyondSays = nullptr;
 };
 
+// `line` with each "{}" replaced by `value`.
+std::string filled(std::string line, const std::string& value)
+{
+    for (size_t at; (at = line.find("{}")) != std::string::npos;)
+        line.replace(at, 2, value);
+    return line;
+}
+
+// `text` with its first line past `section` (past the first line when it is
+// empty) whose first field is that of `line` replaced by `line`.
+std::string with_line(std::string text, const std::string& section, const std::string& line)
+{
+    const std::string first = line.substr(0, line.find(' ') + 1);
+    size_t at = text.find("\n" + section);
+    while (at != std::string::npos && text.compare(at + 1, first.size(), first) != 0)
+        at = text.find('\n', at + 1);
+    EXPECT_NE(at, std::string::npos) << section << " " << first;
+    return at == std::string::npos ? text : text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+}
+
 // Each accepted edge runs as its row says, and the value one step beyond it
-// is refused at set-up, naming the setting and its file.
+// is refused at set-up, naming the setting and its file. The tables that
+// MaxRdWrIo, MaxCtrlIo and CON_CURR_LUNIO size are made as I/Os open, so
+// even the largest keeps the runs under 1 GB.
 TEST_F(SettingCatalogue, AcceptedEdgesRunTheShippedBed)
 {
     using F = SettingFile;
+    using O = Outcome;
+    const Edge MIN = Edge::SMALLEST, MAX = Edge::LARGEST;
     const EdgeRun rows[] = {
-        {F::SWITCH, "[1]", "E_D_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
+        {F::SWITCH, "[1]", "E_D_TOV", MAX, 2147482647, O::COMPLETES, "11 10000 {} SwCpu"},
         // A login answered after 1 ms is sent again, and its late answer
         // finds no login waiting.
-        {F::SWITCH, "[1]", "E_D_TOV", Edge::SMALLEST, Outcome::STOPS,
+        {F::SWITCH, "[1]", "E_D_TOV", MIN, 1, O::STOPS, "11 10000 {} SwCpu",
          "ERROR: Found no requested OSB for FC_ELS_ACC!\nE_D_TOV is 1 ms, field 3 of line 9 in section [1] of the "
-         "file \"Sw1.conf\"",
-         nullptr},
-        {F::SWITCH, "[1]", "R_A_TOV", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
-        {F::SWITCH, "[1]", "R_A_TOV", Edge::SMALLEST, Outcome::COMPLETES, nullptr, nullptr},
+         "file \"Sw1.conf\""},
+        {F::SWITCH, "[1]", "R_A_TOV", MAX, 4294967295, O::COMPLETES, "11 {} 2000 SwCpu"},
+        {F::SWITCH, "[1]", "R_A_TOV", MIN, 1, O::COMPLETES, "11 {} 2000 SwCpu"},
         // Transfers that take about 1e300 s outlast the time limit.
-        {F::ARRAY, "[3]", "CswBusWidth", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
-        {F::ARRAY, "[3]", "CswBusClock", Edge::SMALLEST, Outcome::ENDS, nullptr, nullptr, true},
-        {F::INI, "", "distC1C2", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
-        {F::INI, "", "distC2C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, nullptr},
-        {F::INI, "", "distC1C3", Edge::LARGEST, Outcome::COMPLETES, nullptr, "light_speed = 290000"},
+        {F::ARRAY, "[3]", "CswBusWidth", MIN, BUS_RULE, O::ENDS, "6 512 {} 133 0.5 CmcCpu n"},
+        {F::ARRAY, "[3]", "CswBusClock", MIN, BUS_RULE, O::ENDS, "6 512 64 {} 0.5 CmcCpu n"},
+        {F::INI, "", "distC1C2", MAX, 14499, O::COMPLETES, "Velmora.distC1C2 = {}"},
+        {F::INI, "", "distC2C3", MAX, 14499, O::COMPLETES, "Velmora.distC2C3 = {}"},
+        {F::INI, "", "distC1C3", MAX, 14499, O::COMPLETES, "Velmora.distC1C3 = {}", nullptr,
+         "Velmora.light_speed = 290000"},
+        // The rows whose ranges reach what their types hold; MaxCtrlIo goes
+        // with MaxRdWrIo.
+        {F::HOST, "[1]", "MaxRdWrIo", MIN, 1, O::SERVES, "64 133 HostCpu 8 {} {}"},
+        {F::HOST, "[1]", "MaxRdWrIo", MAX, 2147483647, O::SERVES, "64 133 HostCpu 8 {} {}"},
+        {F::ARRAY, "[1]", "MaxRdWrIo", MIN, 1, O::SERVES, "1 64 133 ChipCpu 8 {} {}"},
+        {F::ARRAY, "[1]", "MaxRdWrIo", MAX, 2147483647, O::SERVES, "1 64 133 ChipCpu 8 {} {}"},
+        {F::HOST, "[3]", "IoNum", MIN, 1, O::SERVES, "DC1_ORA_DATA {} 0 OltpRead"},
+        {F::HOST, "[3]", "IoNum", MAX, 1e12, O::SERVES, "DC1_ORA_DATA {} 0 OltpRead"},
+        {F::ARRAY, "[6]", "CON_CURR_LUNIO", MIN, 1, O::SERVES,
+         "DC1_ORA_DATA 4 8 {} 64 000,010,020,030 100,110,120,130"},
+        {F::ARRAY, "[6]", "CON_CURR_LUNIO", MAX, 2147483647, O::SERVES,
+         "DC1_ORA_DATA 4 8 {} 64 000,010,020,030 100,110,120,130"},
+        // The smallest stripe is the smallest block.
+        {F::ARRAY, "[6]", "STRIPE_DEPTH", MIN, 4, O::SERVES, "DC1_MAIL 4 4 64 {} 002,012,022,032 102,112,122,132",
+         nullptr, nullptr, "STRIPT_DEPTH must be a multiple of BLK_SIZE"},
+        {F::ARRAY, "[6]", "STRIPE_DEPTH", MAX, 4194300, O::SERVES,
+         "DC1_MAIL 4 4 64 {} 002,012,022,032 102,112,122,132"},
+        {F::INI, "", "s_fact_km", MIN, 1, O::SERVES, "Velmora.s_fact_km = {}"},
+        {F::INI, "", "s_fact_km", MAX, 9223372036854774784.0, O::SERVES, "Velmora.s_fact_km = {}"},
+        // Fields that a row's distribution does not take are not read,
+        // whatever they hold.
+        {F::HOST, "[3.1.3]", nullptr, MIN, 0, O::SERVES, "Oltp4ms exponential 3 1e20 -5 x 1e30 -1 4 1e20 junk"},
+        {F::HOST, "[3.1.1]", nullptr, MIN, 0, O::SERVES, "Db8K const_size 0 8 1e99 -7"},
     };
     const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
     for (const EdgeRun& row : rows) {
-        const Setting& s = setting(row.file, row.section, row.name);
-        const std::string name = shipped_file(row.file);
-        const std::string shipped = row.file == F::INI ? shippedIni : readFile(name);
-        const double value = row.busRule ? smallest_bus_field(s) : row.side == Edge::SMALLEST ? s.min : s.max;
-        const double beyond = is_integral(s) ? value + (row.side == Edge::SMALLEST ? -1 : 1)
-                                             : std::nextafter(value, row.side == Edge::SMALLEST ? -INFINITY : INFINITY);
         std::string ini = shippedIni;
-        if (row.alsoIni) {
-            const std::string also = row.alsoIni;
-            ini = with_key(ini, "Velmora." + also.substr(0, also.find(" = ")), also.substr(also.find(" = ") + 3));
-        }
+        if (row.outcome == O::SERVES)
+            ini = with_line(ini, "", "sim-time-limit = 0.2s");
+        if (row.alsoIni)
+            ini = with_line(ini, "", row.alsoIni);
         writeFile("omnetpp.ini", ini);
-        SCOPED_TRACE(std::string(row.section) + " " + row.name + " = " + number_text(value));
+        const std::string name = shipped_file(row.file);
+        const std::string shipped = readFile(name);
+        const Setting* s = row.name ? &setting(row.file, row.section, row.name) : nullptr;
+        const double value = row.value == BUS_RULE ? smallest_bus_field(*s) : row.value;
+        SCOPED_TRACE(name + ": " + filled(row.line, number_text(value)));
 #ifdef VELMORA_ASAN
-        // The sanitizers take the runs that stop; the long runs are the plain build's.
-        const bool runs = row.outcome == Outcome::STOPS;
+        // The sanitizers take the runs that stop or serve a while; the long
+        // runs are the plain build's.
+        const bool runs = row.outcome == O::STOPS || row.outcome == O::SERVES;
 #else
         const bool runs = true;
 #endif
         if (runs) {
-            writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(value)));
+            writeFile(name, with_line(shipped, row.section, filled(row.line, number_text(value))));
             const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
             const std::string console = run.out + run.err;
-            if (row.outcome == Outcome::STOPS) {
+            if (row.outcome == O::STOPS) {
                 EXPECT_EQ(run.rc, 1) << console;
                 EXPECT_TRUE(mentions(console, row.stopsWith)) << console;
             } else {
                 EXPECT_EQ(run.rc, 0) << run.err;
                 long requested = -1, completed = -2;
                 const size_t at = console.rfind("** ");
-                ASSERT_NE(at, std::string::npos) << console;
-                std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
-                EXPECT_GT(requested, 0) << console.substr(at);
-                if (row.outcome == Outcome::COMPLETES) {
-                    EXPECT_EQ(requested, completed) << console.substr(at);
+                if (at != std::string::npos)
+                    std::sscanf(console.c_str() + at, "** %ld I/Os requested, %ld completed", &requested, &completed);
+                EXPECT_GT(requested, 0) << console;
+                if (row.outcome == O::COMPLETES) {
+                    EXPECT_EQ(requested, completed) << console;
+                } else if (row.outcome == O::SERVES) {
+                    EXPECT_GT(completed, 100) << console;
                 }
             }
         }
-        writeFile(name, edited(s, row.file == F::INI ? ini : shipped, number_text(beyond)));
-        const CmdenvOutcome refused = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
-        EXPECT_EQ(refused.rc, 1) << "beyond: " << number_text(beyond);
-        EXPECT_TRUE(mentions(refused.err, name.c_str()) && mentions(refused.err, s.name)) << refused.err;
+        if (s) {
+            double beyond = std::nextafter(value, row.side == MIN ? -INFINITY : INFINITY);
+            if (is_integral(*s))
+                beyond = row.side == MIN ? std::floor(beyond) : std::ceil(beyond);
+            writeFile(name, with_line(shipped, row.section, filled(row.line, number_text(beyond))));
+            const CmdenvOutcome refused = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+            EXPECT_EQ(refused.rc, 1) << "beyond: " << number_text(beyond);
+            EXPECT_TRUE(mentions(refused.err, name.c_str()) &&
+                        mentions(refused.err, row.beyondSays ? row.beyondSays : s->name))
+                << refused.err;
+        }
         writeFile(name, shipped);
     }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak KB";
     writeFile("omnetpp.ini", with_general(shippedIni));
 }
 

@@ -3,9 +3,7 @@
 // of its set-up: what the run says and how it exits.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -122,52 +120,6 @@ TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBefore
                   std::string::npos)
             << r.err;
     }
-}
-
-// The rows whose ranges reach what their types hold, each run at its
-// smallest and largest accepted value on the shipped bed for a short while;
-// the tables they size are made as I/Os open, so even the largest keeps the
-// run small. Fields that a row's distribution does not take are not read,
-// whatever they hold.
-TEST_F(ShippedBedNumbers, WidenedRowsRunAtTheirAcceptedEdges)
-{
-    const struct {
-        const char* file;
-        const char* start; // of the shipped line
-        const char* line;  // that replaces it
-    } cases[] = {
-        {"Host1.conf", "64           133", "64 133 HostCpu 8 1 1"},
-        {"Host1.conf", "64           133", "64 133 HostCpu 8 2147483647 2147483647"},
-        {"Dev1.conf", "1        64           133", "1 64 133 ChipCpu 8 1 1"},
-        {"Dev1.conf", "1        64           133", "1 64 133 ChipCpu 8 2147483647 2147483647"},
-        {"Host1.conf", "DC1_ORA_DATA    500", "DC1_ORA_DATA 1 0 OltpRead"},
-        {"Host1.conf", "DC1_ORA_DATA    500", "DC1_ORA_DATA 1000000000000 0 OltpRead"},
-        {"Dev1.conf", "DC1_ORA_DATA    4", "DC1_ORA_DATA 4 8 1 64 000,010,020,030 100,110,120,130"},
-        {"Dev1.conf", "DC1_ORA_DATA    4", "DC1_ORA_DATA 4 8 2147483647 64 000,010,020,030 100,110,120,130"},
-        {"Dev1.conf", "DC1_MAIL        4", "DC1_MAIL 4 4 64 4 002,012,022,032 102,112,122,132"},
-        {"Dev1.conf", "DC1_MAIL        4", "DC1_MAIL 4 4 64 4194300 002,012,022,032 102,112,122,132"},
-        {"omnetpp.ini", "Velmora.s_fact_km", "Velmora.s_fact_km = 1"},
-        {"omnetpp.ini", "Velmora.s_fact_km", "Velmora.s_fact_km = 9223372036854774784"},
-        {"Host1.conf", "Oltp4ms", "Oltp4ms exponential 3 1e20 -5 x 1e30 -1 4 1e20 junk"},
-        {"Host1.conf", "Db8K", "Db8K const_size 0 8 1e99 -7"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + ": " + c.line);
-        const std::string shipped = readFile(c.file);
-        edit(c.file, c.start, c.line);
-        edit("omnetpp.ini", "sim-time-limit", "sim-time-limit = 0.2s");
-        const CmdenvOutcome r = run();
-        EXPECT_EQ(r.rc, 0) << r.err;
-        long requested = 0, completed = 0;
-        const size_t closing = r.err.rfind("** ");
-        if (closing != std::string::npos)
-            std::sscanf(r.err.c_str() + closing, "** %ld I/Os requested, %ld completed", &requested, &completed);
-        EXPECT_GT(completed, 100) << r.err;
-        writeFile(c.file, shipped);
-    }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "peak KB";
 }
 
 // A preferred target port is a path whose vector steps give an index an int
