@@ -225,7 +225,8 @@ TEST_F(CablingPicture, CablesLeaveRoomForTheNamesBelowTheIcons)
     CompoundPicture named = draw_compound(*site, names);
     EXPECT_FALSE(from(named, key(a->gate("out", 0))).bends.empty()) << "the blocker's name is in the way";
     b->setDisplayString("p=50,250");
-    const DrawnConnection& down = from(draw_compound(*site, names), key(a->gate("out", 0)));
+    const CompoundPicture below = draw_compound(*site, names);
+    const DrawnConnection& down = from(below, key(a->gate("out", 0)));
     EXPECT_DOUBLE_EQ(down.y1, 143) << "starts below A's name";
 }
 
