@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/AddressSanitizer.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
 #include "tests/shared/TestHelpers.h"
@@ -406,6 +407,9 @@ double written(const std::vector<std::pair<const char*, const char*>>& kinds)
 // scaled to the short one: within a factor of two.
 TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
 {
+#ifdef VELMORA_ASAN
+    GTEST_SKIP() << "the whole shipped run takes minutes under the sanitizers; the estimate is the plain build's";
+#endif
     // A period as the shipped bed sets it, and as the case shortens it.
     struct Period {
         const char* file;

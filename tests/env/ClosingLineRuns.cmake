@@ -19,6 +19,8 @@
 #    Host10's sizes of 2048 KB, cut to 1 MiB: each is named with its counts.
 # 5. sim-time-limit = 50ms, before any LUN is found: every stream is named,
 #    with the limit as the cause.
+# With SANITIZED set, each run many times slower, case 4, which runs to the
+# shipped limit, is left out.
 
 set(failures "")
 function(fail what)
@@ -232,6 +234,7 @@ expect_above(${open} 0 "I/Os are open at the limit")
 count_tables(tables)
 check_cut_streams("${err}" "1.2 s, at its sim-time-limit" ${tables})
 
+if(NOT SANITIZED)
 # 4. Streams that the limit and their own rules stop.
 copy_bed()
 edit_copy(Host1.conf "\n(Oltp4ms +exponential +[0-9]+( +-)+ +)4 " "\n\\11000 " "Host1.conf has a gap to lengthen")
@@ -253,6 +256,8 @@ foreach(w "IO Generation Table Gen[0] of host Velmora.DataCtr1.Host5 names LUN \
     fail("the run's end warns, on stderr and in Warnings.txt: ${w}")
   endif()
 endforeach()
+
+endif()
 
 # 5. A limit before any LUN is found.
 copy_bed()

@@ -4,7 +4,9 @@
 # begin with "<!> " (all of them, in order) and a WARNING row in
 # progData/Warnings.txt for every warning. The shipped bed, with the
 # default and with one concurrent sequence per exchange pool, says only that
-# the first writes came before the copy was announced.
+# the first writes came before the copy was announced. With SANITIZED set,
+# each run many times slower, only the row of target ports and the board of
+# targets are run.
 
 set(failures "")
 file(REMOVE_RECURSE "${WORK}")
@@ -80,6 +82,7 @@ set(logLun "${dev1}.CtrlMemCch.LunCtrl[2]")
 set(announcedLate " of its host writes came before its remote copy was announced and were never copied to it")
 set(never " of its host writes were never copied: no path announced its remote copy, which the LUN mask of Chip[1]")
 
+if(NOT SANITIZED)
 bed_copy(shipped)
 expect(shipped 0 "${data}|LUN_WWN [DC1_ORA_DATA] : 1${announcedLate}" "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
 
@@ -90,6 +93,8 @@ bed_copy(one_sequence ${oneSequence})
 expect(one_sequence 0 "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}"
        "Velmora.DataCtr2.Dev2.CtrlMemCch.LunCtrl[2]|LUN_WWN [DC2_SAP_LOG] : 1${announcedLate}")
 
+endif()
+
 # A mirror row whose mask gives the board's target ports.
 bed_copy(target_port_mask Dev1.conf "1        DC1_ORA_DATA    2,3       NxPort[2]"
          "1        DC1_ORA_DATA    0,1       NxPort[0]")
@@ -98,6 +103,7 @@ expect(target_port_mask 0
        "${data}|LUN_WWN [DC1_ORA_DATA] : 305${never} (line 41) names (section [2.1] of the file \"Dev1.conf\")"
        "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
 
+if(NOT SANITIZED)
 # The array with the remote copies out of the mirroring zone.
 bed_copy(copies_unzoned ZoneSet.txt
          "DataCtr3.Dev3.Chip[0].NxPort[0]\nDataCtr3.Dev3.Chip[0].NxPort[1]\nDataCtr3.Dev3.Chip[0].NxPort[2]\n" "")
@@ -108,12 +114,15 @@ expect(copies_unzoned 0
        "${data}|LUN_WWN [DC1_ORA_DATA] : 299${never} (line 41) names (section [2.1] of the file \"Dev1.conf\")"
        "${logLun}|LUN_WWN [DC1_ORA_LOG] : 270${never} (line 42) names (section [2.1] of the file \"Dev1.conf\")")
 
+endif()
+
 # A mirror row for a board whose ports are all targets.
 bed_copy(board_of_targets Dev3.conf "(none: the board has no initiator port)"
          "\n0        DC1_ORA_DATA    0         -             -")
 expect(board_of_targets 1
        "Velmora.DataCtr3.Dev3.Chip[0].Scsi|---> \"DC1_ORA_DATA\" : board Velmora.DataCtr3.Dev3.Chip[0] has no initiator port, so no row of section [2.1] can give it a LUN (ChipIdx 0, line 36): its remote-mirror initiator never has a path. Please check the FCP field of its ports in section [2] and section [2.1] of the file \"Dev3.conf\"")
 
+if(NOT SANITIZED)
 # A host's preferred target: a port of its array without a cable.
 bed_copy(uncabled_preferred_target Host1.conf "NxPort[0]     DataCtr1.Dev1.Chip[0].NxPort[0]"
          "NxPort[0]     DataCtr1.Dev1.Chip[0].NxPort[2]")
@@ -130,6 +139,8 @@ set(arrays "Velmora.DataCtr1.Dev1 through Velmora.DataCtr1.Dev1.Chip[0].NxPort[0
 expect(two_arrays 0 "${host5}.Scsi|Two arrays offer LUN \"DC1_ORA_DATA\" to host ${host5}: ${arrays}"
        "${host5}.Scsi|Two arrays offer LUN \"DC1_ORA_LOG\" to host ${host5}: ${arrays}"
        "${logLun}|LUN_WWN [DC1_ORA_LOG] : 1${announcedLate}")
+
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 if(failures)
