@@ -2,14 +2,51 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include "sim/Sim.h"
 
 namespace {
 
+// A repeat that comes sooner after the first signal than this is the same
+// request: timeout(1) signals the program and then its process group, the
+// program again among it, within microseconds.
+constexpr double SAME_REQUEST_SECONDS = 1.0;
+
+// Whether a signal has asked the run to stop, and when (the monotonic
+// clock). Only the handler reads them once set; the two signals block each
+// other, so it never runs twice at once.
+volatile std::sig_atomic_t requested = 0;
+timespec requestedAt{};
+
+double seconds_between(const timespec& from, const timespec& to)
+{
+    return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) * 1e-9;
+}
+
+// Ends the program as the signal would without a handler. The signal is
+// blocked while its handler runs, so it strikes as the handler returns.
+void end_at_once(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    std::raise(signal);
+}
+
 void stop_at_next_event(int signal)
 {
-    cSimulation::interrupt(signal);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!requested) {
+        requested = 1;
+        requestedAt = now;
+        cSimulation::interrupt(signal);
+        return;
+    }
+    if (seconds_between(requestedAt, now) >= SAME_REQUEST_SECONDS)
+        end_at_once(signal);
 }
 
 void catch_signal(int signal)
@@ -17,10 +54,13 @@ void catch_signal(int signal)
     struct sigaction action = {};
     action.sa_handler = stop_at_next_event;
     sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
     // Without SA_RESTART: a call that waits (an opening that waits for a
     // reader, say) ends with EINTR, so that the set-up fails there and ends
-    // as interrupted, instead of waiting on for a second signal.
-    action.sa_flags = SA_RESETHAND;
+    // as interrupted, instead of waiting on for a second signal. The handler
+    // stays: a repeat of the signal must not end the program by default.
+    action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
 }
 
@@ -28,6 +68,7 @@ void catch_signal(int signal)
 
 void catch_interrupt_signals()
 {
+    requested = 0;
     catch_signal(SIGINT);
     catch_signal(SIGTERM);
 }

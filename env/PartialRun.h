@@ -7,8 +7,9 @@
 
 // SIGINT and SIGTERM stop the run at the next event boundary. A call they
 // find waiting is not taken up again: during the set-up it fails, and the
-// set-up ends as interrupted. A second one ends the program at once, as it
-// would without this.
+// set-up ends as interrupted. A repeat within a second of the first is the
+// same request (timeout(1) signals the program and then its process group);
+// one that comes later ends the program at once, as it would without this.
 void catch_interrupt_signals();
 
 // Ends a run that stopped part-way: prints "Interrupted at t=... s after N

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "env/PartialRun.h"
 #include "sim/Sim.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
@@ -370,6 +371,34 @@ TEST_F(Cmdenv, AnInterruptWhileTheSetUpWaitsToOpenAFileEndsTheRunBeforeItsFirstE
     EXPECT_EQ(o.out.find("the run went on"), std::string::npos) << o.out;
     EXPECT_EQ(finishCalls, 0);
     EXPECT_EQ(abandonCalls, 1) << "the run's temporary files are removed";
+}
+
+// timeout(1) signals the program and then its process group, the program
+// again among it: a repeat within a second is the same request. A person's
+// second Ctrl-C, a second or more after the first, ends the program at once.
+TEST(InterruptSignals, ARepeatWithinASecondIsTheSameRequestALaterOneEndsTheProgram)
+{
+    using namespace std::chrono_literals;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                catch_interrupt_signals();
+                std::raise(signal);
+                std::raise(signal);
+                std::_Exit(cSimulation::interruptSignal() == signal ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(
+            {
+                catch_interrupt_signals();
+                std::raise(signal);
+                std::this_thread::sleep_for(1100ms);
+                std::raise(signal);
+                std::_Exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+    }
 }
 
 TEST_F(Cmdenv, HelpListsEverythingTheBuildContains)

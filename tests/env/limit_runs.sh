@@ -59,5 +59,23 @@ rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_rows
 rc=$?
 echo "ulimit -Sn 300 under ulimit -Hn 4096: exit code $rc"
 [ "$rc" -eq 0 ] || { echo "FAILED: ulimit -Sn 300"; cat "$work/err.txt"; failed=1; }
+# Runs stopped part-way by timeout(1), which signals the program and then
+# its process group, the program again among it: each stop prints its line
+# and leaves no temporary file, though the signal comes twice.
+rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/
+for signal in TERM INT; do
+    for run in 1 2 3 4 5 6 7 8 9 10; do
+        rm -rf "$work/progData"
+        (cd "$work" && exec timeout -s $signal 0.5 "$program" --quiet > out.txt 2> err.txt)
+        message=$(tail -n 1 "$work/err.txt")
+        left=$(find "$work/progData" -name '*.tmp' 2>/dev/null | wc -l)
+        if ! printf '%s\n' "$message" | grep -Eq "^Interrupted at t=[0-9.]+ s after [0-9]+ events$" ||
+            [ "$left" -ne 0 ]; then
+            echo "FAILED: timeout -s $signal, run $run: $left temporary files left: $message"
+            failed=1
+        fi
+    done
+    echo "timeout -s $signal: 10 runs stopped"
+done
 rm -rf "$work"
 exit $failed
