@@ -214,7 +214,11 @@ void ScsiLayer::write_scsi_finish()
                                        rdStat_.open + wrStat_.open + rdStat_.wait + wrStat_.wait});
     const std::string path = output_path(root_, "finishDir", FinishFile::SCSI_INITIATOR, ".Finish");
     OutputStream out = open_shared_output(this, path, root_->par("scsiIniFinishFileNew"), nullptr);
-    if (nextIoIdx_ == 0) {
+    // An I/O counts from its arrival, as waiting until it is given its I/O
+    // index: an initiator whose first I/O still waits (a run cut short just
+    // after its stream began) writes its block too, so that the blocks add
+    // up to the I/Os the streams issued.
+    if (rdStat_.req + wrStat_.req == 0) {
         out.finish();
         return;
     }

@@ -19,6 +19,8 @@
 #    Host10's sizes of 2048 KB, cut to 1 MiB: each is named with its counts.
 # 5. sim-time-limit = 50ms, before any LUN is found: every stream is named,
 #    with the limit as the cause.
+# 6. sim-time-limit = 109.2146ms, as Host1's first I/O waits for its I/O
+#    index: the initiators' blocks count every I/O the streams issued.
 # With SANITIZED set, each run many times slower, case 4, which runs to the
 # shipped limit, is left out.
 
@@ -270,6 +272,26 @@ list(LENGTH unfound n)
 count_tables(tables)
 if(NOT n EQUAL tables OR tables EQUAL 0)
   fail("each of the ${tables} streams is named as unannounced at the limit (${n})")
+endif()
+
+# 6. A limit just after Host1's first I/O came to its initiator, which has
+# not yet given it its I/O index: it counts it as waiting, in its block too.
+copy_bed()
+edit_copy(omnetpp.ini "\nsim-time-limit = 120s" "\nsim-time-limit = 109.2146ms" "omnetpp.ini has a time limit to shorten")
+run_bed()
+closing_line("${err}" line)
+check_totals("${line}" "the time limit")
+finish_sum("IO Reqs" requested)
+set(issued 0)
+file(GLOB workloads "${WORK}/progData/ioGen/*.IoWrkLoad")
+foreach(workload IN LISTS workloads)
+  file(STRINGS "${workload}" rows REGEX "^ *[0-9]")
+  list(LENGTH rows n)
+  math(EXPR issued "${issued} + ${n}")
+endforeach()
+file(STRINGS "${WORK}/progData/finish/ScsiInitiator.Finish" host1 REGEX "^Velmora.DataCtr1.Host1.Scsi$")
+if(NOT requested EQUAL issued OR issued EQUAL 0 OR NOT host1)
+  fail("the initiators' blocks count the ${issued} I/Os the streams issued, Host1's among them (${requested})")
 endif()
 
 file(REMOVE_RECURSE "${WORK}")
