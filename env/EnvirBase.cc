@@ -105,9 +105,13 @@ int EnvirBase::main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         std::cout.flush();
         std::cerr << "<!> Error: Not enough memory for the run\n";
+        errorShown_ = true;
         rc = 1;
     }
-    // Messages alive after a set-up that stopped are not a run's leaks.
+    // Messages alive after a set-up that stopped are not a run's leaks, nor
+    // are those after an error: it ends a module in the middle of its work,
+    // and the messages in its hands (the one it was handling, say) go with
+    // its coroutine's stack, owned by nobody.
     const bool ran = simulation.hasRun();
     try {
         simulation.deleteNetwork();
@@ -116,7 +120,7 @@ int EnvirBase::main(int argc, char** argv)
         rc = 1;
     }
     simulation.setSetUpProgressHook(nullptr);
-    if (ran)
+    if (ran && !errorShown_)
         reportLeaks();
     return rc;
 }
@@ -261,6 +265,7 @@ int EnvirBase::setupFailed(const cRuntimeError& e)
 
 void EnvirBase::printError(const cRuntimeError& e) const
 {
+    errorShown_ = true;
     std::cout.flush();
     if (!e.modulePath().empty())
         std::cerr << "<!> Error in module " << e.modulePath() << ": " << e.what() << "\n";

@@ -40,6 +40,8 @@ class EnvirBase {
     virtual bool knowsSection(const std::string& section) const;
     virtual bool knowsSetting(const std::string& section, const std::string& key) const;
 
+    // Prints an error that ends the run; the run then reports no leaked
+    // messages.
     void printError(const cRuntimeError& e) const;
     // Every registered network, module type, class and enumeration.
     static void printRegistrations(std::ostream& out);
@@ -71,4 +73,5 @@ class EnvirBase {
     void reportLeaks() const;
 
     long liveAtStart_ = 0;
+    mutable bool errorShown_ = false;
 };

@@ -41,11 +41,12 @@ class Talker : public cSimpleModule {
     {
         wait(par("delay").doubleValue());
         EV << "talker says hello at " << simTime() << "\n";
-        if (par("fail").boolValue())
-            error("---> fail must be false. Please check the file \"omnetpp.ini\"");
-        // Left alive on purpose; kept reachable so that leak checkers stay quiet.
+        // Left alive on purpose, and in its hands when it fails; kept
+        // reachable so that leak checkers stay quiet.
         static auto* leaked = new std::vector<cMessage*>;
         leaked->push_back(new cMessage("leaked"));
+        if (par("fail").boolValue())
+            error("---> fail must be false. Please check the file \"omnetpp.ini\"");
     }
     void finish() override { ++finishCalls; }
 };
@@ -251,7 +252,7 @@ TEST_F(Cmdenv, EachEventIsHeadedByABannerOutsideExpressModeOnly)
     EXPECT_EQ(simulation.eventObserver(), nullptr);
 }
 
-TEST_F(Cmdenv, ModuleErrorExitsNonZeroWithItsMessageAndSkipsFinish)
+TEST_F(Cmdenv, ModuleErrorExitsNonZeroWithItsMessageSkipsFinishAndReportsNoLeakedMessages)
 {
     CmdenvOutcome o = runCmdenv("[General]\nnetwork = TalkNet\n[Parameters]\n**.delay = 1\n**.fail = true\n");
     EXPECT_NE(o.rc, 0);
@@ -260,6 +261,8 @@ TEST_F(Cmdenv, ModuleErrorExitsNonZeroWithItsMessageAndSkipsFinish)
                          "\"omnetpp.ini\""),
               std::string::npos)
         << o.err;
+    // The message in its hands when it failed is no leak of the run.
+    EXPECT_EQ(o.err.find("still alive"), std::string::npos) << o.err;
 }
 
 TEST_F(Cmdenv, MissingParameterEndsTheSetUpNamingItsPath)
