@@ -135,6 +135,15 @@ void FspfProtocol::flood_local_lsr(int skipPort)
             update_an_lsr(*local, j);
 }
 
+bool FspfProtocol::neighbour_known(int port) const
+{
+    const LinkStateRecord* local = routes_.record(domainId_);
+    if (local && local->lds[static_cast<size_t>(port)].valid)
+        return true;
+    const Adjacency& a = adjacency(port);
+    return ports_.e_port(port) && a.twoWay && a.neighbourDomain != UNKNOWN_DOMAIN;
+}
+
 int FspfProtocol::get_dest_dom(int port) const
 {
     const LinkStateRecord* local = routes_.record(domainId_);

@@ -71,6 +71,10 @@ class FspfProtocol {
     // record, or, between the neighbour's adjacency and ours, the one its
     // Hello named.
     int get_dest_dom(int port) const;
+    // True when get_dest_dom can name the port's neighbour: false on a link
+    // that went down, also once it is up again until the neighbour's Hello
+    // has named it.
+    bool neighbour_known(int port) const;
 
   private:
     Adjacency& link(int port) { return links_[static_cast<size_t>(port)]; }

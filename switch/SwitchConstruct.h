@@ -110,6 +110,7 @@ class SwitchConstruct : public cSimpleModule {
     void reject_request(cMessage* msg, int srcPort);
     void mark_hop(FcFrameHead* head) const;
     void close_frames_of(int port);
+    void drop_frame(int entry);
     void send_abort_rest(int entry);
     void send_new_ack(const FrmFwdTable& e);
     void send_new_com(int srcPort, std::uint32_t frmGid);

@@ -316,6 +316,10 @@ void SwitchConstruct::close_frames_of(int port)
         FrmFwdTable& e = fwdTable_[i];
         if (e.free)
             continue;
+        if (e.destPort == port && !e.tailDone && !ports_.up(e.srcPort)) {
+            drop_frame(i);
+            continue;
+        }
         if (e.destPort == port && !e.headDone) {
             warnings(LogKind::WARNING, "destPort down but FwdTbl open. ACK_FRM_FWD will be issued from SwCtrl");
             send_new_ack(e);
@@ -328,8 +332,21 @@ void SwitchConstruct::close_frames_of(int port)
             fwdTable_.reset(i);
         }
         if (!e.free && e.srcPort == port && e.headDone) {
+            if (!ports_.up(e.destPort)) {
+                drop_frame(i);
+                continue;
+            }
             warnings(LogKind::WARNING, "SrcPort FwdTbl open and ACK already received ... issuing EOFa");
             send_abort_rest(i);
         }
     }
+}
+
+// A frame both of whose ports are down has no one left to send its payload
+// and tail or to complete it: its entry is freed, so that the next frame
+// between the two ports finds the pair free.
+void SwitchConstruct::drop_frame(int i)
+{
+    warnings(LogKind::WARNING, "srcPort and destPort down, FwdTbl open ... frame dropped and FwdTbl freed!");
+    fwdTable_.reset(i);
 }

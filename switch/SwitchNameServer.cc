@@ -152,20 +152,40 @@ void SwitchNameServer::proc_sw_rscn(SwIlsPacket* packet, int port)
         if (nsDb_.drop_first_registered(portId))
             flood_rscn(port, portId, false);
     } else if (NsDbEntry* entry = nsDb_.find(portId)) {
-        if (entry->fcpFeature == NameServerDatabase::UNIDENTIFIED)
+        if (entry->fcpFeature == NameServerDatabase::UNIDENTIFIED && neighbour_still_known("GOT_SW_RSCN", port))
             ask_features(portId, port);
         EV << "Not a new NS entry. Don't care.\n";
-    } else {
+    } else if (neighbour_still_known("GOT_SW_RSCN", port)) {
         add_n_port(portId);
         ask_features(portId, port);
     }
     discard_message(packet);
 }
 
+// Work that waited in the processor queue while its inter-switch link went
+// down finds no neighbour to ask once it runs, even when the link is up
+// again but its Hello exchange has not yet named the neighbour: it is
+// dropped. A neighbour that comes back sends its news again, and a domain
+// reached again makes the switch ask for the port lists anew.
+bool SwitchNameServer::neighbour_still_known(const char* work, int port) const
+{
+    if (fspf_.neighbour_known(port))
+        return true;
+    const std::string text = std::string(work) + " from SwPort[" + std::to_string(port) +
+                             "] came before its ISL went down, no neighbour known now, dropped!";
+    warnings(owner_, LogKind::WARNING, text.c_str(), OpenFailText::QUOTED);
+    return false;
+}
+
 void SwitchNameServer::recv_pid_list(FcGsPacket* packet, int port)
 {
     const std::string path = take_file_name_string(packet->getGidFtFileNamePtr());
     packet->setGidFtFileNamePtr(0);
+    if (!neighbour_still_known("RECV_PID_LIST", port)) {
+        remove_temp_file(root_, path);
+        discard_message(packet);
+        return;
+    }
     std::ifstream in = open_input_file(owner_, path, "---> recv_pid_list : couldn't open file \"%s\"");
     for (int k = 0; k < packet->getEntryNum(); ++k) {
         unsigned long id = 0;
