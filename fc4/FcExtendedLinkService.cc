@@ -189,6 +189,13 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request NxPort Login!");
     const unsigned long own = static_cast<unsigned long>(port_long("addressId"));
+    if (own == 0) {
+        // FC-2 took the address when the link went down; the port-down
+        // notice waits behind this request and clears the login round, which
+        // starts again once the port is back.
+        warnings(LogKind::WARNING, "REQ_PLOGI came after the link went down and took the Address_ID, dropped!");
+        return;
+    }
     if (!is_nport_id(own))
         error("ERROR: No valid Address_ID has been assigned. Couldn't request NxPort Login!");
     if (!req->hasPar("tarAddrId"))
@@ -469,6 +476,14 @@ void FcExtendedLinkService::proc_plogi_acc(FcElsPacket* packet, FcSeqPayload* se
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not process PLOGI ACC!");
     const auto own = static_cast<unsigned long>(port_long("addressId"));
+    if (own == 0) {
+        // The accept waited for the processor while the link went down: the
+        // exchange is over, but no pair is asked of a port without address.
+        warnings(LogKind::WARNING, "PLOGI_ACC came after the link went down and took the Address_ID, dropped!");
+        sb->finish();
+        free_a_cciu();
+        return;
+    }
     if (!is_nport_id(own))
         error("ERROR: Impossible! No valid Address_ID has been assigned. Couldn't process PLOGI_ACC!");
     if (seq->getDId() != own)

@@ -1,5 +1,8 @@
 #include "fc4/FcGenericServices.h"
 
+#include <algorithm>
+#include <string>
+
 #include "device/FileNameString.h"
 #include "fc4/ExchangeKeys.h"
 #include "fc4/FcCodes.h"
@@ -71,6 +74,7 @@ void FcGenericServices::handle(cMessage* msg)
         free_block_of(msg);
         break;
     case INIT_FCGS:
+        forget_open_requests();
         reset_service();
         delete msg;
         break;
@@ -246,12 +250,28 @@ void FcGenericServices::proc_gff_id(FcGsPacket* packet, FcSeqPayload* seq)
     delete seq;
 }
 
+void FcGenericServices::forget_open_requests()
+{
+    for (const FcGsSb& sb : pools_.rsbs())
+        if (!sb.sbFree && (sb.cmdCode == CT_GID_FT || sb.cmdCode == CT_GFF_ID))
+            forgotten_.push_back(sb.fc4MemAddr);
+}
+
 FcGsSb* FcGenericServices::answered_block(cMessage* answer, const char* missingText)
 {
-    FcGsSb* sb = find_an_sb(static_cast<unsigned long>(answer->par("fc4MemAddr").longValue()));
-    if (!sb)
+    const auto key = static_cast<std::uint32_t>(answer->par("fc4MemAddr").longValue());
+    if (FcGsSb* sb = find_an_sb(key))
+        return sb;
+    const auto it = std::find(forgotten_.begin(), forgotten_.end(), key);
+    if (it == forgotten_.end())
         error("%s", missingText);
-    return sb;
+    // The switch's name server worked on the request while the port went
+    // down and came back; the requester forgot it with the same drop.
+    forgotten_.erase(it);
+    warnings(LogKind::WARNING,
+             (std::string(answer->name()) + " answers a request forgotten when the link went down, dropped!").c_str());
+    delete answer;
+    return nullptr;
 }
 
 void FcGenericServices::acc_gid_ft(cMessage* answer)
@@ -260,6 +280,8 @@ void FcGenericServices::acc_gid_ft(cMessage* answer)
     if (role_ != ROLE_SWITCH_PORT)
         error("ERROR: N_Port can not ACC GID_FT request!");
     FcGsSb* sb = answered_block(answer, "ERROR: Found no requested fc4MemAddr for GID_FT request!");
+    if (!sb)
+        return;
     const int entryNum = static_cast<int>(answer->par("entryNum").longValue());
     FcGsPacket* accept = new_packet("FC_GS_GIDFT_ACC", CT_ACCEPT, 16 + 4 * static_cast<unsigned long>(entryNum));
     accept->setGsType(sb->gsType);
@@ -280,6 +302,8 @@ void FcGenericServices::acc_gff_id(cMessage* answer)
     if (role_ != ROLE_SWITCH_PORT)
         error("ERROR: N_Port can not ACC/RJT GFF_ID request!");
     FcGsSb* sb = answered_block(answer, "ERROR: Found no requested fc4MemAddr for GFF_ID request!");
+    if (!sb)
+        return;
     const bool accepted = answer->kind() == ACC_GFF_ID;
     FcGsPacket* reply = new_packet("FC_GS_GFFID_ACC", accepted ? CT_ACCEPT : CT_REJECT, accepted ? 296 : 40);
     reply->setGsType(sb->gsType);
