@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Runs PROGRAM on copies of the test bed SOURCE in WORK (removed afterwards)
 # inside memory control groups, and checks that the machine's memory never
 # kills a run unannounced. Skipped (77) where no memory group can be made
@@ -7,15 +7,18 @@
 #   some 262,000 pair modules, which touch about 3.4 GB once the run goes.
 #   The set-up must see that they would not fit and stop with exit code 1
 #   and its message naming the group's limit.
-# - In a group of 128 MB the shipped bed (some 65 MB at its peak) runs to
-#   its end: the room that the set-up keeps free of the system's memory is
-#   not taken from a group's.
+# - In a group of the size the README gives (128 MB) the shipped bed (some
+#   65 MB at its peak) runs to its end: the room that the set-up keeps free
+#   of the system's memory is not taken from a group's.
 # - In a group of 512 MB, I/Os that stay open until the group's memory runs
 #   short end the run as a limit ends it, with its finish files.
 program=$1
 source=$2
 work=$3
+readme=$4
 . "$(dirname "$0")/burst_bed.sh"
+. "$(dirname "$0")/../shared/readme_text.sh"
+small=$(stated "the shipped bed runs in a group of ([0-9]+) MB") || { echo "FAILED: $small"; exit 1; }
 # make_group BYTES: a memory group of that limit in $group, or none.
 make_group() {
     group=""
@@ -71,10 +74,10 @@ if [ "$rc" -ne 1 ] || ! printf '%s\n' "$message" |
 fi
 
 rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ 2>/dev/null
-run_in_group 134217728
-echo "128 MB, the shipped bed: exit code $rc: $(tail -n 1 "$work/err.txt")"
+run_in_group $((small << 20))
+echo "$small MB, the shipped bed: exit code $rc: $(tail -n 1 "$work/err.txt")"
 if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os requested, 5561 completed, 0 aborted; "; then
-    echo "FAILED: the shipped bed did not run to its end in 128 MB"
+    echo "FAILED: the shipped bed did not run to its end in $small MB"
     cat "$work/err.txt"
     failed=1
 fi
