@@ -7,6 +7,8 @@ const char* stopping_limit()
     switch (simulation.outcome()) {
     case RunOutcome::SIM_TIME_LIMIT: return "sim-time-limit";
     case RunOutcome::CPU_TIME_LIMIT: return "cpu-time-limit";
+    case RunOutcome::MEMORY_LIMIT: return "memory limit";
+    case RunOutcome::DISK_LIMIT: return "disk space limit";
     default: return nullptr;
     }
 }

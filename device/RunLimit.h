@@ -1,7 +1,8 @@
 #pragma once
 
 // The limit that cut the run short, named as its setting in omnetpp.ini:
-// "sim-time-limit" or "cpu-time-limit"; null for a run that ended by itself
-// (its events ran out or the model ended it). What a run stopped by a limit
-// left undone is reported at its end by that name.
+// "sim-time-limit" or "cpu-time-limit", or as the machine's limit that the
+// run was about to reach: "memory limit" or "disk space limit"; null for a
+// run that ended by itself (its events ran out or the model ended it). What
+// a run stopped by a limit left undone is reported at its end by that name.
 const char* stopping_limit();

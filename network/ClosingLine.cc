@@ -10,14 +10,15 @@ std::string count_of(long n, const char* thing)
 }
 
 // ", N open at the time limit", or nothing for a run that ended by itself
-// with every I/O ended.
+// with every I/O ended. A limit of the machine is named as it is.
 std::string open_ios(long open, const char* limit)
 {
     if (!limit && open == 0)
         return "";
-    const char* when = !limit                                      ? "the end of the run"
-                       : std::strcmp(limit, "cpu-time-limit") == 0 ? "the CPU time limit"
-                                                                   : "the time limit";
+    const std::string when = !limit                                      ? "the end of the run"
+                             : std::strcmp(limit, "cpu-time-limit") == 0 ? "the CPU time limit"
+                             : std::strcmp(limit, "sim-time-limit") == 0 ? "the time limit"
+                                                                         : std::string("the ") + limit;
     return ", " + std::to_string(open) + " open at " + when;
 }
 

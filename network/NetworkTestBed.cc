@@ -7,8 +7,13 @@
 #include "network/RunTotals.h"
 #include "network/SiteLayout.h"
 #include "network/TestBedSettings.h"
+#include "sim/cSimulation.h"
 
 namespace {
+
+// The space kept for the finish files, beyond a block for each file the run
+// holds open: the shipped bed's take some 70 KB.
+constexpr size_t FINISH_FILES_RESERVE = 1 << 20;
 
 const char* const S = "S";
 const char* const B = "B";
@@ -202,6 +207,9 @@ void NetworkTestBed::take_run_folder()
     for (const char* log : RUN_LOG_SETTINGS)
         logs.push_back({log, par(log).stringValue()});
     folderLock_ = RunFolderLock::take(par("progDataDir").stringValue(), logs);
+    // The run ends while its folder's file system still has room for the
+    // finish files and the last rows of the files it holds open.
+    simulation.resourceWatch().watchFolder(prog_data_folder(par("progDataDir").stringValue()), FINISH_FILES_RESERVE);
 }
 
 cModule::RunSummary NetworkTestBed::runSummary()

@@ -12,7 +12,7 @@ namespace {
 
 // The first figure of `key` ("MemAvailable:") in a file of "key value"
 // lines, times `unit`; SIZE_MAX where the file or the key is not there.
-size_t figure_of(const char* file, const std::string& key, size_t unit)
+size_t figure_of(const std::string& file, const std::string& key, size_t unit)
 {
     std::ifstream in(file);
     std::string word;
@@ -33,55 +33,85 @@ size_t number_in(const std::string& file)
     return in >> value ? static_cast<size_t>(value) : SIZE_MAX;
 }
 
-// What the limit of one control group leaves: its limit less its use.
-size_t group_headroom(const std::string& folder, const char* limitFile, const char* usageFile)
+// The files of one version of the memory controller.
+struct GroupFiles {
+    const char* limit;
+    const char* usage;
+    const char* inactiveFile; // the key of memory.stat
+    const char* version;
+};
+constexpr GroupFiles V2{"memory.max", "memory.current", "inactive_file", "cgroup v2"};
+constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file", "cgroup v1"};
+
+// The limit of one control group and its use, less the file pages that the
+// group drops before it runs short; unbounded where it has no limit. A
+// version 1 group without a limit says so with a figure near 2^63.
+MemoryHeadroom::Limit group_limit(const std::string& folder, const std::string& group, const GroupFiles& files)
 {
-    const size_t limit = number_in(folder + "/" + limitFile);
-    if (limit == SIZE_MAX)
-        return SIZE_MAX;
-    const size_t usage = number_in(folder + "/" + usageFile);
-    return usage == SIZE_MAX ? SIZE_MAX : limit - std::min(limit, usage);
+    MemoryHeadroom::Limit l;
+    const size_t limit = number_in(folder + "/" + files.limit);
+    if (limit == SIZE_MAX || limit >= (size_t{1} << 62))
+        return l;
+    const size_t usage = number_in(folder + "/" + files.usage);
+    if (usage == SIZE_MAX)
+        return l;
+    const size_t dropped = figure_of(folder + "/memory.stat", files.inactiveFile, 1);
+    l.used = usage - std::min(usage, dropped == SIZE_MAX ? 0 : dropped);
+    l.limit = limit;
+    l.room = limit - std::min(limit, l.used);
+    l.name = std::string("the memory limit of the control group ") + (group.empty() ? "/" : group) + " (" +
+             files.version + " " + files.limit + ")";
+    return l;
 }
 
-// The least that the groups from the process's own up to the top leave;
+void keep_tighter(MemoryHeadroom::Limit& least, MemoryHeadroom::Limit l)
+{
+    if (l.room < least.room)
+        least = std::move(l);
+}
+
+// The tightest limit of the groups from the process's own up to the top;
 // the top is where the controller is mounted, which a container shows as
 // its own group.
-size_t groups_headroom(const std::string& mount, std::string group, const char* limitFile, const char* usageFile)
+void groups_limit(MemoryHeadroom::Limit& least, const std::string& mount, std::string group, const GroupFiles& files)
 {
-    size_t least = group_headroom(mount, limitFile, usageFile);
+    keep_tighter(least, group_limit(mount, "/", files));
     while (!group.empty() && group != "/") {
-        least = std::min(least, group_headroom(mount + group, limitFile, usageFile));
+        keep_tighter(least, group_limit(mount + group, group, files));
         group.erase(group.rfind('/'));
     }
-    return least;
 }
 
-// The memory that the control groups of the process leave it, by the
+// The tightest memory limit of the control groups of the process, by the
 // version 2 hierarchy ("0::/path") or the version 1 memory controller
 // ("4:memory:/path") of /proc/self/cgroup.
-size_t control_group_headroom()
+MemoryHeadroom::Limit control_group_limit()
 {
     std::ifstream in("/proc/self/cgroup");
     std::string line;
-    size_t least = SIZE_MAX;
+    MemoryHeadroom::Limit least;
     while (std::getline(in, line)) {
         if (line.rfind("0::", 0) == 0)
-            least = std::min(least, groups_headroom("/sys/fs/cgroup", line.substr(3), "memory.max", "memory.current"));
+            groups_limit(least, "/sys/fs/cgroup", line.substr(3), V2);
         const size_t memory = line.find(":memory:");
         if (memory != std::string::npos)
-            least = std::min(least, groups_headroom("/sys/fs/cgroup/memory", line.substr(memory + 8),
-                                                    "memory.limit_in_bytes", "memory.usage_in_bytes"));
+            groups_limit(least, "/sys/fs/cgroup/memory", line.substr(memory + 8), V1);
     }
     return least;
 }
 
-// What a limit of the process leaves above what it uses.
-size_t limit_headroom(int resource, size_t used)
+// A limit of the process and what it leaves above `used`.
+MemoryHeadroom::Limit process_limit(int resource, size_t used, const char* name)
 {
+    MemoryHeadroom::Limit l;
     rlimit limit{};
-    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return SIZE_MAX;
-    return limit.rlim_cur > used ? static_cast<size_t>(limit.rlim_cur - used) : 0;
+    if (used == SIZE_MAX || ::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return l;
+    l.used = used;
+    l.limit = static_cast<size_t>(limit.rlim_cur);
+    l.room = l.limit > used ? l.limit - used : 0;
+    l.name = name;
+    return l;
 }
 
 } // namespace
@@ -89,10 +119,18 @@ size_t limit_headroom(int resource, size_t used)
 MemoryHeadroom MemoryHeadroom::now()
 {
     MemoryHeadroom room{};
-    room.memory = std::min(figure_of("/proc/meminfo", "MemAvailable:", 1024), control_group_headroom());
-    const size_t size = figure_of("/proc/self/status", "VmSize:", 1024);
-    const size_t data = figure_of("/proc/self/status", "VmData:", 1024);
-    room.address = std::min(size == SIZE_MAX ? SIZE_MAX : limit_headroom(RLIMIT_AS, size),
-                            data == SIZE_MAX ? SIZE_MAX : limit_headroom(RLIMIT_DATA, data));
+    const size_t total = figure_of("/proc/meminfo", "MemTotal:", 1024);
+    const size_t available = figure_of("/proc/meminfo", "MemAvailable:", 1024);
+    if (total != SIZE_MAX && available != SIZE_MAX) {
+        room.system.limit = total;
+        room.system.used = total - std::min(total, available);
+        room.system.room = available;
+        room.system.name = "the system's memory (MemAvailable)";
+    }
+    room.group = control_group_limit();
+    room.address = process_limit(RLIMIT_AS, figure_of("/proc/self/status", "VmSize:", 1024),
+                                 "the limit of address space (ulimit -v)");
+    keep_tighter(room.address, process_limit(RLIMIT_DATA, figure_of("/proc/self/status", "VmData:", 1024),
+                                             "the limit of data memory (ulimit -d)"));
     return room;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "sim/Coroutine.h"
@@ -42,18 +44,44 @@ std::map<size_t, std::vector<StackArena::Region>>& spareRegions()
     return spare;
 }
 
+std::string refusal;
+
+std::string megabytes(size_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return text;
+}
+
+// "the limit of address space (ulimit -v), with 1900.0 MB of its 2000.0 MB
+// in use, leaves 100.0 MB"
+std::string limit_text(const MemoryHeadroom::Limit& l)
+{
+    return l.name + ", with " + megabytes(l.used) + " of its " + megabytes(l.limit) + " in use, leaves " +
+           megabytes(l.room);
+}
+
 // A new mapping of `size` bytes is refused while the system, the memory
 // limits of the process's control groups or the process's own limits leave
 // too little for it and for what the modules made so far will touch once
-// they run: memory above the floor, and address space, which their tables
-// and messages take too.
+// they run: of the system's memory, more than the floor that the system
+// keeps for itself and for other programs; of a group's, what fits under
+// its limit; and address space, which their tables and messages take too.
 void requireRoomFor(size_t size)
 {
+    refusal.clear();
     const size_t promised = liveRegions * kRunningRegionBytes;
     const MemoryHeadroom room = MemoryHeadroom::now();
-    if (room.memory < memoryFloor || room.memory - memoryFloor < promised || room.address < size ||
-        room.address - size < promised)
-        throw std::bad_alloc();
+    if (room.system.room < memoryFloor || room.system.room - memoryFloor < promised)
+        refusal = limit_text(room.system) + ", less " + megabytes(memoryFloor) + " kept for the system";
+    else if (room.group.room < promised)
+        refusal = limit_text(room.group);
+    else if (room.address.room < size || room.address.room - size < promised)
+        refusal = limit_text(room.address);
+    else
+        return;
+    refusal += ", and the modules made so far take " + megabytes(promised) + " more once they run";
+    throw std::bad_alloc();
 }
 
 // The mapping's lowest pages are guarded whatever the budget: an overflow of
@@ -100,6 +128,11 @@ void StackArena::giveBack(const Region& region, size_t size)
 {
     spareRegions()[size].push_back(region);
     --liveRegions;
+}
+
+const std::string& StackArena::refusingLimit()
+{
+    return refusal;
 }
 
 void StackArena::requireMemoryForTesting(size_t bytes)

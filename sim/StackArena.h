@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The memory of coroutine stacks: regions of whole pages, each with the
 // stack's guard region of Coroutine::guardSize() bytes at its bottom, carved
@@ -24,13 +25,16 @@ class StackArena {
     // A region of `size` bytes, a multiple of the page size. Throws
     // std::bad_alloc when the system cannot map more, or when a new mapping
     // would leave less than what the regions taken so far will touch once
-    // their modules run, some kilobytes each: of memory (MemoryHeadroom)
-    // above 256 MB, or of address space. Modules commit their stacks' top
+    // their modules run, some kilobytes each: of the system's memory
+    // (MemoryHeadroom) above 256 MB, of a control group's memory, or of
+    // address space. Modules commit their stacks' top
     // pages, their tables and their gates as a network is built, and more
     // once they run; a system out of memory kills the process rather than
     // refuse it an allocation.
     static Region take(size_t size);
     static void giveBack(const Region& region, size_t size);
+    // The limit that refused the last mapping, with its figures, or empty.
+    static const std::string& refusingLimit();
 
     // For tests: the memory the system must have left for a new mapping;
     // the next region that is not a spare one takes a new mapping.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/StackArena.h"
 #include "sim/cModule.h"
 #include "sim/cSimulation.h"
 
@@ -95,11 +96,14 @@ cModule* cModuleType::create(const char* name, cModule* parent) const
         mod = factory_(name, parent);
     } catch (const std::bad_alloc&) {
         // Mostly the stacks: every simple module maps one of min-stack-size.
+        // The limit that refused the stack's mapping, where one did.
+        const std::string& limit = StackArena::refusingLimit();
         throw cRuntimeError(
             opp_format("Not enough memory to create the module %s, module %d of the network, each module with a stack "
-                       "of min-stack-size = %zu bytes (in [General]): a smaller min-stack-size, or fewer ports, peer "
-                       "ports, LUNs or disks in the settings that count them, would fit",
-                       name, simulation.lastModuleId() + 2, simulation.minStackSize()),
+                       "of min-stack-size = %zu bytes (in [General]): %s%sa smaller min-stack-size, or fewer ports, "
+                       "peer ports, LUNs or disks in the settings that count them, would fit",
+                       name, simulation.lastModuleId() + 2, simulation.minStackSize(), limit.c_str(),
+                       limit.empty() ? "" : "; "),
             parent ? parent->fullPath() : std::string());
     }
     mod->setModuleType(const_cast<cModuleType*>(this));

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "sim/Coroutine.h"
 #include "sim/cEventObserver.h"
@@ -166,11 +167,19 @@ bool cSimulation::checkLimits()
 {
     if (progressHook_)
         progressHook_();
-    if (cpuTimeLimit_ > 0 && elapsedSeconds() > cpuTimeLimit_) {
+    const double now = wallClock();
+    if (cpuTimeLimit_ > 0 && now - startWallClock_ > cpuTimeLimit_) {
         stop(RunOutcome::CPU_TIME_LIMIT, "CPU time limit reached");
         return false;
     }
-    return true;
+    std::string why;
+    switch (watch_.check(now, why)) {
+    case ResourceWatch::Shortage::NONE: return true;
+    case ResourceWatch::Shortage::MEMORY: stop(RunOutcome::MEMORY_LIMIT, "Memory running out"); break;
+    case ResourceWatch::Shortage::DISK: stop(RunOutcome::DISK_LIMIT, "Disk space running out"); break;
+    }
+    stopDetails_ = std::move(why);
+    return false;
 }
 
 void cSimulation::boundShortWay()
@@ -300,6 +309,7 @@ RunOutcome cSimulation::run()
     phase_ = RUNNING;
     setStopping(false);
     outcome_ = RunOutcome::EVENTS_EXHAUSTED;
+    stopDetails_.clear();
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
     for (;;) {
@@ -360,4 +370,6 @@ void cSimulation::deleteNetwork()
     setStopping(false);
     outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     stopReason_.clear();
+    stopDetails_.clear();
+    watch_.clear();
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/ResourceWatch.h"
 #include "sim/SimTime.h"
 #include "sim/cMessageHeap.h"
 
@@ -22,8 +23,18 @@ class cPar;
 class cSimpleModule;
 class Coroutine;
 
-// How a run ended.
-enum class RunOutcome { EVENTS_EXHAUSTED, END_SIMULATION, SIM_TIME_LIMIT, CPU_TIME_LIMIT, INTERRUPTED };
+// How a run ended. MEMORY_LIMIT and DISK_LIMIT: the memory the process can
+// be given, or the space of a folder its output goes to, was running out
+// (ResourceWatch); the run ends as at a time limit.
+enum class RunOutcome {
+    EVENTS_EXHAUSTED,
+    END_SIMULATION,
+    SIM_TIME_LIMIT,
+    CPU_TIME_LIMIT,
+    MEMORY_LIMIT,
+    DISK_LIMIT,
+    INTERRUPTED
+};
 
 // The simulation: the modules of the network, the event list, the clock and
 // the loop that delivers events to module coroutines.
@@ -71,8 +82,9 @@ class cSimulation {
     // The run's `sim-time-limit`, MAXTIME when it has none.
     simtime_t simTimeLimit() const { return simTimeLimit_; }
     void setCpuTimeLimit(double seconds) { cpuTimeLimit_ = seconds; }
-    // Called about every 16384 events, for progress lines; returning true
-    // stops the run as past the CPU-time limit.
+    // Called about every 16384 events, for progress lines, as the run's
+    // limits are checked: the CPU-time limit, and the memory and disk space
+    // that the resource watch reads.
     void setProgressHook(std::function<void()> hook) { progressHook_ = std::move(hook); }
     double elapsedSeconds() const;
     // Long set-up work tells now and then how far it is ("1024 of 70000
@@ -125,6 +137,10 @@ class cSimulation {
     // The signal that interrupted the run, or 0.
     static int interruptSignal() { return interruptSignal_; }
     const std::string& stopReason() const { return stopReason_; }
+    // The figures behind a stop by memory or disk space, or empty.
+    const std::string& stopDetails() const { return stopDetails_; }
+    // The memory and the output folders watched while the run goes.
+    ResourceWatch& resourceWatch() { return watch_; }
     // How the latest run() ended: by itself, or cut short, and by what.
     RunOutcome outcome() const { return outcome_; }
 
@@ -213,6 +229,8 @@ class cSimulation {
     bool failed_ = false;
     RunOutcome outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     std::string stopReason_;
+    std::string stopDetails_;
+    ResourceWatch watch_;
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::function<void()>> setUpChecks_;

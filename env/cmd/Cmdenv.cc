@@ -131,18 +131,28 @@ int Cmdenv::runNetwork()
     if (outcome == RunOutcome::INTERRUPTED)
         return end_partial_run();
     progress(true);
-    if (!quiet_)
+    // Memory or disk space running out ends the run as a limit does, with
+    // its finish files, but the run did not get as far as it was set to:
+    // the cause is told however quiet the run, and the exit code says so.
+    const bool machineLimit = outcome == RunOutcome::MEMORY_LIMIT || outcome == RunOutcome::DISK_LIMIT;
+    if (machineLimit) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "<!> %s at t=%.6f s after %llu events: %s\n", simulation.stopReason().c_str(),
+                     simulation.simTime(), static_cast<unsigned long long>(simulation.eventNumber()),
+                     simulation.stopDetails().c_str());
+    } else if (!quiet_) {
         std::fprintf(stderr, "** %s at t=%.6f s after %llu events\n", simulation.stopReason().c_str(),
                      simulation.simTime(), static_cast<unsigned long long>(simulation.eventNumber()));
+    }
     simulation.callFinish();
     ev.flush();
-    printClosingLine();
-    return 0;
+    printClosingLine(machineLimit);
+    return machineLimit ? 1 : 0;
 }
 
-void Cmdenv::printClosingLine()
+void Cmdenv::printClosingLine(bool always)
 {
     cModule::RunSummary summary = simulation.systemModule()->runSummary();
-    if (!summary.line.empty() && (!quiet_ || summary.notable))
+    if (!summary.line.empty() && (!quiet_ || always || summary.notable))
         std::fprintf(stderr, "** %s\n", summary.line.c_str());
 }

@@ -32,8 +32,8 @@ class Cmdenv : public EnvirBase, private cEventObserver {
     // set-up has taken a second and then at most once a second.
     void setUpProgress(const std::string& done);
     // The system module's summary of a run that ended, on stderr; when quiet,
-    // only if it reports something that went wrong.
-    void printClosingLine();
+    // only if it reports something that went wrong, or `always`.
+    void printClosingLine(bool always = false);
     bool beforeEvent(const cMessage& next) override;
 
     int expressOverride_ = -1; // -1: as the ini says

@@ -203,6 +203,8 @@ std::string Tkenv::runFor(RunController::Mode mode, double untilTime, unsigned l
 std::string Tkenv::ending_text()
 {
     std::string text = simulation.stopReason();
+    if (!simulation.stopDetails().empty())
+        text += ": " + simulation.stopDetails();
     const std::string summary = simulation.systemModule()->runSummary().line;
     return summary.empty() ? text : text + "; " + summary;
 }

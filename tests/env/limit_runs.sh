@@ -7,7 +7,9 @@
 # run, and too few file handles, for the set-up or for the files the run
 # would keep open, which stops the set-up; the last three leave no temporary
 # file behind. A low soft limit of file handles under a higher hard one is
-# raised, and that run goes to its end.
+# raised, and that run goes to its end. I/Os that stay open until the
+# address space runs short end the run as a limit would, with its finish
+# files.
 # Each case: the limit, the ini's first lines (before the shipped ini is
 # included), the message expected (an extended regular expression), when
 # the run's temporary files are to be gone, "clean", and, for a run of 400
@@ -77,5 +79,15 @@ for signal in TERM INT; do
     done
     echo "timeout -s $signal: 10 runs stopped"
 done
+
+# Open I/Os that outgrow the address space the limit leaves end the run as
+# a limit ends it, before an allocation is refused.
+. "$(dirname "$0")/burst_bed.sh"
+rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_burst "$work" || failed=1
+(cd "$work" && ulimit -v 1500000 && exec "$program" --quiet > out.txt 2> err.txt)
+rc=$?
+echo "ulimit -v 1500000 and 1,000,000 I/Os open: exit code $rc: $(grep '^<!> Memory' "$work/err.txt")"
+check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 1464\.8 MB, the limit of address space \(ulimit -v\); [0-9.]+ MB left, kept for the end of the run$" \
+    "memory limit" || failed=1
 rm -rf "$work"
 exit $failed

@@ -1,0 +1,54 @@
+# Sourced by the scripts of runs under limits of the machine.
+# make_burst FOLDER: turns the copy of the test bed in FOLDER into one whose
+# I/Os stay open: Host1 issues 1,000,000 I/Os 120 ns apart to DC1_ORA_DATA,
+# keeping as many open at once as it may, and Dev1 serves as many of that
+# LUN's at once. Their records grow by some hundreds of megabytes a second
+# of the run's wall time until the machine's limit is reached.
+make_burst() {
+    sed -i -E -e 's/^(64 +133 +HostCpu +8 +)64 +16$/\12147483647 2147483647/' \
+        -e 's/^DC1_ORA_DATA +500 +0 +OltpRead$/DC1_ORA_DATA    1000000 0           Burst/' \
+        -e 's/^RedoLog .*/&\nBurst       70    Db8K          DataRandom     Gap120ns/' \
+        -e 's/^Redo10ms .*/&\nGap120ns     const_gap     3      -        -         -          -      -      0.00012 -      -/' \
+        "$1/Host1.conf" &&
+        sed -i -E 's/^(DC1_ORA_DATA +[0-9]+ +[0-9]+ +)64 /\12147483647 /' "$1/Dev1.conf" &&
+        [ "$(grep -c '2147483647\|Burst\|Gap120ns' "$1/Host1.conf" "$1/Dev1.conf" | awk -F: '{ n += $2 } END { print n }')" -eq 5 ]
+}
+
+# check_limit_stop FOLDER RC CAUSE LIMIT: the run in FOLDER ended with exit
+# code RC 1 as a limit ends it: its err.txt has the line of the cause (an
+# extended regular expression) and ends with the closing line that counts
+# the I/Os open at the LIMIT ("memory limit", "disk space limit"),
+# its four finish files are written and no temporary file is left. Prints
+# what fails and returns 1 then.
+check_limit_stop() {
+    folder=$1
+    rc=$2
+    cause=$3
+    at=$4
+    failed_here=0
+    if [ "$rc" -ne 1 ]; then
+        echo "FAILED: exit code $rc"
+        failed_here=1
+    fi
+    if ! grep -Eq "$cause" "$folder/err.txt"; then
+        echo "FAILED: no line naming the cause"
+        failed_here=1
+    fi
+    if ! tail -n 1 "$folder/err.txt" | grep -Eq "^\*\* [0-9]+ I/Os requested, [0-9]+ completed, [0-9]+ aborted, [1-9][0-9]* open at the $at; "; then
+        echo "FAILED: the closing line does not end the run"
+        failed_here=1
+    fi
+    for f in CtrlMemCch DeviceLUNs DiskStat ScsiInitiator; do
+        if [ ! -s "$folder/progData/finish/$f.Finish" ]; then
+            echo "FAILED: no finish file $f.Finish"
+            failed_here=1
+        fi
+    done
+    left=$(find "$folder/progData" -name '*.tmp' | wc -l)
+    if [ "$left" -ne 0 ]; then
+        echo "FAILED: $left temporary files left"
+        failed_here=1
+    fi
+    [ "$failed_here" -eq 0 ] || tail -n 5 "$folder/err.txt"
+    return $failed_here
+}
