@@ -195,6 +195,7 @@ class ScsiLayer : public cSimpleModule {
     void warn_of_discovery_findings();
     void judge_preferred_targets(bool atEnd);
     bool answered(unsigned long tarAddrId) const;
+    static bool registered(cModule* port);
     bool judge_preferred_target(const LunMaskTable& row, const std::string& file, bool atEnd);
     bool check_mask_row(const LunMaskTable& row, const std::string& file);
     void warn_of_luns_of_two_arrays();

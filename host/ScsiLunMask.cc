@@ -269,10 +269,11 @@ void ScsiLayer::warn_of_discovery_findings()
 }
 
 // The rows whose preferred target has answered since, or all that are left
-// at the end of a run that ended by itself.
+// at the end of the run. A limit may cut the run before a far target could
+// answer: then only a target that had registered with the fabric is judged.
 void ScsiLayer::judge_preferred_targets(bool atEnd)
 {
-    if (unjudgedTargets_.empty() || (atEnd && stopping_limit()))
+    if (unjudgedTargets_.empty())
         return;
     const std::string file = config_owner()->par("confFile").stringValue();
     std::vector<int> left;
@@ -292,6 +293,13 @@ bool ScsiLayer::answered(unsigned long tarAddrId) const
                          [](const TarLunTable& lun) { return lun.lunWwn == "NULL"; }))
             return true;
     return false;
+}
+
+// Whether the node port has registered with the name server.
+bool ScsiLayer::registered(cModule* port)
+{
+    cModule* layer = port && port->parentModule() ? port->parentModule()->submodule("Fc4", port->index()) : nullptr;
+    return layer && layer->hasPar("nsRegDone") && layer->par("nsRegDone").boolValue();
 }
 
 // True when the row's preferred target is still to be judged.
@@ -322,7 +330,10 @@ bool ScsiLayer::judge_preferred_target(const LunMaskTable& row, const std::strin
                                 row.priTarWwpn + " (PRI_TAR_WWPN), which offers it on no path of the " + device_kind();
     const std::string takesAnother = ": the LUN's I/O takes another path.";
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
-    const bool cabled = cable_far_port(root_->moduleByRelativePath(row.priTarWwpn.c_str())) != nullptr;
+    cModule* port = root_->moduleByRelativePath(row.priTarWwpn.c_str());
+    const bool cabled = cable_far_port(port) != nullptr;
+    if (atEnd && stopping_limit() && cabled && !registered(port))
+        return false;
     if (priTar == 0 && (!cabled || atEnd)) {
         // A port that never logged in to the fabric has no address.
         user_warning(this, prefers + (cabled ? " (a port whose link never came up)" : " (a port without a cable)") +
