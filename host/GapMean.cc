@@ -97,13 +97,15 @@ GapBounds gap_mean(const PatternRecord& gap)
 GapBounds gap_sum(const PatternRecord& gap, long count)
 {
     const double n = static_cast<double>(std::max(count, 0L));
+    if (n < 1)
+        return {0, 0, 0};
     if (gap.selfSim) {
         const GapBounds mean = self_similar_mean(gap);
         return {n * mean.low, n * mean.high, MARGIN * n * mean.high};
     }
     const GapLaw law = gap_law(gap);
-    if (!law.below || n < 1)
+    if (!law.below)
         return {n * law.mean / 1000, n * law.mean / 1000, MARGIN * n * law.mean / 1000};
     const double typical = heavy_sum(law, n) / 1000;
-    return {typical, std::isfinite(law.mean) ? n * law.mean / 1000 : typical, INF};
+    return {typical, typical, INF};
 }

@@ -21,7 +21,7 @@ GapBounds gap_mean(const PatternRecord& gap);
 // `count` draws, each at most the median of the sum, which the largest few
 // draws rule. The high bound is twice count x mean, which a sum of finite
 // variance rarely passes, and infinite where the variance is; `likely` is
-// count x mean where it is finite. For a "self_sim" gap the low bound is
+// count x mean where the variance is finite, else the typical sum. For a "self_sim" gap the low bound is
 // `count` times the closest its packets come: its OFF times are heavy-tailed,
 // so that most streams run short of their mean.
 GapBounds gap_sum(const PatternRecord& gap, long count);
