@@ -46,27 +46,27 @@ void RunHorizon::join(const cModule* by)
         root_ = find_root(by);
 }
 
-void RunHorizon::note_stream(const cModule* by, double start, GapBounds gap, long ios, const std::string& what,
-                             const std::string& stream, const std::string& check)
+void RunHorizon::note_stream(const cModule* by, double start, GapBounds gaps, long ios, const std::string& what,
+                             const std::string& stream, const std::string& check, std::function<double()> lasts,
+                             bool stoppedByLun)
 {
     join(by);
-    const double n = static_cast<double>(ios);
-    const GapBounds end{start + n * gap.low, gap.high > 0 ? start + n * gap.high : start};
-    notes_.push_back({by, Kind::STREAM, start, end, ios, what, check, stream, 0, {}});
+    const GapBounds end{EARLIEST_READY + start + gaps.low, start + gaps.likely, EARLIEST_READY + start + gaps.high};
+    notes_.push_back({by, Kind::STREAM, start, end, ios, what, check, stream, 0, {}, std::move(lasts), stoppedByLun});
 }
 
 void RunHorizon::note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
                              std::function<bool()> applies)
 {
     join(by);
-    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies)});
+    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies), {}, false});
 }
 
 void RunHorizon::note_period(const cModule* by, double period, double rowBytes, const std::string& what,
                              const std::string& check)
 {
     join(by);
-    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}});
+    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}, {}, false});
 }
 
 void RunHorizon::note_rows(const cModule* by, const char* setting, double files, double rowBytes)
@@ -104,6 +104,7 @@ void RunHorizon::check_run()
     notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.applies && !n.applies(); }),
                  notes_.end());
     streams_ = !root_->par("skipScsiIo").boolValue();
+    checked_ = true;
     reckon_workload_end();
     check_notes();
     check_link_events_end();
@@ -115,15 +116,18 @@ void RunHorizon::check_run()
     check_for_workload();
 }
 
-// The workload ends with its last stream; with skipScsiIo at once.
+// The workload ends with its last stream's last completion; with
+// skipScsiIo at once.
 void RunHorizon::reckon_workload_end()
 {
     workloadEnds_ = !streams_ || !stream_counts().empty();
-    for (const Note& n : notes_)
+    for (Note& n : notes_)
         if (n.kind == Kind::STREAM && streams_) {
+            if (n.lasts)
+                n.end.high += n.lasts();
             workloadEnd_.low = std::max(workloadEnd_.low, n.end.low);
             workloadEnd_.high = std::max(workloadEnd_.high, n.end.high);
-            likelyEnd_ = std::max(likelyEnd_, std::isfinite(n.end.high) ? n.end.high : n.end.low);
+            likelyEnd_ = std::max(likelyEnd_, n.end.likely);
         }
 }
 
@@ -150,12 +154,13 @@ void RunHorizon::check_stream(Note& n)
     if (!streams_)
         return;
     if (limited()) {
-        if (n.seconds > simulation.simTimeLimit() && rest_of_workload_end(n) < simulation.simTimeLimit())
+        if (EARLIEST_READY + n.seconds > simulation.simTimeLimit() &&
+            rest_of_workload_end(n) < simulation.simTimeLimit())
             warn(n, beyond_limit() + ": the stream would start after the run is cut off there, so none of its " +
                         std::to_string(n.ios) + " IOs is generated, and the run, waiting for them, goes on to the " +
                         "limit");
-        else
-            check_stream_end(n);
+        else if (!n.stoppedByLun)
+            check_stream_end(n.by, n.end.low, n.stream, n.check);
         return;
     }
     // Idle before it: the streams that start no later end earlier.
@@ -166,8 +171,8 @@ void RunHorizon::check_stream(Note& n)
     if (n.seconds > before + DAY)
         warn(n, " starts the stream more than a day of simulated time after the rest of the workload, " +
                     std::string(NO_LIMIT) + ": the run waits for it");
-    else
-        check_stream_end(n);
+    else if (!n.stoppedByLun)
+        check_stream_end(n.by, n.end.low, n.stream, n.check);
 }
 
 double RunHorizon::rest_of_workload_end(const Note& stream) const
@@ -179,16 +184,22 @@ double RunHorizon::rest_of_workload_end(const Note& stream) const
     return end;
 }
 
-// The stream's own end, from the mean of its gaps.
-void RunHorizon::check_stream_end(const Note& n)
+void RunHorizon::judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check)
 {
-    const std::string expected = n.stream + " is expected to end at " + seconds_text(n.end.low);
-    if (limited() && n.end.low > simulation.simTimeLimit())
-        user_warning(n.by, expected + ", which" + beyond_limit() + ": the run is cut off there before the stream is " +
-                               "done." + n.check);
-    else if (!limited() && n.end.low > DAY)
-        user_warning(n.by, expected + ", more than a day of simulated time, " + NO_LIMIT + ": the run waits for it" +
-                               MEANWHILE + "." + n.check);
+    if (checked_ && streams_)
+        check_stream_end(by, end, stream, check);
+}
+
+// The stream's own end, from the typical sum of its gaps.
+void RunHorizon::check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check)
+{
+    const std::string expected = stream + " is expected to end at " + seconds_text(end);
+    if (limited() && end > simulation.simTimeLimit())
+        user_warning(by, expected + ", which" + beyond_limit() + ": the run is cut off there before the stream is " +
+                             "done." + check);
+    else if (!limited() && end > DAY)
+        user_warning(by, expected + ", more than a day of simulated time, " + NO_LIMIT + ": the run waits for it" +
+                             MEANWHILE + "." + check);
 }
 
 bool RunHorizon::holds_past(double at) const
@@ -248,7 +259,9 @@ void RunHorizon::check_link_events_end()
              ini_setting_check(delay),
              "",
              0,
-             {}};
+             {},
+             {},
+             false};
     if (by && !holds_past(last))
         check_moment(end);
 }
@@ -284,7 +297,7 @@ const std::vector<const char*>& RunHorizon::root_periods()
 void RunHorizon::check_root_periods(const StatisticsVolume& volume)
 {
     for (const StatisticsVolume::Writer& w : volume.writers()) {
-        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}};
+        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}, {}, false};
         check_period(held);
     }
 }

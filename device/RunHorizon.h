@@ -13,27 +13,33 @@ class cModule;
 //
 // The readers of such times note them here as they read them. Once every
 // module is initialised, the run's times are checked against the workload's
-// expected end, the I/O count of each stream times the mean of its gaps: a
-// time beyond `sim-time-limit` is warned of (user_warning), naming its
-// setting, its value and where it stands, when the workload is expected to
-// end before the limit, so that the time alone holds the run there; without
-// a limit, each that holds the run more than a day of simulated time past
-// its workload. So are the statistics periods of omnetpp.ini and the link
-// events' end (`evEndDelay`), which the check reads from the root itself, a
-// stream expected to end beyond the limit, statistics files expected to take
-// more than a gigabyte over the run, and a run whose hosts have no workload.
+// expected end: each stream ends at its LUN's readiness, its StartTime after
+// it, the sum of its gaps and its last I/O's completion; no LUN is ready
+// before its initiator port has logged in to the fabric. A time beyond
+// `sim-time-limit` is warned of (user_warning), naming its setting, its value
+// and where it stands, when the workload is expected to end before the
+// limit, so that the time alone holds the run there; without a limit, each
+// that holds the run more than a day of simulated time past its workload.
+// So are the statistics periods of omnetpp.ini and the link events' end
+// (`evEndDelay`), which the check reads from the root itself, a stream
+// expected to end beyond the limit, statistics files expected to take more
+// than a gigabyte over the run, and a run whose hosts have no workload.
 //
 // The estimates lean so that what is said is so: a stream is said to pass
-// the limit when the lower bound of its expected end does, and a time to
-// hold the run when the upper bound of the workload's end is before it.
+// the limit when the typical sum of its gaps does (GapMean), and a time to
+// hold the run when even the high bound of the workload's end, twice its
+// sums of gaps, comes before it. A stream that its LUN's end may stop is
+// judged when its LUN is known.
 #include <functional>
 #include <map>
 
 #include "device/StatisticsVolume.h"
 
+// Gaps, or a stream's end, in seconds.
 struct GapBounds {
-    double low = 0;  // never above the mean gap, in seconds
-    double high = 0; // never below it; infinite when the mean is
+    double low = 0;    // typical, leaning low
+    double likely = 0; // at the mean
+    double high = 0;   // rarely passed; infinite where nothing bounds it
 };
 
 class RunHorizon {
@@ -51,10 +57,21 @@ class RunHorizon {
     // where it stands (" Please check section [3] of the file \"Host1.conf\"").
 
     // A workload stream of `ios` I/Os that starts `start` seconds after its
-    // LUN is ready, with gaps of mean `gap`; `stream` names the stream and
-    // its gaps for the warning that it is expected to end past the limit.
-    void note_stream(const cModule* by, double start, GapBounds gap, long ios, const std::string& what,
-                     const std::string& stream, const std::string& check);
+    // LUN is ready, whose gaps take `gaps` together; `stream` names the
+    // stream and its gaps for the warning that it is expected to end past
+    // the limit. `lasts` tells at the check the longest its last I/O can
+    // take to complete. A stream that its LUN's end may stop is not judged
+    // at set-up: `judge_stream` judges it once its LUN is known.
+    void note_stream(const cModule* by, double start, GapBounds gaps, long ios, const std::string& what,
+                     const std::string& stream, const std::string& check, std::function<double()> lasts,
+                     bool stoppedByLun);
+    // A stream whose end is known to be `end` seconds at the earliest
+    // (typically), judged against the limit now.
+    void judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check);
+
+    // No LUN is ready before its initiator port logs in to the fabric, 0.1 s
+    // after its link first comes up.
+    static constexpr double EARLIEST_READY = 0.1;
     // A moment that the run lasts until: a link event, or a time-out that is
     // never cancelled. `applies`, when given, tells at the check whether the
     // moment comes at all in this run.
@@ -86,6 +103,8 @@ class RunHorizon {
         std::string stream;
         double rowBytes = 0;
         std::function<bool()> applies;
+        std::function<double()> lasts; // a stream's last I/O at most
+        bool stoppedByLun = false;
     };
 
     void check_run();
@@ -93,7 +112,7 @@ class RunHorizon {
     void reckon_workload_end();
     void check_notes();
     void check_stream(Note& n);
-    void check_stream_end(const Note& n);
+    void check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check);
     // The latest expected end of the streams other than `stream`.
     double rest_of_workload_end(const Note& stream) const;
     void check_moment(Note& n);
@@ -133,4 +152,6 @@ class RunHorizon {
     double likelyEnd_ = 0;
     // Something ends the run's I/O: a workload, or skipScsiIo.
     bool workloadEnds_ = false;
+    // The run's times were checked: streams judged later go by them too.
+    bool checked_ = false;
 };

@@ -8,14 +8,6 @@
 #include "sim/Distributions.h"
 #include "sim/cRNG.h"
 
-const DistFuncEntry distFunc[DIST_FUNC_NUM] = {
-    {"uniform", 2},    {"exponential", 1}, {"normal", 2},     {"truncnormal", 2},    {"gamma_d", 2},
-    {"beta", 2},       {"erlang_k", 2},    {"chi_square", 1}, {"student_t", 1},      {"cauchy", 2},
-    {"triang", 3},     {"lognormal", 2},   {"weibull", 2},    {"pareto_shifted", 3}, {"intuniform", 2},
-    {"bernoulli", 1},  {"binomial", 2},    {"geometric", 1},  {"negbinomial", 2},    {"poisson", 1},
-    {"const_size", 1}, {"seq_block", 1},   {"const_gap", 1},  {"self_sim", 5},
-};
-
 namespace {
 
 int as_int(double value)
@@ -32,7 +24,86 @@ unsigned as_unsigned(double value)
     return static_cast<unsigned>(std::clamp(value, 0.0, double(UINT_MAX)));
 }
 
+double whole(double value, double most)
+{
+    return std::floor(std::clamp(value, 0.0, most));
+}
+
+GapLaw mean_of(double ms)
+{
+    return {ms};
+}
+
 } // namespace
+
+// A shape or scale of 0 leaves a distribution at one point, which the
+// kernel's draws refuse: exponential of mean 0, gamma_d of shape or scale 0
+// and weibull of scale 0 give 0, beta gives 0 for alpha1 0 and 1 for alpha2
+// 0, and pareto_shifted of scale 0 gives minus its shift. Integer draws
+// have the means of their clamped parameters.
+const DistFuncEntry distFunc[DIST_FUNC_NUM] = {
+    {"uniform", 2, [](int rng, double p1, double p2, double) { return uniform(p1, p2, rng); },
+     [](double p1, double p2, double) { return gap_laws::uniform(p1, p2); }},
+    {"exponential", 1, [](int rng, double p1, double, double) { return p1 > 0 ? exponential(p1, rng) : 0; },
+     [](double p1, double, double) { return mean_of(p1); }},
+    {"normal", 2, [](int rng, double p1, double p2, double) { return normal(p1, p2, rng); },
+     [](double p1, double p2, double) { return gap_laws::normal(p1, p2); }},
+    {"truncnormal", 2, [](int rng, double p1, double p2, double) { return truncnormal(p1, p2, rng); },
+     [](double p1, double p2, double) { return gap_laws::truncnormal(p1, p2); }},
+    {"gamma_d", 2, [](int rng, double p1, double p2, double) { return p1 > 0 && p2 > 0 ? gamma_d(p1, p2, rng) : 0; },
+     [](double p1, double p2, double) { return mean_of(p1 > 0 && p2 > 0 ? p1 * p2 : 0); }},
+    {"beta", 2,
+     [](int rng, double p1, double p2, double) { return p1 > 0 && p2 > 0 ? beta(p1, p2, rng) : (p1 > 0 ? 1 : 0); },
+     [](double p1, double p2, double) { return mean_of(p1 > 0 && p2 > 0 ? p1 / (p1 + p2) : (p1 > 0 ? 1 : 0)); }},
+    {"erlang_k", 2, [](int rng, double p1, double p2, double) { return erlang_k(as_unsigned(p1), p2, rng); },
+     [](double, double p2, double) { return mean_of(p2); }},
+    {"chi_square", 1, [](int rng, double p1, double, double) { return chi_square(as_unsigned(p1), rng); },
+     [](double p1, double, double) { return mean_of(whole(p1, UINT_MAX)); }},
+    {"student_t", 1, [](int rng, double p1, double, double) { return student_t(as_unsigned(p1), rng); },
+     [](double p1, double, double) { return gap_laws::student_t(whole(p1, UINT_MAX)); }},
+    {"cauchy", 2, [](int rng, double p1, double p2, double) { return cauchy(p1, p2, rng); },
+     [](double p1, double p2, double) { return gap_laws::cauchy(p1, p2); }},
+    {"triang", 3, [](int rng, double p1, double p2, double p3) { return triang(p1, p2, p3, rng); },
+     [](double p1, double p2, double p3) { return mean_of((p1 + p2 + p3) / 3); }},
+    {"lognormal", 2, [](int rng, double p1, double p2, double) { return std::exp(normal(p1, p2, rng)); },
+     [](double p1, double p2, double) { return mean_of(std::exp(p1 + p2 * p2 / 2)); }},
+    {"weibull", 2, [](int rng, double p1, double p2, double) { return p1 > 0 ? weibull(p1, p2, rng) : 0; },
+     [](double p1, double p2, double) { return gap_laws::weibull(p1, p2); }},
+    {"pareto_shifted", 3,
+     [](int rng, double p1, double p2, double p3) { return p2 > 0 ? pareto_shifted(p1, p2, p3, rng) : -p3; },
+     [](double p1, double p2, double p3) { return gap_laws::pareto_shifted(p1, p2, p3); }},
+    {"intuniform", 2,
+     [](int rng, double p1, double p2, double) { return double(intuniform(as_int(p1), as_int(p2), rng)); },
+     [](double p1, double p2, double) { return mean_of((whole(p1, INT_MAX) + whole(p2, INT_MAX)) / 2); }},
+    {"bernoulli", 1,
+     [](int rng, double p1, double, double) {
+         return p1 > static_cast<double>(genk_intrand(rng)) / 2147483647 ? 1.0 : 0.0;
+     },
+     [](double p1, double, double) { return mean_of(std::min(p1, 1.0)); }},
+    {"binomial", 2, [](int rng, double p1, double p2, double) { return double(binomial(as_int(p1), p2, rng)); },
+     [](double p1, double p2, double) { return mean_of(whole(p1, INT_MAX) * std::min(p2, 1.0)); }},
+    {"geometric", 1, [](int rng, double p1, double, double) { return double(geometric(p1, rng)); },
+     [](double p1, double, double) { return mean_of(p1 > 0 ? std::min((1 - p1) / p1, double(INT_MAX)) : 0); }},
+    {"negbinomial", 2, [](int rng, double p1, double p2, double) { return double(negbinomial(as_int(p1), p2, rng)); },
+     [](double p1, double p2, double) {
+         return mean_of(p2 > 0 ? std::min(whole(p1, INT_MAX) * (1 - p2) / p2, double(INT_MAX)) : 0);
+     }},
+    {"poisson", 1, [](int rng, double p1, double, double) { return double(poisson(p1, rng)); },
+     [](double p1, double, double) { return mean_of(std::min(p1, double(INT_MAX))); }},
+    {"const_size", 1, [](int, double p1, double, double) { return p1; },
+     [](double p1, double, double) { return mean_of(p1); }},
+    {"seq_block", 1, [](int, double p1, double, double) { return p1; },
+     [](double p1, double, double) { return mean_of(p1); }},
+    {"const_gap", 1, [](int, double p1, double, double) { return p1; },
+     [](double p1, double, double) { return mean_of(p1); }},
+    {"self_sim", 5, [](int, double, double, double) { return double(NAN); },
+     [](double, double, double) { return mean_of(0); }},
+};
+
+double draw_dist_func(int index, int rng, double p1, double p2, double p3)
+{
+    return index >= 0 && index < DIST_FUNC_NUM ? distFunc[index].draw(rng, p1, p2, p3) : NAN;
+}
 
 int dist_func_index(const char* name)
 {
@@ -40,40 +111,6 @@ int dist_func_index(const char* name)
         if (std::strcmp(distFunc[i].name, name) == 0)
             return i;
     return -1;
-}
-
-// A shape or scale of 0 leaves a distribution at one point, which the
-// kernel's draws refuse: exponential of mean 0, gamma_d of shape or scale 0
-// and weibull of scale 0 give 0, beta gives 0 for alpha1 0 and 1 for alpha2
-// 0, and pareto_shifted of scale 0 gives minus its shift.
-double draw_dist_func(int index, int rng, double p1, double p2, double p3)
-{
-    switch (index) {
-    case 0: return uniform(p1, p2, rng);
-    case 1: return p1 > 0 ? exponential(p1, rng) : 0;
-    case 2: return normal(p1, p2, rng);
-    case 3: return truncnormal(p1, p2, rng);
-    case 4: return p1 > 0 && p2 > 0 ? gamma_d(p1, p2, rng) : 0;
-    case 5: return p1 > 0 && p2 > 0 ? beta(p1, p2, rng) : (p1 > 0 ? 1 : 0);
-    case 6: return erlang_k(as_unsigned(p1), p2, rng);
-    case 7: return chi_square(as_unsigned(p1), rng);
-    case 8: return student_t(as_unsigned(p1), rng);
-    case 9: return cauchy(p1, p2, rng);
-    case 10: return triang(p1, p2, p3, rng);
-    case 11: return std::exp(normal(p1, p2, rng));
-    case 12: return p1 > 0 ? weibull(p1, p2, rng) : 0;
-    case 13: return p2 > 0 ? pareto_shifted(p1, p2, p3, rng) : -p3;
-    case 14: return intuniform(as_int(p1), as_int(p2), rng);
-    case 15: return p1 > static_cast<double>(genk_intrand(rng)) / 2147483647 ? 1 : 0;
-    case 16: return binomial(as_int(p1), p2, rng);
-    case 17: return geometric(p1, rng);
-    case 18: return negbinomial(as_int(p1), p2, rng);
-    case 19: return poisson(p1, rng);
-    case 20:
-    case 21:
-    case 22: return p1;
-    default: return NAN;
-    }
 }
 
 const char* dist_param_fault(int index, double p1, double p2, double p3)

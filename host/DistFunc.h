@@ -1,11 +1,19 @@
 #pragma once
 
+#include "host/GapLaw.h"
+
 // The random distributions that workload patterns may name, with the number
-// of parameters each needs. Parameters a distribution does not use are
-// ignored.
+// of parameters each needs, each beside its draw and the law of its draws
+// as gaps. Parameters a distribution does not use are ignored. A name that
+// is no plain draw ("seq_block", "self_sim") has no draw of its own.
 struct DistFuncEntry {
     char name[20];
     int parNum;
+    // One draw on generator `rng`, NaN for none.
+    double (*draw)(int rng, double p1, double p2, double p3);
+    // The absolute draws as gaps (GapMean): their mean and, where their
+    // variance is infinite, their spread.
+    GapLaw (*gaps)(double p1, double p2, double p3);
 };
 
 constexpr int DIST_FUNC_NUM = 24;

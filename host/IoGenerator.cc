@@ -156,6 +156,7 @@ void IoGenerator::start_lun_io(cMessage* msg)
         t.lunBlkNum = static_cast<unsigned long>(blkNum);
         t.lunBlkSize = static_cast<unsigned long>(blkSize);
         warn_of_blocks_beyond_lun(t);
+        judge_stream_of_lun(t);
         schedule_io("FIRST_IO", FIRST_IO, &t, t.StartTime / 1000);
     }
 }

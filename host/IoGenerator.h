@@ -84,6 +84,12 @@ class IoGenerator : public cSimpleModule {
     void end_sequential_stream(IoGenTable* t);
     // Tells the run's checks of its time limit when each stream starts.
     void note_streams();
+    // Judges against the limit a stream that its LUN's end may stop, once
+    // the LUN is known.
+    void judge_stream_of_lun(const IoGenTable& t);
+    // "---> Line 42: IO Generation Table Gen[0], LUN \"L\", of 500 IOs from
+    // 0 ms at a mean gap of 4 ms (...)," for `ios` of its I/Os.
+    std::string stream_text(const IoGenTable& t, long ios) const;
     void schedule_io(const char* name, int kind, IoGenTable* t, double gap);
     void warn_of_blocks_beyond_lun(const IoGenTable& t);
     // At the end of the run, a warning for each stream that did not issue

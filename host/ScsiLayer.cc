@@ -439,6 +439,7 @@ void ScsiLayer::iofail(const char* ioName, long ioIdx, long sioIdx, long ioId, c
 
 void ScsiLayer::finish()
 {
+    judge_preferred_targets(true);
     write_waiting_resp_rows();
     write_scsi_finish();
     for (OutputStream* file : {&ioOpenFile_, &pathTblFile_, &actvPathFile_, &ioRespFile_})

@@ -193,7 +193,11 @@ class ScsiLayer : public cSimpleModule {
     bool logins_over();
     bool offers(const std::string& lunWwn, unsigned long tarAddrId = 0) const;
     void warn_of_discovery_findings();
-    void check_mask_row(const LunMaskTable& row, const std::string& file);
+    void judge_preferred_targets(bool atEnd);
+    bool answered(unsigned long tarAddrId) const;
+    static bool registered(cModule* port);
+    bool judge_preferred_target(const LunMaskTable& row, const std::string& file, bool atEnd);
+    bool check_mask_row(const LunMaskTable& row, const std::string& file);
     void warn_of_luns_of_two_arrays();
     const cModule* port_offering_past_limit(const LunMaskTable& row) const;
     void warn_if_unmasked(const std::string& lunWwn);
@@ -229,6 +233,8 @@ class ScsiLayer : public cSimpleModule {
     std::vector<cModule*> loginLayers_;
     // What discovery found has been checked against the mask, once.
     bool findingsChecked_ = false;
+    // The mask rows whose preferred target has not answered yet.
+    std::vector<int> unjudgedTargets_;
     std::vector<std::unique_ptr<cQueue>> pathQueues_;
     std::vector<LunPathTable> lunPaths_;
     int openPathNum_ = 0;

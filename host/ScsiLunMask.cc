@@ -2,6 +2,7 @@
 // configuration file, one row per LUN_WWN, naming the node ports that may
 // reach the LUN and the pair of ports it prefers.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "device/ConfigFileReader.h"
+#include "device/RunLimit.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
 #include "fcport/PortCable.h"
@@ -245,20 +247,63 @@ bool ScsiLayer::logins_over()
 // device does not reach, is most often a misspelling; a LUN name that two
 // arrays offer is two LUNs that the device takes for one. Said once the
 // device's discovery has ended: every port's logins are over and every path
-// has named its LUNs.
+// has named its LUNs. A preferred target is judged only once it has
+// answered: a far one may answer well after the rest (its fabric learns of
+// it late); one that has not answered by the end of a run that ended by
+// itself never will.
 void ScsiLayer::warn_of_discovery_findings()
 {
-    if (findingsChecked_ || !checks_mask_against_paths() || !discovery_done() || !logins_over())
+    if (findingsChecked_) {
+        judge_preferred_targets(false);
+        return;
+    }
+    if (!checks_mask_against_paths() || !discovery_done() || !logins_over())
         return;
     findingsChecked_ = true;
     const std::string file = config_owner()->par("confFile").stringValue();
     for (int k = 0; k < maskNum_; ++k)
-        if (lunMask_[k].used)
-            check_mask_row(lunMask_[k], file);
+        if (lunMask_[k].used && check_mask_row(lunMask_[k], file))
+            unjudgedTargets_.push_back(k);
+    judge_preferred_targets(false);
     warn_of_luns_of_two_arrays();
 }
 
-void ScsiLayer::check_mask_row(const LunMaskTable& row, const std::string& file)
+// The rows whose preferred target has answered since, or all that are left
+// at the end of the run. A limit may cut the run before a far target could
+// answer: then only a target that had registered with the fabric is judged.
+void ScsiLayer::judge_preferred_targets(bool atEnd)
+{
+    if (unjudgedTargets_.empty())
+        return;
+    const std::string file = config_owner()->par("confFile").stringValue();
+    std::vector<int> left;
+    for (int k : unjudgedTargets_)
+        if (!judge_preferred_target(lunMask_[k], file, atEnd))
+            left.push_back(k);
+    unjudgedTargets_ = std::move(left);
+}
+
+// Whether a path to the target port has answered REPORT LUNS and named
+// each of its LUNs.
+bool ScsiLayer::answered(unsigned long tarAddrId) const
+{
+    for (const LunPathTable& pt : lunPaths_)
+        if (pt.open && pt.active && pt.tarAddrId == tarAddrId &&
+            std::none_of(pt.tarLuns.begin(), pt.tarLuns.end(),
+                         [](const TarLunTable& lun) { return lun.lunWwn == "NULL"; }))
+            return true;
+    return false;
+}
+
+// Whether the node port has registered with the name server.
+bool ScsiLayer::registered(cModule* port)
+{
+    cModule* layer = port && port->parentModule() ? port->parentModule()->submodule("Fc4", port->index()) : nullptr;
+    return layer && layer->hasPar("nsRegDone") && layer->par("nsRegDone").boolValue();
+}
+
+// True when the row's preferred target is still to be judged.
+bool ScsiLayer::check_mask_row(const LunMaskTable& row, const std::string& file)
 {
     const std::string where = " Please check section [2.1] of the file \"" + file + "\"";
     const std::string device = std::string(device_kind()) + " " + device_->fullPath();
@@ -271,24 +316,36 @@ void ScsiLayer::check_mask_row(const LunMaskTable& row, const std::string& file)
                                file.c_str());
         user_warning(this, "The LUN mask of " + device + " names LUN \"" + row.lunWwn +
                                "\", which no target it reaches offers." + where + cause);
-        return;
+        return false;
     }
-    if (row.priTarWwpn == "-")
-        return;
+    return row.priTarWwpn != "-";
+}
+
+// True when judged: the target has answered, or it is the end of the run.
+bool ScsiLayer::judge_preferred_target(const LunMaskTable& row, const std::string& file, bool atEnd)
+{
+    const std::string where = " Please check section [2.1] of the file \"" + file + "\"";
+    const std::string device = std::string(device_kind()) + " " + device_->fullPath();
     const std::string prefers = "LUN \"" + row.lunWwn + "\" of " + device + " prefers the target port " +
                                 row.priTarWwpn + " (PRI_TAR_WWPN), which offers it on no path of the " + device_kind();
     const std::string takesAnother = ": the LUN's I/O takes another path.";
     const unsigned long priTar = primary_address(row.priTarWwpn, root_);
-    if (priTar == 0) {
+    cModule* port = root_->moduleByRelativePath(row.priTarWwpn.c_str());
+    const bool cabled = cable_far_port(port) != nullptr;
+    if (atEnd && stopping_limit() && cabled && !registered(port))
+        return false;
+    if (priTar == 0 && (!cabled || atEnd)) {
         // A port that never logged in to the fabric has no address.
-        const bool cabled = cable_far_port(root_->moduleByRelativePath(row.priTarWwpn.c_str())) != nullptr;
         user_warning(this, prefers + (cabled ? " (a port whose link never came up)" : " (a port without a cable)") +
                                takesAnother + where);
-        return;
+        return true;
     }
+    if (!atEnd && (priTar == 0 || !answered(priTar)))
+        return false;
     if (!offers(row.lunWwn, priTar))
         user_warning(this, prefers + " (a port in no zone with the " + device_kind() +
                                "'s ports, or one without the LUN)" + takesAnother + where + " and the ZoneSet file");
+    return true;
 }
 
 namespace {

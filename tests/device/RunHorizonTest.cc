@@ -94,7 +94,7 @@ class RunHorizon : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(scratch_.enter("/tmp/velmora_horizon_XXXXXX", VELMORA_EXAMPLE_DATA));
-        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf", "Sw1.conf"})
+        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf", "Sw1.conf", "ZoneSet.txt"})
             shipped_.push_back({name, readFile(name)});
         for (int h = 1; h <= 10; ++h)
             hosts_.push_back(readFile("Host" + std::to_string(h) + ".conf"));
@@ -200,7 +200,8 @@ const std::string VOLUME = "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr
 TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
 {
     const std::string limit = this->beyond("100s");
-    const std::string beyond = limit.substr(0, limit.size() - 2) + ", while the workload is expected to end by 10 s: ";
+    const std::string beyond =
+        limit.substr(0, limit.size() - 2) + ", while the workload is expected to end by 20.4 s: ";
     const std::string toTheLimit = "the run ends only at a period after its work is done, so it can go on to the limit";
     const char* const ioGen = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ";
     const char* const cmc = "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu: ";
@@ -297,6 +298,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
     const auto withGap = [&](const char* to) { return std::vector<Edit>{{"Host1.conf", gap, to}}; };
     const std::string host1 = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line 42: IO Generation Table "
                               "Gen[0], LUN \"DC1_ORA_DATA\", of 500 IOs from 0 ms at a mean gap ";
+    const std::string heavy = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line 42: IO Generation Table "
+                              "Gen[0], LUN \"DC1_ORA_DATA\", of 500 IOs from 0 ms at gaps of a heavy tail, whose ";
     const std::string pastADay = ", more than a day of simulated time, and no sim-time-limit is set: the run waits for "
                                  "it" +
                                  MEANWHILE + " Please check section [3] of the file \"Host1.conf\"";
@@ -316,7 +319,7 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         // A stream expected to end past the limit.
         {withGap("Oltp4ms      exponential   3      -        -         -          -      -      1000   -      -"),
          "sim-time-limit = 120s",
-         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500 s, which" +
+         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500.1 s, which" +
           beyond("120s").substr(0, beyond("120s").size() - 2) +
           ": the run is cut off there before the stream is done. Please check section [3] of the file "
           "\"Host1.conf\""},
@@ -353,11 +356,55 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          true},
         {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      0.5    1e9    0"),
          "",
-         {host1 + "of at least 4e+09 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 2e+09 s" + pastADay,
+         {heavy +
+              "500 take typically 5.21064e+11 s together (Gap Pattern \"Oltp4ms\", line 62), is expected to end at "
+              "5.21064e+11 s" +
+              pastADay,
           VOLUME},
          "",
          false,
          true},
+        // Each stream by the typical sum of its gaps: shape 1.01, whose 500
+        // gaps take typically 35 s (not 505 s, count x mean), is not said to
+        // pass the limit; shape 0.1, whose largest of 500 passes a day
+        // (count x one gap's median would be 0.5 ms), is.
+        {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      1.01   10     0"),
+         "sim-time-limit = 120s",
+         {},
+         "",
+         false,
+         true},
+        {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      0.1    0.001  0"),
+         "",
+         {heavy + "500 take typically ...", VOLUME},
+         "",
+         false,
+         true},
+        // StartTime counts from the LUN's readiness, 0.1 s at the earliest.
+        {withGap("Oltp4ms      exponential   3      -        -         -          -      -      1000   -      -"),
+         "sim-time-limit = 500.05s",
+         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500.1 s, which" +
+          beyond("500.05s").substr(0, beyond("500.05s").size() - 2) +
+          ": the run is cut off there before the stream is done. Please check section [3] of the file "
+          "\"Host1.conf\""},
+         "",
+         false,
+         true},
+        // A sequential stream that its LUN's end stops is not judged before
+        // the LUN is known.
+        {{{"Host5.conf", "DC1_BACKUP      150     220 ", "DC1_BACKUP      10000   220 "},
+          {"Host5.conf", "BackupSeq      seq_block   16     0 ", "BackupSeq      seq_block   16     900000000 "}},
+         "sim-time-limit = 120s",
+         {},
+         "",
+         false,
+         true},
+        // The self-similar streams end at their typical sums with a margin:
+        // a period beyond a limit that they may well reach is not named.
+        {{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 20000"}},
+         "sim-time-limit = 12s",
+         {},
+         linkEvents_},
         // Writers whose files pass a gigabyte.
         {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "}},
          "sim-time-limit = 120s",
@@ -386,6 +433,72 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           "check sections [3] and [6] of the file \"Dev1.conf\""}},
     };
     expect(cases);
+}
+
+// A stream named in a warning: its generator's module and its table.
+std::string stream_of(const std::string& warning)
+{
+    const size_t module = warning.find("module ") + 7;
+    const size_t gen = warning.find("Gen[");
+    return warning.substr(module, warning.find(':', module) - module) + " " +
+           (gen == std::string::npos ? "" : warning.substr(gen, warning.find(']', gen) - gen + 1));
+}
+
+// The shipped bed run whole, cut by a limit or not, with its far site near
+// and at the farthest distance the cables allow, and with a preferred
+// target in no zone with its initiator: a stream is said to pass the limit
+// only when the run then cuts it, the far site's preferred targets, which
+// answer late, are not named, and the one in no zone is; nothing else is
+// said but what the run tells at its end and the copies it could not make.
+TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
+{
+#ifdef VELMORA_ASAN
+    GTEST_SKIP() << "the whole shipped runs take minutes under the sanitizers";
+#endif
+    struct Whole {
+        std::vector<Edit> edits;
+        const char* general;
+        size_t preferred; // warnings that a preferred target offers the LUN on no path
+    };
+    const std::string km2000 = "Velmora.distC1C3 = 2000", km14499 = "Velmora.distC1C3 = 14499";
+    const Edit noZone{"ZoneSet.txt", "DataCtr3.Dev3.Chip[0].NxPort[0]\n", ""};
+    const std::vector<Whole> runs = {
+        {{}, "sim-time-limit = 0.05s", 0},
+        {{}, "sim-time-limit = 0.5s", 0},
+        {{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 20000"}},
+         "sim-time-limit = 12s",
+         0},
+        {{}, "", 0},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "sim-time-limit = 0.5s", 0},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "", 0},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}}, "", 0},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}, noZone}, "", 1},
+    };
+    for (const Whole& w : runs) {
+        Case c{w.edits, w.general, {}, linkEvents_};
+        c.whole = true;
+        const CmdenvOutcome o = outcome_of(c);
+        EXPECT_EQ(o.rc, 0) << o.err;
+        std::vector<std::string> told, claimed, wrong;
+        size_t preferred = 0;
+        for (const std::string& line : warnings_of(o.err)) {
+            if (line.find("whose stream was cut") != std::string::npos ||
+                line.find("were never generated") != std::string::npos)
+                told.push_back(stream_of(line));
+            else if (line.find("is expected to end at") != std::string::npos)
+                claimed.push_back(stream_of(line));
+            else if (line.find("prefers the target port DataCtr3.Dev3.Chip[0].NxPort[0]") != std::string::npos)
+                ++preferred;
+            else if (line.find("came before its remote copy was announced") == std::string::npos)
+                wrong.push_back(line);
+        }
+        for (const std::string& stream : claimed)
+            if (std::find(told.begin(), told.end(), stream) == told.end())
+                wrong.push_back("said to pass the limit and not cut: " + stream);
+        const std::string run = std::string(w.general) + (w.edits.empty() ? "" : " " + std::string(w.edits[0].to));
+        EXPECT_EQ(wrong, std::vector<std::string>{}) << run;
+        EXPECT_EQ(preferred, w.preferred) << run << "\n" << o.err;
+    }
 }
 
 // The bytes that the shipped run writes to the files of `kinds` (a folder

@@ -76,12 +76,53 @@ TEST(GapMean, WhereTheMeanIsInfiniteTheLowBoundIsAtMostTheMedian)
                                              {"pareto_shifted", 1, 5, 1, 0},
                                              {"cauchy", 3, 2, -1, 0},
                                              {"student_t", 1, -1, -1, 0}}) {
-        const GapBounds mean = gap_mean(gap_of(s.dist, s.p1, s.p2, s.p3));
-        EXPECT_TRUE(std::isinf(mean.high)) << s.dist;
+        const GapBounds one = gap_sum(gap_of(s.dist, s.p1, s.p2, s.p3), 1);
+        EXPECT_TRUE(std::isinf(gap_mean(gap_of(s.dist, s.p1, s.p2, s.p3)).high)) << s.dist;
+        EXPECT_TRUE(std::isinf(one.high)) << s.dist;
         std::vector<double> gaps = drawn_gaps_ms(s, 100001);
         std::nth_element(gaps.begin(), gaps.begin() + 50000, gaps.end());
-        EXPECT_GT(mean.low, 0) << s.dist;
-        EXPECT_LE(mean.low, gaps[50000] / 1000 * 1.01) << s.dist;
+        EXPECT_GT(one.low, 0) << s.dist;
+        EXPECT_LE(one.low, gaps[50000] / 1000 * 1.01) << s.dist;
+    }
+}
+
+// The typical length of a stream's whole count of gaps, held against the
+// median of many drawn sums: never above it, and at most a factor of two
+// below it, where count x the mean would be ten times too long (Pareto
+// shape 1.01) or far too short (shape 0.1, count x one gap's median). The
+// high bound is passed by few sums; it is infinite where the variance is.
+TEST(GapMean, TheTypicalSumOfACountOfGapsIsTheMedianOfItsSums)
+{
+    struct Sum {
+        Shape shape;
+        long count;
+        bool heavy; // of infinite variance
+    };
+    const std::vector<Sum> sums = {
+        {{"pareto_shifted", 0.1, 0.001, 0, 0}, 150, true}, {{"pareto_shifted", 0.5, 10, 0, 0}, 150, true},
+        {{"pareto_shifted", 1.0, 10, 0, 0}, 150, true},    {{"pareto_shifted", 1.01, 10, 0, 0}, 150, true},
+        {{"pareto_shifted", 1.5, 10, 0, 0}, 500, true},    {{"pareto_shifted", 3, 10, 0, 0}, 500, false},
+        {{"pareto_shifted", 1.5, 2, 3, 0}, 100, true},     {{"cauchy", 3, 2, -1, 0}, 100, true},
+        {{"student_t", 2, -1, -1, 0}, 100, true},          {{"exponential", 4, -1, -1, 0}, 500, false},
+        {{"exponential", 15, -1, -1, 0}, 150, false},      {{"const_gap", 10, -1, -1, 0}, 200, false},
+        {{"uniform", 8, 32, -1, 0}, 400, false},
+    };
+    setRandomSeed(7, 17);
+    for (const Sum& c : sums) {
+        const Shape& s = c.shape;
+        const GapBounds sum = gap_sum(gap_of(s.dist, s.p1, s.p2, s.p3), c.count);
+        const int runs = 401;
+        std::vector<double> drawn(runs);
+        for (double& d : drawn)
+            d = mean_of(drawn_gaps_ms(s, static_cast<int>(c.count))) * static_cast<double>(c.count) / 1000;
+        std::sort(drawn.begin(), drawn.end());
+        const double median = drawn[runs / 2];
+        EXPECT_LE(sum.low, median * 1.02) << s.dist << " " << s.p1;
+        EXPECT_GE(sum.low, median / 2) << s.dist << " " << s.p1;
+        EXPECT_EQ(std::isinf(sum.high), c.heavy) << s.dist << " " << s.p1;
+        if (!c.heavy) {
+            EXPECT_GE(sum.high, drawn[runs - runs / 100]) << s.dist << " " << s.p1;
+        }
     }
 }
 
