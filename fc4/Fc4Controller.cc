@@ -9,6 +9,7 @@
 #include "device/WarningsLog.h"
 #include "fcport/PortSection.h"
 #include "messages/MessageOwnership.h"
+#include "messages/MsgKinds.h"
 
 namespace {
 
@@ -170,6 +171,14 @@ void Fc4Controller::delete_scsi_msg(SendScsiCmd* cmd)
     // The command block belongs to the SCSI initiator, which deletes it when
     // the sub-I/O ends there; only the undelivered primitive goes.
     delete cmd;
+}
+
+void Fc4Controller::drop(cMessage* msg)
+{
+    if (msg->kind() == SEND_SCSI_CMD)
+        delete_scsi_msg(static_cast<SendScsiCmd*>(msg));
+    else
+        delete_message(msg);
 }
 
 void Fc4Controller::warnings(LogKind kind, const char* text)

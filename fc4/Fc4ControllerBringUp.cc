@@ -59,13 +59,8 @@ void Fc4Controller::clear_fc4_resource()
 {
     deviceDown_ = true;
     for (cQueue* q : {&normalQue_, &annexQue_, &heldQue_})
-        while (!q->empty()) {
-            auto* m = static_cast<cMessage*>(q->pop());
-            if (m->kind() == SEND_SCSI_CMD)
-                delete_scsi_msg(static_cast<SendScsiCmd*>(m));
-            else
-                delete_message(m);
-        }
+        while (!q->empty())
+            drop(static_cast<cMessage*>(q->pop()));
     for (cMessage* m : pendingSelf_)
         delete cancelEvent(m);
     pendingSelf_.clear();

@@ -92,10 +92,7 @@ bool Fc4Controller::admit_while_down(cMessage* msg)
     if (!dropWarning)
         return true;
     warnings(LogKind::WARNING, dropWarning);
-    if (msg->kind() == SEND_SCSI_CMD)
-        delete_scsi_msg(static_cast<SendScsiCmd*>(msg));
-    else
-        delete_message(msg);
+    drop(msg);
     return false;
 }
 

@@ -124,9 +124,7 @@ void Fc4Controller::serve(cMessage* msg)
         if (k < 0) {
             // The peer logged out while the unit waited for the processor:
             // the pair's removal in FC-2 took the exchange with it.
-            warnings(LogKind::WARNING, "KEEP_IU_INIT detected missing FCP Pair!");
-            delete_message(msg);
-            release_resource();
+            drop_unserved(msg, "KEEP_IU_INIT detected missing FCP Pair!");
             break;
         }
         toFcp_.send(msg, k);
@@ -158,9 +156,7 @@ void Fc4Controller::serve(cMessage* msg)
         const int k = static_cast<int>(msg->par("target").longValue());
         FcpPair* pair = query_fcppair_by_fcpidx(k);
         if (!pair) {
-            warnings(LogKind::WARNING, "REQ_ABT_SIO detected missing FCP Pair!");
-            delete_message(msg);
-            release_resource();
+            drop_unserved(msg, "REQ_ABT_SIO detected missing FCP Pair!");
             break;
         }
         msg->addPar("portIdx").setLongValue(pair->portIndex);
@@ -171,9 +167,7 @@ void Fc4Controller::serve(cMessage* msg)
     case ABORT_FCPIO: {
         const int k = get_fcpindex_by_eeindex(static_cast<int>(msg->par("eeIdx").longValue()));
         if (k < 0) {
-            warnings(LogKind::WARNING, "ABORT_FCPIO detected missing FCP Pair!");
-            delete_message(msg);
-            release_resource();
+            drop_unserved(msg, "ABORT_FCPIO detected missing FCP Pair!");
             break;
         }
         toFcp_.send(msg, k);
@@ -190,11 +184,13 @@ void Fc4Controller::serve_primitive(cMessage* msg)
         toFcp_.send(msg, k);
         return;
     }
-    warnings(LogKind::WARNING, missingPairText(msg->kind()));
-    if (msg->kind() == SEND_SCSI_CMD)
-        delete_scsi_msg(static_cast<SendScsiCmd*>(msg));
-    else
-        delete_message(msg);
+    drop_unserved(msg, missingPairText(msg->kind()));
+}
+
+void Fc4Controller::drop_unserved(cMessage* msg, const char* text)
+{
+    warnings(LogKind::WARNING, text);
+    drop(msg);
     release_resource();
 }
 
@@ -216,11 +212,7 @@ void Fc4Controller::proc_recv_seq(FcSeqPayload* seq)
         }
         break;
     case TYPE_GS: send(seq, toFcgs_); break;
-    case TYPE_SW_ILS:
-        warnings(LogKind::WARNING, "Received FC_SW_ILS, drop it !");
-        delete_message(seq);
-        release_resource();
-        break;
+    case TYPE_SW_ILS: drop_unserved(seq, "Received FC_SW_ILS, drop it !"); break;
     default: error("ERROR: proc_recv_seq Unknown TYPE field - %d.", static_cast<int>(seq->getType()));
     }
 }
