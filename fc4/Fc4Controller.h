@@ -86,6 +86,12 @@ class Fc4Controller : public cSimpleModule {
     void pass_path_message(cMessage* msg);
     void serve_primitive(cMessage* msg);
     void release_held_sequences();
+    // Deletes a message that never reached its service; the SCSI
+    // initiator's command primitive goes without its command block.
+    void drop(cMessage* msg);
+    // Drops a message its grant cannot serve, with a warning, and ends the
+    // grant.
+    void drop_unserved(cMessage* msg, const char* text);
     void schedule_self(cMessage* msg, simtime_t at);
     bool fcpIni() const;
     unsigned long peer_of(const FcpPair& pair) const;

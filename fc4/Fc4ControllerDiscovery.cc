@@ -1,0 +1,92 @@
+// Discovery: the name server's list of ports, the ports found and lost, and
+// the port logins that follow.
+
+#include <string>
+
+#include "device/FileNameString.h"
+#include "device/WarningsLog.h"
+#include "fc4/Fc4Controller.h"
+#include "fc4/GidFtListFile.h"
+#include "messages/MsgKinds.h"
+
+void Fc4Controller::recv_pid_list(FcGsPacket* packet)
+{
+    const std::string fileName = take_file_name_string(packet->getGidFtFileNamePtr());
+    packet->setGidFtFileNamePtr(0);
+    const int entryNum = packet->getEntryNum();
+    delete packet;
+    const std::vector<std::uint32_t> ids = read_gid_ft_list(this, fileName, entryNum);
+    for (std::uint32_t id : ids) {
+        cMessage* req = plain("REQ_GFF_ID", REQ_GFF_ID);
+        req->addPar("portId").setLongValue(id);
+        schedule_self(req, simTime());
+    }
+    // The list's queries replace the wait for the list.
+    count_login_steps(static_cast<long>(ids.size()) - 1);
+}
+
+void Fc4Controller::proc_target_found(unsigned long id)
+{
+    EV << "Processing newly found Target N_Port: " << id << "\n";
+    const auto key = static_cast<std::uint32_t>(id);
+    if (peers_.holds(key)) {
+        warnings(LogKind::NOTICE, "proc_target_found Target already been setup.");
+        return;
+    }
+    if (!peers_.take(key))
+        error("---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now %d) in section [2] "
+              "of the file \"%s\"",
+              maxFcpPair_, confFile_.c_str());
+    cMessage* req = plain("REQ_PLOGI", REQ_PLOGI);
+    req->addPar("tarAddrId").setLongValue(static_cast<long>(id));
+    req->addPar("totalTry").setLongValue(0);
+    schedule_self(req, simTime());
+    count_login_steps(1);
+}
+
+void Fc4Controller::proc_initiator_found(unsigned long id)
+{
+    EV << "Processing newly found Initiator N_Port: " << id << "\n";
+    const auto key = static_cast<std::uint32_t>(id);
+    if (peers_.holds(key)) {
+        warnings(LogKind::NOTICE, "proc_initiator_found Initiator already been setup. ");
+        return;
+    }
+    if (!peers_.take(key))
+        error("---> proc_initiator_found : cannot allocate a iniList! Please enlarge maxFcpPair");
+}
+
+void Fc4Controller::proc_nport_lost(unsigned long id)
+{
+    EV << "Processing newly lost Target N_Port: " << id << "\n";
+    peers_.release(static_cast<std::uint32_t>(id));
+    cMessage* req = plain("REQ_PLOUT", REQ_PLOUT);
+    req->addPar("peerAddrId").setLongValue(static_cast<long>(id));
+    schedule_self(req, simTime());
+}
+
+bool Fc4Controller::isin_local_pf(cModule* device, unsigned long id)
+{
+    const long ports = device->par("nxPortNum").longValue();
+    for (long j = 0; j < ports; ++j) {
+        cModule* port = device->submodule("NxPort", static_cast<int>(j));
+        if (port && static_cast<unsigned long>(port->par("addressId").longValue()) == id)
+            return true;
+    }
+    return false;
+}
+
+bool Fc4Controller::is_local_nport(unsigned long id)
+{
+    cModule* device = site_->device();
+    if (!site_->isChip())
+        return isin_local_pf(device, id);
+    cModule* storage = device->parentModule();
+    const long chips = storage->par("chipNum").longValue();
+    for (long c = 0; c < chips; ++c) {
+        cModule* chip = storage->submodule("Chip", static_cast<int>(c));
+        if (chip && isin_local_pf(chip, id))
+            return true;
+    }
+    return false;
+}
