@@ -7,8 +7,8 @@
 #    INQUIRY answer files well after the LUN controller's RM_PTR has freed
 #    its own copy of their names. The run goes to its end (exit code 0, no
 #    error) and its closing line accounts for every I/O it requested. With
-#    SANITIZED set, each run many times slower, the run is cut at 2 s, past
-#    the answers that come after their RM_PTR.
+#    SANITIZED set, each run many times slower, the run is cut at 12 s, past
+#    the answers that come after their RM_PTR and the first completions.
 # 2. CPU_Clock 0.1 MHz: Host1's processor has not come to the PORT_DOWN of
 #    NxPort[0] when the link event brings its link back; the GFF_ID queued
 #    before goes out ahead of the new fabric login and the switch port stops
@@ -54,9 +54,11 @@ endfunction()
 
 # 1. The answers read after their RM_PTR.
 if(SANITIZED)
-  slow_bed(0.3 0.266 2s)
+  slow_bed(0.3 0.266 12s)
+  set(least 1)
 else()
   slow_bed(0.3 0.266 "")
+  set(least 1000)
 endif()
 run_bed()
 if(NOT rc EQUAL 0 OR err MATCHES "<!> Error|Sanitizer|runtime error")
@@ -71,7 +73,7 @@ if(err MATCHES "\\*\\* ([0-9]+) I/Os requested, ([0-9]+) completed, ([0-9]+) abo
     set(open ${CMAKE_MATCH_5})
   endif()
   math(EXPR ended "${CMAKE_MATCH_2} + ${CMAKE_MATCH_3} + ${open}")
-  if(NOT ended EQUAL CMAKE_MATCH_1 OR CMAKE_MATCH_2 LESS 1000)
+  if(NOT ended EQUAL CMAKE_MATCH_1 OR CMAKE_MATCH_2 LESS least)
     fail("the 0.3 MHz run completes its I/Os and accounts for every one")
   endif()
 else()
