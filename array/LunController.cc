@@ -30,6 +30,12 @@ LunIoTable* entry_of(cMessage* cost)
     return object_at<LunIoTable>(cost->par("lunIoTbl").longValue());
 }
 
+// A new copy of the answer-file name at `name`; 0 for none.
+long copy_of_name(long name)
+{
+    return name ? new_file_name_string(peek_file_name_string(name)) : 0;
+}
+
 unsigned long blocks_for(unsigned long bytes, unsigned long blkSize)
 {
     return bytes / blkSize + (bytes % blkSize ? 1 : 0);
@@ -390,12 +396,15 @@ SendCmdComp* LunController::build_cmd_comp(const LunIoTable& entry) const
     comp->setSnsPtr(0);
     comp->setSrvRsp(0);
     comp->setChipId(static_cast<int>(entry.chipId));
+    // The initiator reads the answer file when its processor gets to it,
+    // which may be long after RM_PTR has freed the entry's name: the
+    // response carries a copy of its own.
     comp->setHasLunListPtr(entry.hasLunListPtr);
-    comp->setLunListPtr(entry.lunListPtr);
+    comp->setLunListPtr(copy_of_name(entry.lunListPtr));
     comp->setLunBlkLen(entry.lunBlkLen);
     comp->setLunBlkNum(entry.lunBlkNum);
     comp->setHasLunWwnPtr(entry.hasLunWwnPtr);
-    comp->setLunWwnPtr(entry.lunWwnPtr);
+    comp->setLunWwnPtr(copy_of_name(entry.lunWwnPtr));
     return comp;
 }
 

@@ -6,6 +6,7 @@
 #include "fc4/ExchangeKeys.h"
 #include "fcport/PortCodes.h"
 #include "fcport/SequenceFrames.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 
 namespace {
@@ -61,7 +62,7 @@ void FcScsi::activity()
 void FcScsi::finish()
 {
     while (!rspWaitQue_.empty())
-        delete rspWaitQue_.pop();
+        discard_message(static_cast<cMessage*>(rspWaitQue_.pop()));
 }
 
 void FcScsi::init_params()
@@ -236,7 +237,7 @@ void FcScsi::abort_sio(cMessage* msg)
         for (cObject* obj : rspWaitQue_) {
             auto* held = static_cast<CmdCompRecvd*>(obj);
             if (held->getIoId() == sb->ioId) {
-                delete rspWaitQue_.remove(held);
+                discard_message(static_cast<cMessage*>(rspWaitQue_.remove(held)));
                 break;
             }
         }
@@ -285,7 +286,7 @@ FcpIoSb* FcScsi::block_of_primitive(cMessage* prim, unsigned long ioId)
         return sb;
     if (abortedIoIds_.count(static_cast<std::uint32_t>(ioId))) {
         drop_late(prim);
-        delete prim;
+        discard_message(prim);
         return nullptr;
     }
     error("ERROR: %s couldn't find an FcpIoSb for IO_ID: %d!", prim->name(), static_cast<int>(ioId));
@@ -297,7 +298,7 @@ FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missing
         return sb;
     if (abortedKeys_.count(seq->getFc4MemAddr())) {
         drop_late(iu);
-        delete iu;
+        discard_message(iu);
         delete seq;
         return nullptr;
     }

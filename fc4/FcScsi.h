@@ -89,8 +89,9 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     // The same for a received unit, by its exchange key.
     FcpIoSb* block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missingText);
     void drop_late(cMessage* msg);
-    // The CMD_COMP_RECVD of a received FCP_RSP for the I/O of `sb`.
-    CmdCompRecvd* completion_of(const FcpIu* iu, const FcpIoSb* sb) const;
+    // The CMD_COMP_RECVD of a received FCP_RSP for the I/O of `sb`; the
+    // unit's answer-file names pass to it.
+    CmdCompRecvd* completion_of(FcpIu* iu, const FcpIoSb* sb) const;
     // Hands up the response of a write aborted here; false when the unit is
     // not one.
     bool deliver_aborted_write_rsp(FcpIu* iu, FcSeqPayload* seq);

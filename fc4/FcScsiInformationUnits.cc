@@ -4,6 +4,7 @@
 
 #include "fc4/FcScsi.h"
 #include "fcport/SequenceFrames.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 
 namespace {
@@ -252,10 +253,7 @@ void FcScsi::send_fcp_rsp(SendCmdComp* comp)
     auto* iu = new FcpIu("FCP_RSP", FCP_RSP);
     iu->setLength(FCP_RSP_LENGTH);
     iu->setSCSI_STATUS(comp->getStatus());
-    iu->setLunListPtr(comp->getLunListPtr());
-    iu->setHasLunListPtr(comp->getHasLunListPtr());
-    iu->setLunWwnPtr(comp->getLunWwnPtr());
-    iu->setHasLunWwnPtr(comp->getHasLunWwnPtr());
+    pass_answer_names(*comp, *iu);
     iu->setLunBlkLen(comp->getLunBlkLen());
     iu->setLunBlkNum(comp->getLunBlkNum());
     sb->fcpRspDone = true;
@@ -284,17 +282,14 @@ void FcScsi::send_fcp_rsp(SendCmdComp* comp)
     }
 }
 
-CmdCompRecvd* FcScsi::completion_of(const FcpIu* iu, const FcpIoSb* sb) const
+CmdCompRecvd* FcScsi::completion_of(FcpIu* iu, const FcpIoSb* sb) const
 {
     auto* comp = new_primitive<CmdCompRecvd>("CMD_COMP_RECVD", CMD_COMP_RECVD, iu->length(), sb);
     comp->setStatus(iu->getSCSI_STATUS());
     comp->setSnsPtr(iu->getFcpSnsPtr());
-    comp->setHasLunListPtr(iu->getHasLunListPtr());
-    comp->setLunListPtr(iu->getLunListPtr());
     comp->setLunBlkLen(iu->getLunBlkLen());
     comp->setLunBlkNum(iu->getLunBlkNum());
-    comp->setHasLunWwnPtr(iu->getHasLunWwnPtr());
-    comp->setLunWwnPtr(iu->getLunWwnPtr());
+    pass_answer_names(*iu, *comp);
     return comp;
 }
 

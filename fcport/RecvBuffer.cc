@@ -4,6 +4,7 @@
 
 #include "device/WarningsLog.h"
 #include "fcport/FrameParts.h"
+#include "fcport/LatePortDown.h"
 #include "fcport/PortCodes.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -58,6 +59,7 @@ void RecvBuffer::handle(cMessage* msg)
     case PORT_READY: take_port_ready(msg); break;
     case PORT_FAIL:
         linkDown_ = true;
+        failAt_ = simTime();
         empty_recv_buf();
         send(msg, toFc1ctrl_);
         break;
@@ -129,6 +131,7 @@ void RecvBuffer::take_completion(cMessage* msg)
 void RecvBuffer::take_port_ready(cMessage* msg)
 {
     delete msg;
+    readyAt_ = simTime();
     uncredited_ = bufOut_ ? 1 : 0;
     for (cObject* part : buf_)
         if (static_cast<cMessage*>(part)->kind() == FC_FRAME_HEAD)
@@ -246,10 +249,13 @@ int RecvBuffer::admit(FcFrameHead* head)
     const bool classF = head->getSof() == SOFf;
     const int d = static_cast<int>(dId);
     switch (port_mode()) {
-    case PORT_MODE_NONE:
+    case PORT_MODE_NONE: {
         if ((dId == FABRIC_CONTROLLER_ID && classF) || (dId == LOGIN_SERVER_ID && class3))
             return RECEIVE;
-        fail(head, "ERROR: Port Mode is unknown, only ELP and FLOGI frames are handled!");
+        const std::string cause = late_port_down(this, port_, failAt_, readyAt_);
+        discard_message(head);
+        error("ERROR: Port Mode is unknown, only ELP and FLOGI frames are handled!%s", cause.c_str());
+    }
     case N_PORT_MODE: {
         if (!class3) {
             warnings(LogKind::WARNING, "N_Port ignores non Class-3 frame.");

@@ -65,6 +65,8 @@ class RecvBuffer : public cSimpleModule {
     bool awaitingAnswer_ = false;
     int frameFlag_ = RECEIVE;
     bool linkDown_ = true;
+    double failAt_ = 0;    // the link's last failure
+    double readyAt_ = 0;   // the port's last return to the active state
     long uncredited_ = 0;  // frames held over the last link reset, to finish without R_RDY
     bool frameIn_ = false; // a head came in, its tail not yet
     unsigned long inGid_ = 0;

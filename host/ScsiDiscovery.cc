@@ -22,7 +22,8 @@ long long_par(cMessage* msg, const char* name)
     return msg->par(name).longValue();
 }
 
-// The answer-file name a completion carries; the target side frees it.
+// The answer-file name a completion carries, its own copy: it goes with the
+// completion once the file is read and removed.
 std::string answer_file(long namePtr)
 {
     return namePtr ? std::string(object_at<char>(namePtr)) : std::string();

@@ -5,6 +5,7 @@
 #include "device/TaskTiming.h"
 #include "device/WarningsLog.h"
 #include "fcport/PortCable.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/ObjectAddress.h"
@@ -225,33 +226,31 @@ void ScsiLayer::take_cost(cMessage* cost)
         proc_dev_down(static_cast<int>(cost->par("initiator").longValue()));
         schedule_cost(new cMessage("REQ_PROC_RDWR_REIO_COST", REQ_PROC_RDWR_REIO_COST, 0), 2e-7);
         break;
+    // A completion goes with the answer-file names it carries.
     case PROC_CMD_COMP_COST: {
         auto* comp = static_cast<CmdCompRecvd*>(unwrap(cost, "---> PROC_CMD_COMP_COST should encapsulate message"));
         if (proc_cmd_comp(comp, cost)) {
             comp_cpu_proc();
-            delete comp;
+            discard_message(comp);
         } else {
             EV << "CMD_COMP_RECVD keeps working w/o releasing CPU ... \n";
         }
         break;
     }
     case OPEN_LUN_PATH_COST: {
-        cMessage* comp = unwrap(cost, "---> OPEN_LUN_PATH_COST should encapsulate message");
-        open_lun_path(static_cast<CmdCompRecvd*>(comp));
-        delete comp;
+        HeldMessage<cMessage> comp(unwrap(cost, "---> OPEN_LUN_PATH_COST should encapsulate message"));
+        open_lun_path(static_cast<CmdCompRecvd*>(comp.get()));
         break;
     }
     case FILLIN_LUNBLK_COST: {
-        cMessage* comp = unwrap(cost, "---> FILLIN_LUNBLK_COST should encapsulate message");
-        fillin_lunblk_info(static_cast<CmdCompRecvd*>(comp));
-        delete comp;
+        HeldMessage<cMessage> comp(unwrap(cost, "---> FILLIN_LUNBLK_COST should encapsulate message"));
+        fillin_lunblk_info(static_cast<CmdCompRecvd*>(comp.get()));
         break;
     }
     case FILLIN_LUNWWN_COST: {
         const double sioCost = cost->par("thisSioCost").doubleValue();
-        cMessage* comp = unwrap(cost, "---> FILLIN_LUNWWN_COST should encapsulate message");
-        fillin_lunwwn_info(static_cast<CmdCompRecvd*>(comp), sioCost);
-        delete comp;
+        HeldMessage<cMessage> comp(unwrap(cost, "---> FILLIN_LUNWWN_COST should encapsulate message"));
+        fillin_lunwwn_info(static_cast<CmdCompRecvd*>(comp.get()), sioCost);
         break;
     }
     case GEN_SCSI_RDWR_IO_COST:

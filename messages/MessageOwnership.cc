@@ -79,6 +79,27 @@ long take_link_state_name(cMessage* msg)
     return address;
 }
 
+// The answer-file names of a completion (REPORT LUNS, INQUIRY): each
+// completion carries its own copy of the names, whatever the LUN controller
+// that wrote the files does with its own.
+template <class T>
+long take_lun_list_name(cMessage* msg)
+{
+    auto* completion = static_cast<T*>(msg);
+    const long address = completion->getLunListPtr();
+    completion->setLunListPtr(0);
+    return address;
+}
+
+template <class T>
+long take_lun_wwn_name(cMessage* msg)
+{
+    auto* completion = static_cast<T*>(msg);
+    const long address = completion->getLunWwnPtr();
+    completion->setLunWwnPtr(0);
+    return address;
+}
+
 const OwnedField ownedFields[] = {
     {typeid(FcSeqPayload), Carried::MESSAGE, take_context<FcSeqPayload>},
     {typeid(FcFrameHead), Carried::MESSAGE, take_context<FcFrameHead>},
@@ -87,6 +108,12 @@ const OwnedField ownedFields[] = {
     {typeid(FcpIu), Carried::MESSAGE, take_command_block},
     {typeid(FcGsPacket), Carried::STRING, take_id_list_name},
     {typeid(FspfPacket), Carried::STRING, take_link_state_name},
+    {typeid(SendCmdComp), Carried::STRING, take_lun_list_name<SendCmdComp>},
+    {typeid(SendCmdComp), Carried::STRING, take_lun_wwn_name<SendCmdComp>},
+    {typeid(FcpIu), Carried::STRING, take_lun_list_name<FcpIu>},
+    {typeid(FcpIu), Carried::STRING, take_lun_wwn_name<FcpIu>},
+    {typeid(CmdCompRecvd), Carried::STRING, take_lun_list_name<CmdCompRecvd>},
+    {typeid(CmdCompRecvd), Carried::STRING, take_lun_wwn_name<CmdCompRecvd>},
 };
 
 // Whatever the kernel frees on its own (the event list and the queues at the
@@ -106,25 +133,26 @@ void free_carried(Carried carried, long address)
 }
 
 constexpr size_t kOwnedFields = sizeof(ownedFields) / sizeof(ownedFields[0]);
-static_assert(kOwnedFields <= 8, "a class's owned fields are one bit each of a byte");
+using OwnedRows = std::uint16_t;
+static_assert(kOwnedFields <= 16, "a class's owned fields are one bit each of a 16-bit word");
 
 // Which rows of the table a message class has, one bit a row. A message is
 // discarded for nearly every event, and comparing type_info objects of
 // different classes compares their names: the answer for each class is
 // remembered by the address of its type_info, worked out in full on a miss.
-unsigned char owned_fields_of(const std::type_info& messageClass)
+OwnedRows owned_fields_of(const std::type_info& messageClass)
 {
     struct Slot {
         const std::type_info* messageClass = nullptr;
-        unsigned char rows = 0;
+        OwnedRows rows = 0;
     };
     static Slot slots[32];
     Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(&messageClass) >> 4) % 32];
     if (slot.messageClass != &messageClass) {
-        unsigned char rows = 0;
+        OwnedRows rows = 0;
         for (size_t i = 0; i < kOwnedFields; ++i)
             if (ownedFields[i].messageClass == messageClass)
-                rows = static_cast<unsigned char>(rows | 1u << i);
+                rows = static_cast<OwnedRows>(rows | 1u << i);
         slot = {&messageClass, rows};
     }
     return slot.rows;

@@ -31,13 +31,31 @@ struct LocalFrameActive;
 // - `gidFtFileNamePtr` of a name-server packet: the name of its id-list file.
 // - `lsuFileNamePtr` of an FSPF LSU (cmdCode 0x15): the name of its link-state
 //   record file. An LSA copies the address of the LSU's name and frees nothing.
+// - `lunListPtr` and `lunWwnPtr` of a completion (SEND_CMD_COMP, the FCP_RSP
+//   that carries it, CMD_COMP_RECVD): the completion's own copy of the names
+//   of the REPORT LUNS and INQUIRY answer files, made by the LUN controller
+//   that wrote the files (which frees its own names recTov after the
+//   response). They pass from layer to layer with `pass_answer_names` and
+//   live until the initiator has read the file, however slowly it gets to it.
 // - The encapsulated message of any message.
 //
 // Borrowed (never freed with the message): `cdbPtr` of SEND_SCSI_CMD and
-// SCSI_CMD_RECVD (the initiator's and the target engine's own block), the
-// answer-file names `lunListPtr` and `lunWwnPtr` (freed by the LUN
-// controller that wrote them), sense and response addresses, and the records
-// of a block request (state block, disk model).
+// SCSI_CMD_RECVD (the initiator's and the target engine's own block), sense
+// and response addresses, and the records of a block request (state block,
+// disk model).
+
+// Hands the answer-file names of the completion `from` on to `to`, flags
+// and all; `from` keeps none, so that only `to` frees them.
+template <class From, class To>
+void pass_answer_names(From& from, To& to)
+{
+    to.setHasLunListPtr(from.getHasLunListPtr());
+    to.setLunListPtr(from.getLunListPtr());
+    to.setHasLunWwnPtr(from.getHasLunWwnPtr());
+    to.setLunWwnPtr(from.getLunWwnPtr());
+    from.setLunListPtr(0);
+    from.setLunWwnPtr(0);
+}
 
 // Frees `msg` with everything it owns, to the full depth: its encapsulated
 // message, the objects its owning fields name (each discarded the same way in

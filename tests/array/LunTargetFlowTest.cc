@@ -227,7 +227,7 @@ TEST_F(LunTargetFlowTest, DiscoveryAnswersTravelInFilesAndTheResponse)
     command(3 * MS, 0, {45, SCSI_MODSNS});
     byIoId(3.5 * MS, 1, "REQ_CMD_COMP", REQ_CMD_COMP, 44);
     byIoId(3.5 * MS, 0, "REQ_CMD_COMP", REQ_CMD_COMP, 45);
-    // The names live until their RM_PTR, a second after each answer.
+    // Each response names its answer file.
     std::vector<std::string> names;
     new LambdaModule("Probe", root, [&names](LambdaModule& m) {
         m.wait(10 * MS);

@@ -16,7 +16,7 @@ std::map<std::string, LunControllerStandIn::Play> LunControllerStandIn::plays;
 void ArrayStandIn::clear()
 {
     for (Heard& h : heard)
-        delete h.msg;
+        discard_message(h.msg);
     heard.clear();
     scripts.clear();
     LunControllerStandIn::plays.clear();
@@ -134,6 +134,12 @@ void CtrlMemProcessorStandIn::serve_luns()
 
 void CtrlMemProcessorStandIn::from_lun(cMessage* msg)
 {
+    if (msg->kind() == SEND_CMD_COMP) {
+        // The response ends here and its answer-file names are its own (a
+        // copy would share them): the record keeps the response itself.
+        heard.push_back({fullPath(), msg->arrivalGate()->fullName(), msg->name(), msg->arrivalTime(), msg});
+        return;
+    }
     const bool kept = msg->kind() != NEXT_MSG && msg->kind() != REQ_PROC_NEXT_LUNIO;
     heard.push_back(
         {fullPath(), msg->arrivalGate()->fullName(), msg->name(), msg->arrivalTime(), kept ? msg->dup() : nullptr});

@@ -165,10 +165,12 @@ void TestProcessor::answerAsLunControllers(const LunTarget* target)
             comp->setFcpIndex(io.fcpIndex);
             comp->setLun(io.lun);
             comp->setIoId(static_cast<std::uint32_t>(ioId));
+            // Each response carries its own copy of the names, as a LUN
+            // controller's does.
             comp->setHasLunListPtr(io.hasLunList);
-            comp->setLunListPtr(io.lunListPtr);
+            comp->setLunListPtr(io.lunListPtr ? new_file_name_string(peek_file_name_string(io.lunListPtr)) : 0);
             comp->setHasLunWwnPtr(io.hasLunWwn);
-            comp->setLunWwnPtr(io.lunWwnPtr);
+            comp->setLunWwnPtr(io.lunWwnPtr ? new_file_name_string(peek_file_name_string(io.lunWwnPtr)) : 0);
             comp->setLunBlkLen(io.blkLen);
             comp->setLunBlkNum(io.blkNum);
             self.sendDown(comp, fc4, io.delay);

@@ -1,0 +1,98 @@
+# Runs PROGRAM on copies of the test bed SOURCE in WORK (removed afterwards)
+# whose host processors (HostCpu.ini, section [1]) are thousands of times
+# slower than shipped, so that a host's processor comes to its work long
+# after the fabric and the arrays have moved on.
+#
+# 1. CPU_Clock 0.3 MHz, MEM_Clock 0.266 MHz: a host reads the REPORT LUNS and
+#    INQUIRY answer files well after the LUN controller's RM_PTR has freed
+#    its own copy of their names. The run goes to its end (exit code 0, no
+#    error) and its closing line accounts for every I/O it requested. With
+#    SANITIZED set, each run many times slower, the run is cut at 12 s, past
+#    the answers that come after their RM_PTR and the first completions.
+# 2. CPU_Clock 0.1 MHz: Host1's processor has not come to the PORT_DOWN of
+#    NxPort[0] when the link event brings its link back; the GFF_ID queued
+#    before goes out ahead of the new fabric login and the switch port stops
+#    the run, with a second line that names the CPU_Clock, where it is set,
+#    how long the processor has been behind and how long the link was down.
+
+set(failures "")
+function(fail what)
+  message("FAILED: ${what}")
+  set(failures "${failures}; ${what}" PARENT_SCOPE)
+endfunction()
+
+# A fresh copy of the bed with its host processors at CPU_CLOCK and
+# MEM_CLOCK MHz, and LIMIT (when not empty) as its sim-time-limit.
+function(slow_bed cpuClock memClock limit)
+  file(REMOVE_RECURSE "${WORK}")
+  file(GLOB inputs LIST_DIRECTORIES false "${SOURCE}/*")
+  file(MAKE_DIRECTORY "${WORK}")
+  file(COPY ${inputs} DESTINATION "${WORK}")
+  file(READ "${WORK}/HostCpu.ini" text)
+  string(REGEX REPLACE "\nCPU_Clock +MEM_Clock\n1000 +266\n" "\nCPU_Clock   MEM_Clock\n${cpuClock} ${memClock}\n"
+         edited "${text}")
+  if(edited STREQUAL text)
+    fail("HostCpu.ini has the shipped clocks")
+  endif()
+  file(WRITE "${WORK}/HostCpu.ini" "${edited}")
+  if(limit)
+    file(READ "${WORK}/omnetpp.ini" ini)
+    string(REPLACE "\nsim-time-limit = 120s" "\nsim-time-limit = ${limit}" ini "${ini}")
+    file(WRITE "${WORK}/omnetpp.ini" "${ini}")
+  endif()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# Runs the copy; sets rc and err (stderr) in the caller.
+function(run_bed)
+  execute_process(COMMAND "${PROGRAM}" -f omnetpp.ini WORKING_DIRECTORY "${WORK}" TIMEOUT 600
+                  OUTPUT_QUIET ERROR_VARIABLE e RESULT_VARIABLE r)
+  message("exit code ${r}\n${e}")
+  set(rc ${r} PARENT_SCOPE)
+  set(err "${e}" PARENT_SCOPE)
+endfunction()
+
+# 1. The answers read after their RM_PTR.
+if(SANITIZED)
+  slow_bed(0.3 0.266 12s)
+  set(least 1)
+else()
+  slow_bed(0.3 0.266 "")
+  set(least 1000)
+endif()
+run_bed()
+if(NOT rc EQUAL 0 OR err MATCHES "<!> Error|Sanitizer|runtime error")
+  fail("the 0.3 MHz run ends without an error")
+endif()
+if(NOT SANITIZED AND NOT err MATCHES "\\*\\* No more events at ")
+  fail("the 0.3 MHz run goes to its end")
+endif()
+if(err MATCHES "\\*\\* ([0-9]+) I/Os requested, ([0-9]+) completed, ([0-9]+) aborted(, ([0-9]+) open)?")
+  set(open 0)
+  if(CMAKE_MATCH_5)
+    set(open ${CMAKE_MATCH_5})
+  endif()
+  math(EXPR ended "${CMAKE_MATCH_2} + ${CMAKE_MATCH_3} + ${open}")
+  if(NOT ended EQUAL CMAKE_MATCH_1 OR CMAKE_MATCH_2 LESS least)
+    fail("the 0.3 MHz run completes its I/Os and accounts for every one")
+  endif()
+else()
+  fail("the 0.3 MHz run closes with its I/O counts")
+endif()
+
+# 2. A frame before the login, and why.
+slow_bed(0.1 0.266 "")
+run_bed()
+set(said "<!> Error in module Velmora.DataCtr1.Sw1.SwPort[0].Fc1.RxBuf: ERROR: Port Mode is unknown, only ELP and FLOGI frames are handled!\nCPU_Clock is 0.1 MHz, field 1 of line 8 in section [1] of the file \"HostCpu.ini\": the processor of Velmora.DataCtr1.Host1 has not yet come to the PORT_DOWN of its NxPort[0] ")
+string(FIND "${err}" "${said}" at)
+if(NOT rc EQUAL 1 OR at LESS 0)
+  fail("the 0.1 MHz run stops naming the host's CPU_Clock")
+endif()
+if(NOT err MATCHES "NxPort\\[0\\] [0-9.]+ ms after the link went down at 1200 ms, past the 1000 ms the link stayed down, so the work queued before it goes out ahead of the port's new fabric login\n")
+  fail("the 0.1 MHz run names how long the processor was behind and the link down")
+endif()
+
+file(REMOVE_RECURSE "${WORK}")
+if(failures)
+  message(FATAL_ERROR "failed:${failures}")
+endif()
