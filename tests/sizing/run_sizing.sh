@@ -211,6 +211,11 @@ if [[ $only_shipped != shipped ]]; then
   fi
 fi
 
+# The I/Os offered at once in the runs of what waiting I/Os cost in memory.
+if [[ $only_shipped != shipped ]]; then
+  memory_ios=$(stated 'with ([0-9,]+) 8 KB I/Os offered at once') || { echo "sizing figures: $memory_ios"; exit 1; }
+fi
+
 pids=()
 for s in "${seeds[@]}"; do
   measure "$s" &
@@ -223,10 +228,10 @@ for figures in "${cache_figures[@]}"; do
     pids+=($!)
   done
 done
-# What waiting I/Os cost in memory: 40,000 I/Os offered at once, against a
-# run of one read. The reads wait at Host4 for a slot; the run stops at 5 s,
-# long after the last of them was offered. The writes run to their end.
-memory_ios=40000
+# What waiting I/Os cost in memory: as many I/Os as the README says offered
+# at once, against a run of one read. The reads wait at Host4 for a slot;
+# the run stops at 5 s, long after the last of them was offered. The writes
+# run to their end.
 if [[ $only_shipped != shipped ]]; then
   memory_run one Host4 DC1_FILE 1 100 5s &
   pids+=($!)
