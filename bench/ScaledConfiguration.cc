@@ -212,6 +212,71 @@ void write_io_scaled_copy(const fs::path& from, const fs::path& to, int factor)
     ini.write(to / iniName);
 }
 
+void write_open_io_burst_copy(const fs::path& from, const fs::path& to, long ios, bool topSlots)
+{
+    if (ios < 1)
+        fail("the burst must have at least one I/O");
+    ConfigText ini = ConfigText::read(from / iniName);
+    const std::map<std::string, std::string> files = conf_files(ini);
+    copy_inputs(from, to);
+    auto conf_of = [&files](const std::string& path) {
+        auto file = files.find(path);
+        if (file == files.end())
+            fail("omnetpp.ini names no confFile for " + path);
+        return file->second;
+    };
+    const std::string burstHost =
+        std::string("DataCtr1.") + devices_of_type(data_centre1_table(), "ClientHost").at(0)->name;
+    const std::vector<std::pair<std::string, const SiteTable*>> sites = {
+        {"DataCtr1", &data_centre1_table()}, {"DataCtr2", &data_centre2_table()}, {"DataCtr3", &data_centre3_table()}};
+    const std::string top = "2147483647";
+    for (const auto& [site, table] : sites)
+        for (const SiteDevice& device : table->devices) {
+            const std::string path = site + "." + device.name;
+            const bool host = std::string(device.type) == "ClientHost";
+            if (!host && std::string(device.type) != "StorageDevice")
+                continue;
+            if (!topSlots && path != burstHost)
+                continue;
+            const std::string file = conf_of(path);
+            ConfigText conf = ConfigText::read(from / file);
+            if (topSlots) {
+                // MaxRdWrIo and MaxCtrlIo: fields 5 and 6 of a host's [1],
+                // 6 and 7 of an array board's; CON_CURR_LUNIO: field 4 of [6].
+                const size_t rdWr = host ? 4 : 5;
+                for (size_t r : conf.data_lines("[1]"))
+                    conf.lines()[r] = with_field(with_field(conf.lines()[r], rdWr, top), rdWr + 1, top);
+                if (!host)
+                    for (size_t r : conf.data_lines("[6]"))
+                        conf.lines()[r] = with_field(conf.lines()[r], 3, top);
+            }
+            if (path == burstHost) {
+                std::string& stream = conf.lines().at(conf.data_lines("[3]").at(0));
+                stream = with_field(with_field(stream, 1, std::to_string(ios)), 2, "3000");
+                std::string gap;
+                for (size_t r : conf.data_lines("[3.1]"))
+                    if (field(conf.lines()[r], 0) == field(stream, 3))
+                        gap = field(conf.lines()[r], 4);
+                bool found = false;
+                for (size_t r : conf.data_lines("[3.1.3]")) {
+                    std::string& row = conf.lines()[r];
+                    if (field(row, 0) != gap)
+                        continue;
+                    row = with_field(row, 1, "const_gap");
+                    for (size_t f = 3; f <= 10; ++f)
+                        row = with_field(row, f, f == 8 ? "0" : "-");
+                    found = true;
+                }
+                if (!found)
+                    fail(path + " has no gap pattern for its first stream");
+            }
+            conf.write(to / file);
+        }
+    multiply_limit(ini, "sim-time-limit", "s", 10);
+    multiply_limit(ini, "cpu-time-limit", "min", 10);
+    ini.write(to / iniName);
+}
+
 struct HostScaledTestBed::Site {
     int number;
     std::string name;

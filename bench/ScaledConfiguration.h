@@ -23,6 +23,17 @@ void copy_inputs(const std::filesystem::path& from, const std::filesystem::path&
 // cpu-time-limit are multiplied too; the link events keep their times.
 void write_io_scaled_copy(const std::filesystem::path& from, const std::filesystem::path& to, int factor);
 
+// A copy of `from` in `to` whose first host of DataCtr1 offers `ios` I/Os at
+// once: its first stream (the LUN_WWN, size and block patterns kept) starts
+// 3 s after its LUN is ready, past the link events of the shipped bed, and
+// its gap pattern becomes a constant 0. The sim-time-limit and
+// cpu-time-limit are multiplied by 10, room for the queue to drain. With
+// `topSlots`, every host's and every array board's MaxRdWrIo and MaxCtrlIo
+// and every LUN's CON_CURR_LUNIO are set to the most they take, 2147483647,
+// so that the whole burst is open at once.
+void write_open_io_burst_copy(const std::filesystem::path& from, const std::filesystem::path& to, long ios,
+                              bool topSlots);
+
 // The test bed with every host of DataCtr1 and DataCtr2 given `k` times its
 // node ports and its LUNs. Copy j (1 .. k-1) of a host's node port p is port
 // p + j * n (n: the host's own port count), cabled to the switch of port p at

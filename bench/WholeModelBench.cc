@@ -11,9 +11,13 @@
 // for quicker figures while iterating. How the cost grows:
 // BM_IoCountScaled/m runs the configuration with every host's I/O counts
 // multiplied by m; BM_HostPortsScaled/k with every host given k times its
-// node ports and LUNs (see bench/ScaledConfiguration.h). A run of the whole
-// configuration that does not end by itself with every I/O done, none
-// aborted, is reported as an error.
+// node ports and LUNs (see bench/ScaledConfiguration.h). What many open
+// I/Os cost: BM_OpenIoBurstShippedSlots offers 100,000 I/Os of one host at
+// once with the shipped I/O slots, BM_OpenIoBurstTopSlots the same with
+// MaxRdWrIo, MaxCtrlIo and CON_CURR_LUNIO at their top, every I/O of the
+// burst open at once; both do the same work, so their wall times compare.
+// A run of the whole configuration that does not end by itself with every
+// I/O done, none aborted, is reported as an error.
 //
 // Counters: events/s, ns/event and sim s/wall s over the run of the network
 // (initialise to finish), wall s of the whole program, the events and
@@ -163,10 +167,13 @@ InitiatorTotals initiator_totals()
     return totals;
 }
 
+// The I/Os of the burst that BM_OpenIoBurst* offers at once.
+constexpr long burstIos = 100000;
+
 // How the copy of the shipped configuration is made for one run.
 struct Configuration {
-    enum Kind { Shipped, IoScaled, HostScaled } kind = Shipped;
-    int factor = 1;
+    enum Kind { Shipped, IoScaled, HostScaled, OpenIoBurst } kind = Shipped;
+    int factor = 1;          // for OpenIoBurst, 1: the slots at their top
     double simTimeLimit = 0; // 0: the configuration's own end, checked
 };
 
@@ -194,6 +201,8 @@ void run_configuration_once(const Configuration& config, RunFigures& figures)
         std::unique_ptr<ScaledSitesInPlace> sites;
         if (config.kind == Configuration::IoScaled) {
             write_io_scaled_copy(shippedConfiguration, scratch.path(), config.factor);
+        } else if (config.kind == Configuration::OpenIoBurst) {
+            write_open_io_burst_copy(shippedConfiguration, scratch.path(), burstIos, config.factor == 1);
         } else if (config.kind == Configuration::HostScaled) {
             bed = std::make_unique<HostScaledTestBed>(shippedConfiguration, config.factor);
             bed->write_copy(scratch.path());
@@ -280,6 +289,18 @@ void BM_HostPortsScaled(benchmark::State& state)
     run_configuration(state, {Configuration::HostScaled, static_cast<int>(state.range(0)), 0});
 }
 BENCHMARK(BM_HostPortsScaled)->Arg(2)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenIoBurstShippedSlots(benchmark::State& state)
+{
+    run_configuration(state, {Configuration::OpenIoBurst, 0, 0});
+}
+BENCHMARK(BM_OpenIoBurstShippedSlots)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenIoBurstTopSlots(benchmark::State& state)
+{
+    run_configuration(state, {Configuration::OpenIoBurst, 1, 0});
+}
+BENCHMARK(BM_OpenIoBurstTopSlots)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

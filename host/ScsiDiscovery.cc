@@ -429,6 +429,7 @@ void ScsiLayer::resche_scsi_io(IoTable* io)
         for (SioTable& sio : io->sioTable)
             if (sio.active) {
                 retire_cdb(sio, simTime() + sio.recTov);
+                unplace_subio(sio);
                 sio.active = false;
                 --openSioNum_;
             }

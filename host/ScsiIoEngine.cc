@@ -35,22 +35,35 @@ long cdb_length(const cModule* mod, unsigned char cmdCode)
 
 // ---- I/O tables ---------------------------------------------------------------------------
 
+// Empties the row and frees it for the next I/O.
 void ScsiLayer::reset_io_table(IoTable* io)
 {
+    for (const SioTable& sio : io->sioTable)
+        if (sio.active)
+            unplace_subio(sio);
+    const long row = io->row;
     *io = IoTable();
+    io->row = row;
+    if (row >= 0)
+        freeRows_.insert(row);
 }
 
+// The first free row, or a new one while the rows are fewer than
+// maxCtrlIo + maxRdWrIo; null when every row is open.
 IoTable* ScsiLayer::new_io_table()
 {
-    for (IoTable& io : ioTables_)
-        if (!io.open) {
-            reset_io_table(&io);
-            return &io;
-        }
-    if (static_cast<long>(ioTables_.size()) >= static_cast<long>(maxCtrlIo_) + maxRdWrIo_)
+    long row = static_cast<long>(ioTables_.size());
+    if (!freeRows_.empty()) {
+        row = *freeRows_.begin();
+        freeRows_.erase(freeRows_.begin());
+    } else if (row < static_cast<long>(maxCtrlIo_) + maxRdWrIo_) {
+        ioTables_.emplace_back();
+    } else {
         return nullptr;
-    IoTable& io = ioTables_.emplace_back();
-    reset_io_table(&io);
+    }
+    IoTable& io = ioTables_[static_cast<size_t>(row)];
+    io = IoTable();
+    io.row = row;
     return &io;
 }
 
@@ -62,18 +75,31 @@ IoTable* ScsiLayer::get_io_table(long gbIoId)
     return nullptr;
 }
 
+// The open I/O whose sub-I/O `ioId` is outstanding, and that sub-I/O's
+// index; null when no sub-I/O of that id is.
 IoTable* ScsiLayer::get_iotbl_by_subio(std::uint32_t ioId, int& sioIndex)
 {
-    for (IoTable& io : ioTables_) {
-        if (!io.open || !io.sioAlloc)
-            continue;
-        for (size_t k = 0; k < io.sioTable.size(); ++k)
-            if (io.sioTable[k].active && io.sioTable[k].ioId == ioId) {
-                sioIndex = static_cast<int>(k);
-                return &io;
-            }
+    const auto at = subIoPlaces_.find(ioId);
+    if (at == subIoPlaces_.end())
+        return nullptr;
+    IoTable* io = at->second.io;
+    const int k = at->second.sioIndex;
+    if (!io->open || !io->sioAlloc || k >= io->sioNum() || !io->sioTable[k].active || io->sioTable[k].ioId != ioId) {
+        subIoPlaces_.erase(at);
+        return nullptr;
     }
-    return nullptr;
+    sioIndex = k;
+    return io;
+}
+
+void ScsiLayer::place_subio(IoTable* io, int sioIndex)
+{
+    subIoPlaces_[io->sioTable[sioIndex].ioId] = {io, sioIndex};
+}
+
+void ScsiLayer::unplace_subio(const SioTable& sio)
+{
+    subIoPlaces_.erase(sio.ioId);
 }
 
 void ScsiLayer::init_sio_table(IoTable* io, double recTov, int maxTry, long sioNum)
@@ -299,6 +325,7 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
     sio.ioId = cmd->getIoId();
     sio.active = true;
     ++openSioNum_;
+    place_subio(io, k);
     cmd->addPar("thisSioTbl").setLongValue(object_address(&sio));
 
     if (sio.totalTry == 0) {
@@ -321,6 +348,7 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
         delete_cdb(sio.cdbPtr);
         sio.cdbPtr = 0;
         delete cmd;
+        unplace_subio(sio);
         sio.active = false;
         --openSioNum_;
         timeout_close_wholeio(io, k);
@@ -408,6 +436,7 @@ void ScsiLayer::abandon_subio(IoTable* io, SioTable& sio, bool abortAtTarget)
             send_subio_abort(io, sio);
         retire_cdb(sio, simTime() + sio.recTov);
     }
+    unplace_subio(sio);
     sio.ioId = NO_IO_ID;
     sio.active = false;
     --openSioNum_;
@@ -505,6 +534,7 @@ bool ScsiLayer::proc_cmd_comp(CmdCompRecvd* comp, cMessage*)
         return true;
     }
     SioTable& sio = io->sioTable[k];
+    unplace_subio(sio);
     sio.eTime = simTime();
     sio.active = false;
     --openSioNum_;

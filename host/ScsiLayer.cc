@@ -136,6 +136,8 @@ void ScsiLayer::init_io_table()
     EV << "Initializing IO Table ... ";
     // Rows are made as I/Os open, up to maxCtrlIo + maxRdWrIo.
     ioTables_.clear();
+    freeRows_.clear();
+    subIoPlaces_.clear();
     EV << "Done.\n";
 }
 

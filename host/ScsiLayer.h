@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "device/OutputStream.h"
@@ -206,6 +207,8 @@ class ScsiLayer : public cSimpleModule {
     LunPathTable* path_of(const IoTable* io);
     IoStatCounters& stats_of(unsigned char cmdCode);
     std::uint32_t take_io_id();
+    void place_subio(IoTable* io, int sioIndex);
+    void unplace_subio(const SioTable& sio);
     void free_tables();
 
     const TaskTiming* creItPath_ = nullptr;
@@ -242,6 +245,15 @@ class ScsiLayer : public cSimpleModule {
     // A row per I/O open at once, made as I/Os open; rows stay where they
     // are while others are made.
     std::deque<IoTable> ioTables_;
+    // The rows free for the next I/O; the first of them is taken.
+    std::set<long> freeRows_;
+    // Where each outstanding sub-I/O stands, by its ioId: a completion or a
+    // time-out finds its I/O without a walk through the open ones.
+    struct SubIoPlace {
+        IoTable* io;
+        int sioIndex;
+    };
+    std::unordered_map<std::uint32_t, SubIoPlace> subIoPlaces_;
 
     cQueue reqQue_{"REQ_QUE"};
     cQueue rdwrIoQue_{"RDWR_IO_QUE"};

@@ -93,6 +93,7 @@ struct IoTable {
     bool sioAlloc = false;
     unsigned long blkAddr = 0;
     unsigned long dataLen = 0;
+    long row = -1; // its place among the engine's rows, kept while it is reused
 
     long sioNum() const { return static_cast<long>(sioTable.size()); }
 };

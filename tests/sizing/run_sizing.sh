@@ -22,16 +22,23 @@
 # seed that the README's sentence on halving Dev1's cache names ("from A to
 # B ms at seed S"), with Dev1's CacheSize at 512 and at 256 MB: Host1's mean
 # read response in each run is compared with A and B.
-# Usage: run_sizing.sh PROGRAM SOURCE WORK README [shipped]. With "shipped"
-# (the sanitizer build, whose runs are many times slower) only the shipped
-# seed is run and checked, and the cache what-if is left out. Exits non-zero
+# What waiting I/Os cost in memory: at the shipped seed, one host offers
+# 40,000 8 KB I/Os at once (Host4 reads or writes DC1_FILE, Host1 writes
+# DC1_ORA_DATA), and each run's peak resident size (PEAK_MEMORY, the
+# peak_memory program) over that of a run of one read, per I/O, is compared
+# with the README's sentence on it, within a fifth.
+# Usage: run_sizing.sh PROGRAM SOURCE WORK README PEAK_MEMORY [shipped]. With
+# "shipped" (the sanitizer build, whose runs are many times slower and whose
+# memory is the sanitizer's) only the shipped seed is run and checked, and
+# the cache what-if and the memory runs are left out. Exits non-zero
 # naming each figure that differs, and then keeps the copies.
 set -euo pipefail
 program=${1:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 testbed=${2:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
 work=${3:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
-readme=${4:?usage: run_sizing.sh PROGRAM SOURCE WORK README}
-only_shipped=${5:-}
+readme=${4:?usage: run_sizing.sh PROGRAM SOURCE WORK README PEAK_MEMORY}
+peak_memory=${5:?usage: run_sizing.sh PROGRAM SOURCE WORK README PEAK_MEMORY}
+only_shipped=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
 resp=progData/ioResp/Velmora.DataCtr1.Host4.Scsi.IoResp
 
@@ -56,16 +63,17 @@ set_queue_depth() {
   mv "$1.new" "$1"
 }
 
-# Host4's workload: COUNT reads of SIZE KB, block pattern BLOCKS, GAP ms apart.
+# A host's workload: COUNT I/Os of SIZE KB, block pattern BLOCKS, GAP ms
+# apart, READS % of them reads (100), on LUN (DC1_FILE).
 streams() {
   cat <<TABLES
 [3]
-LUN_WWN     IoNum   StartTime   IoPattern
-DC1_FILE    $1      0           Sizing
+LUN_WWN         IoNum   StartTime   IoPattern
+${6:-DC1_FILE}    $1      0           Sizing
 
 [3.1]
 IoPattern   R/W   SizePattern   BlockPattern   GapPattern
-Sizing      100   Size          Blocks         Gap
+Sizing      ${5:-100}   Size          Blocks         Gap
 
 [3.1.1]
 SizePattern   dist         RNG#   Par1   Par2   Par3
@@ -118,6 +126,29 @@ cache_run() {
     echo "sizing: the shipped bed at seed $1 with Dev1's cache of $2 MB failed:"; tail -n 3 "$dir/stderr.txt"; exit 1; }
   awk 'NR > 2 && $3 != "-" && $6 == "Rd" { n++; s += $3 } END { printf "%.6f", s / n }' \
     "$dir/progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp" >"$dir/read_ms"
+}
+
+# memory_run NAME HOST LUN COUNT READS LIMIT: the bed at the shipped seed
+# with no workload but HOST's, COUNT 8 KB I/Os (READS % reads) offered at
+# once to LUN, run to the simulated time LIMIT; the run's peak resident size
+# in KB goes to WORK/memory/NAME/peak_kb.
+memory_run() {
+  local dir=$work/memory/$1
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
+  cp "$here/LinkEvents.txt" "$dir"
+  sed -i -E "s/^sim-time-limit = .*/sim-time-limit = $6/" "$dir/omnetpp.ini"
+  for f in "$dir"/Host*.conf; do empty_streams "$f"; done
+  awk '/^\[3\]$/ { exit } { print }' "$dir/$2.conf" >"$dir/head"
+  { cat "$dir/head"; streams "$4" 8 "intuniform 1 0 17929471 -" 0 "$5" "$3"; } >"$dir/$2.conf"
+  rm "$dir/head"
+  (cd "$dir" && "$peak_memory" "$program" -f omnetpp.ini >stdout.txt 2>stderr.txt) || {
+    echo "sizing: memory run $1 failed:"; tail -n 3 "$dir/stderr.txt"; exit 1; }
+  if ! grep -qE " 0 aborted[,;].* no warnings" "$dir/stderr.txt"; then
+    echo "sizing: memory run $1 did not end clean:"; grep 'I/Os requested' "$dir/stderr.txt"; exit 1
+  fi
+  sed -n 's/^peak_memory: \([0-9]*\) KB$/\1/p' "$dir/stderr.txt" >"$dir/peak_kb"
 }
 
 mean_ms() { awk 'NR > 2 { n++; s += $3 } END { printf "%.6f", s / n }' "$1/$resp"; }
@@ -180,6 +211,11 @@ if [[ $only_shipped != shipped ]]; then
   fi
 fi
 
+# The I/Os offered at once in the runs of what waiting I/Os cost in memory.
+if [[ $only_shipped != shipped ]]; then
+  memory_ios=$(stated 'with ([0-9,]+) 8 KB I/Os offered at once') || { echo "sizing figures: $memory_ios"; exit 1; }
+fi
+
 pids=()
 for s in "${seeds[@]}"; do
   measure "$s" &
@@ -192,6 +228,20 @@ for figures in "${cache_figures[@]}"; do
     pids+=($!)
   done
 done
+# What waiting I/Os cost in memory: as many I/Os as the README says offered
+# at once, against a run of one read. The reads wait at Host4 for a slot;
+# the run stops at 5 s, long after the last of them was offered. The writes
+# run to their end.
+if [[ $only_shipped != shipped ]]; then
+  memory_run one Host4 DC1_FILE 1 100 5s &
+  pids+=($!)
+  memory_run reads Host4 DC1_FILE $memory_ios 100 5s &
+  pids+=($!)
+  memory_run writes Host4 DC1_FILE $memory_ios 0 200s &
+  pids+=($!)
+  memory_run mirrored Host1 DC1_ORA_DATA $memory_ios 0 200s &
+  pids+=($!)
+fi
 for pid in "${pids[@]}"; do wait "$pid" || exit 1; done
 
 # Column COLUMN (2: at the shipped seed, 3: the spread) of the table's row
@@ -242,6 +292,28 @@ for figures in "${cache_figures[@]}"; do
   compare "ms, Host1's mean read response with Dev1's cache of 256 MB, seed $s" "$half" \
     "$(cat "$work/cache/$s-256/read_ms")"
 done
+
+# The memory figures are stated rounded ("about"): each may differ from the
+# measured one by a fifth.
+near() { # what, stated, measured
+  if [[ -z $2 ]] || ! awk -v s="$2" -v m="$3" 'BEGIN { exit !(m >= s * 0.8 && m <= s * 1.2) }'; then
+    echo "sizing figures: the README says about ${2:-nothing} for $1, the bed gives $3"
+    failed=1
+  else
+    echo "sizing figures: $1 about $2 ($3)"
+  fi
+}
+if [[ $only_shipped != shipped ]]; then
+  one=$(cat "$work/memory/one/peak_kb")
+  near "MB, the peak of a run of one read" "$(stated 'a run of one read, about ([0-9.]+) MB')" \
+    "$(awk -v k="$one" 'BEGIN { printf "%.1f", k / 1024 }')"
+  labels=("a read waiting at Host4" "a write to DC1_FILE" "a write to DC1_ORA_DATA")
+  for k in 0 1 2; do
+    run=$(sed -n "$((k + 1))p" <<<$'reads\nwrites\nmirrored')
+    per=$(awk -v p="$(cat "$work/memory/$run/peak_kb")" -v o="$one" -v n=$memory_ios 'BEGIN { printf "%.2f", (p - o) / n }')
+    near "KB, ${labels[k]}" "$(stated "about ([0-9.]+) KB for ${labels[k]}")" "$per"
+  done
+fi
 
 # The README's one-line command for a host's mean and 95th-percentile
 # response, on the run at 50 ms gaps at the shipped seed, against the mean

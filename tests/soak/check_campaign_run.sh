@@ -16,9 +16,10 @@
 #   line, and a remote copy's longer than light takes there and back on the
 #   shortest way between the two sites;
 # - no switch port carries more than its line rate in a period;
-# - processor and bus shares lie within [0,100] %; the switch centre, which
-#   charges a task to the period in which it ends, may pass 100 % by what
-#   one task carries over, and a bus by one transfer;
+# - processor and bus shares lie within [0,100] %; a processor (a host's, a
+#   board's, a control memory's, a switch centre's), a switch port or an
+#   ASIC, which charges a task to the period in which it ends, may pass
+#   100 % by what one task carries over, and a bus by one transfer;
 # - cache hits never outnumber the requests, and every disk completed each
 #   sector request.
 # Prints what it checked and a total line; exits non-zero, naming what is
@@ -180,20 +181,22 @@ awk '
   END { exit bad }' "$data"/portThru/*.PortThru || bad=1
 
 # --- Processor shares ---
-# The switch centre charges a task to the period in which it ends: busy time
-# beyond a period's length may carry on from period to period while the
-# centre stays saturated, but never by more than a task's length (5 ms).
+# Every processor, switch port and ASIC charges a task to the period in
+# which it ends: busy time beyond a period's length may carry on from period
+# to period while the column stays saturated, but never by more than a
+# task's length (5 ms).
 awk '
-  FNR == 1 { labels = 0; centre = FILENAME ~ /\.AsicUtil$/; carry = 0; prev = 0 }
+  FNR == 1 { labels = 0; split("", carry); prev = 0 }
   !labels && /_P\(%\)/ { for (i = 1; i <= NF; i++) share[i + 1] = $i ~ /_P\(%\)$/; labels = 1; next }
   !labels || /^[^0-9]/ { next }
   {
     dt = $1 - prev; prev = $1
-    if (centre) carry = carry + $2 / 100 * dt - dt < 0 ? 0 : carry + $2 / 100 * dt - dt
     for (i = 2; i <= NF; i++) {
       if (!share[i]) continue
       p = $i + 0
-      if (p < 0 || p > 100 && !(centre && i == 2 && carry <= 5)) {
+      c = carry[i] + p / 100 * dt - dt
+      carry[i] = c < 0 ? 0 : c
+      if (p < 0 || p > 100 && carry[i] > 5) {
         m = FILENAME; sub(/.*\//, "", m)
         printf "campaign check failed: %s at %s ms: share %s %% in column %d\n", m, $1, $i, i
         bad = 1; if (++shown >= 10) exit 1

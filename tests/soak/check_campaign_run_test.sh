@@ -57,7 +57,9 @@ expect_caught "LUN read counted nowhere" "$data/finish/DeviceLUNs.Finish" \
 expect_caught "nan figure" "$data/diskDrv/Velmora.DataCtr2.Dev2.Acp[0].ArrGrp[0].Disk[0].DskStat" "$(field 3 8 nan)" "is nan"
 expect_caught "negative figure" "$data/eeStat/From_1048576_To_2031616.EeStat" "$(field 3 2 -3)" "is -3"
 expect_caught "port above line rate" "$data/portThru/Velmora.DataCtr1.Sw1.PortThru" "$(field 5 2 203.500000)" "carried 203.500000"
-expect_caught "processor above 100 %" "$data/cpuUtil/Velmora.DataCtr1.Host1.CpuUtil" "$(field 6 2 100.5000)" "share 100.5000"
+expect_caught "processor above 100 % by more than a task" "$data/cpuUtil/Velmora.DataCtr1.Host1.CpuUtil" \
+  'FNR == 6 || FNR == 7 { $2 = "103.0000" } { print }' "share 103.0000"
+expect_caught "processor below 0 %" "$data/cpuUtil/Velmora.DataCtr1.Host1.CpuUtil" "$(field 6 2 -0.5000)" "share -0.5000"
 expect_caught "switch centre above 100 % by more than a task" "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil" \
   'FNR == 6 || FNR == 7 { $2 = "103.0000" } { print }' "share 103.0000"
 expect_caught "host bus above its rate" "$data/busUtil/Velmora.DataCtr1.Host1.Hpc.BusUtil" "$(field 5 2 1100000.000)" "moved 1100000.000 KB/s"
@@ -67,12 +69,23 @@ expect_caught "disk sector write never completed" "$data/finish/DiskStat.Finish"
   '/^Sec_Write_Com/ && !d { $5 = $5 - 1; d = 1 } { print }' "sector write requests"
 expect_caught "leaked message" "$work/run.log" '{ print } END { print "1 message leaked" }' "leaked"
 
-# The switch centre may pass 100 % by the task it carries over.
-cp "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil" "$work/kept"
-awk "$(field 6 2 101.0000)" "$work/kept" > "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil"
-if [[ $(check) == passed ]]; then echo "ok switch centre above 100 % by a task"
-else echo "FAIL switch centre above 100 % by a task:"; cat "$work/check.log"; failures=$((failures + 1)); fi
-mv "$work/kept" "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil"
+# A processor, a switch port or an ASIC may pass 100 % by the task it
+# carries over.
+expect_passed() {
+  local what=$1 file=$2 program=$3
+  cp "$file" "$work/kept"
+  awk "$program" "$work/kept" > "$file"
+  if [[ $(check) == passed ]]; then echo "ok $what"
+  else echo "FAIL $what:"; cat "$work/check.log"; failures=$((failures + 1)); fi
+  mv "$work/kept" "$file"
+}
+expect_passed "switch centre above 100 % by a task" "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil" "$(field 6 2 101.0000)"
+expect_passed "switch port's ASIC above 100 % by a task" "$data/swTiming/Velmora.DataCtr1.Sw1.AsicUtil" \
+  "$(field 6 4 102.7000)"
+expect_passed "host processor above 100 % by a task" "$data/cpuUtil/Velmora.DataCtr1.Host1.CpuUtil" \
+  "$(field 6 2 102.7000)"
+expect_passed "board processor above 100 % by a task" "$data/cpuUtil/Velmora.DataCtr1.Dev1.Chip[0].CpuUtil" \
+  "$(field 6 2 102.7000)"
 
 if (( failures )); then echo "checker test: $failures cases failed"; exit 1; fi
 echo "checker test: all cases caught"
