@@ -6,7 +6,6 @@
 #include <cstring>
 #include <utility>
 
-#include "sim/FileHandleReserve.h"
 #include "sim/Sim.h"
 
 OutputStream::OutputStream() : std::ostream(&buffer_) {}
@@ -50,15 +49,13 @@ OutputStream OutputStream::overwriting(const cModule* writer, const std::string&
 void OutputStream::open(const std::string& path, std::ios::openmode mode)
 {
     errno = 0;
+    path_ = path;
     if (buffer_.open(path, mode | std::ios::out)) {
         clear();
         openErrno_ = 0;
     } else {
         setstate(std::ios::failbit);
         openErrno_ = errno;
-        // The run ends on it; what ends it needs a handle or two.
-        if (openErrno_ == EMFILE || openErrno_ == ENFILE)
-            FileHandleReserve::release();
     }
     writtenOnce_ = false;
 }
@@ -106,11 +103,11 @@ void OutputStream::finish()
 
 std::streamoff OutputStream::endOfWrittenText()
 {
-    const std::streamoff written = buffer_.pubseekoff(0, std::ios::cur, std::ios::out);
+    const std::streamoff written = buffer_.position();
     // Most temporary files are as long as the spare they were written over:
     // cutting a file to its own length still makes the file system walk its
     // blocks.
-    const std::streamoff length = buffer_.pubseekoff(0, std::ios::end, std::ios::out);
+    const std::streamoff length = buffer_.length();
     return written >= 0 && length > written ? written : -1;
 }
 

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
+
+#include "device/OutputStreamBuffer.h"
 
 class cModule;
 
@@ -21,6 +22,9 @@ class cModule;
 // written, so that a file watched during a long run keeps up with it. A run
 // that is killed leaves whole rows only; one that ends normally or on an
 // error leaves every row.
+// The file shares its handle with the run's other output files
+// (device/OpenFileLimit.h): rows and bytes are the same whatever the limit
+// of open files.
 // Writers call finish() when they are done with the file. A stream
 // destroyed without finish() is closed unchecked: that happens only when the
 // run is already ending on an error.
@@ -55,14 +59,9 @@ class OutputStream : public std::ostream {
     const std::string& path() const { return path_; }
 
   private:
-    class RowBuffer : public std::filebuf {
-      public:
-        size_t waiting() const { return static_cast<size_t>(pptr() - pbase()); }
-    };
     // Rows are written out from this many buffered bytes on: half the file
-    // buffer (BUFSIZ), so that no row of the model is cut by the buffer
-    // filling up.
-    static constexpr size_t kWriteFrom = BUFSIZ / 2;
+    // buffer, so that no row of the model is cut by the buffer filling up.
+    static constexpr size_t kWriteFrom = OutputStreamBuffer::SIZE / 2;
 
     bool rowsAreDue() const;
     void write_out();
@@ -71,7 +70,7 @@ class OutputStream : public std::ostream {
     // text written reaches the file's end.
     std::streamoff endOfWrittenText();
 
-    RowBuffer buffer_;
+    OutputStreamBuffer buffer_;
     const cModule* writer_ = nullptr;
     std::string path_;
     std::chrono::steady_clock::time_point lastWritten_;

@@ -6,6 +6,7 @@
 namespace {
 
 int held[FileHandleReserve::HANDLES] = {-1, -1, -1, -1};
+bool (*lendOne)() = nullptr;
 
 } // namespace
 
@@ -23,4 +24,14 @@ void FileHandleReserve::release()
             ::close(fd);
             fd = -1;
         }
+}
+
+void FileHandleReserve::set_lender(bool (*lender)())
+{
+    lendOne = lender;
+}
+
+bool FileHandleReserve::lend()
+{
+    return lendOne && lendOne();
 }

@@ -13,5 +13,11 @@ class FileHandleReserve {
     // Gives them back; nothing when none are held.
     static void release();
 
+    // What gives a handle back to a reader that finds none left: the output
+    // files lend one of theirs (device/OpenFileLimit.h). lend() is false
+    // when nothing could be given back.
+    static void set_lender(bool (*lender)());
+    static bool lend();
+
     static constexpr int HANDLES = 4;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/FileHandleReserve.h"
 #include "sim/cException.h"
 
 namespace {
@@ -62,6 +63,12 @@ TextFile::Opening TextFile::open(std::ifstream& in, const std::string& path)
         return {NOT_OPENED, irregular};
     errno = 0;
     in.open(path, std::ios::binary);
+    // Output files hold their handles only while others are free.
+    while (!in.is_open() && (errno == EMFILE || errno == ENFILE) && FileHandleReserve::lend()) {
+        in.clear();
+        errno = 0;
+        in.open(path, std::ios::binary);
+    }
     if (!in)
         return {NOT_OPENED, errno ? std::strerror(errno) : "it cannot be read"};
     return check(in, path);
