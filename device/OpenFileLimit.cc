@@ -145,6 +145,11 @@ long OpenFileLimit::holding()
     return held;
 }
 
+void OpenFileLimit::recount()
+{
+    count_shared_handles();
+}
+
 void OpenFileLimit::check_at_set_up()
 {
     simulation.atEndOfSetUp([] { check_limit(simulation.systemModule()); });

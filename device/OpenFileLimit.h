@@ -13,10 +13,9 @@ class cModule;
 //
 // Every output file holds its handle through this class, the most recently
 // written first. When the handles it may hold are all taken, the file
-// written least recently lends its handle: its waiting rows are written and
-// it is closed, and it is opened again where it ended when it is next
-// written. So the rows and bytes of a run do not depend on the limit, and
-// only its speed does, a little, once the files it writes take turns.
+// written least recently lends its handle: it is closed, its waiting rows
+// kept, and it is opened again where it ended when it next writes them out. So the rows and bytes of a run do not
+// depend on the limit, and only its speed does, a little, once the files it writes take turns.
 //
 // The handles it may hold are the limit less those open when the run is set
 // up (the program's own, the reserve of sim/FileHandleReserve.h) and
@@ -36,8 +35,8 @@ class OpenFileLimit {
 
       protected:
         ~Holder() = default;
-        // Writes what waits and closes the handle; the holder keeps any
-        // failure for its next write.
+        // Closes the handle; the holder keeps any failure for its next
+        // write.
         virtual void lend_handle() = 0;
 
       private:
@@ -67,6 +66,9 @@ class OpenFileLimit {
     static bool lend_one();
     // Output files holding a handle now.
     static long holding();
+    // Counts anew the handles the output files may hold, from the limit and
+    // the other files open now; done at first use and at each set-up.
+    static void recount();
 
     // Checks the limit against what the run set up now needs: called at the
     // start of each set-up, the check runs once every module is initialised.

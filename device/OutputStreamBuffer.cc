@@ -11,7 +11,7 @@
 OutputStreamBuffer::OutputStreamBuffer(OutputStreamBuffer&& other) noexcept
     : std::streambuf(other), Holder(), buffer_(std::move(other.buffer_)), path_(std::move(other.path_)), fd_(other.fd_),
       reopenFlags_(other.reopenFlags_), offset_(other.offset_), open_(other.open_), append_(other.append_),
-      gone_(other.gone_), lendFailure_(other.lendFailure_)
+      gone_(other.gone_), lendFailure_(other.lendFailure_), device_(other.device_), inode_(other.inode_)
 {
     OpenFileLimit::moved(other, *this);
     other.fd_ = -1;
@@ -34,6 +34,8 @@ OutputStreamBuffer& OutputStreamBuffer::operator=(OutputStreamBuffer&& other) no
     append_ = other.append_;
     gone_ = other.gone_;
     lendFailure_ = other.lendFailure_;
+    device_ = other.device_;
+    inode_ = other.inode_;
     OpenFileLimit::moved(other, *this);
     other.fd_ = -1;
     other.open_ = false;
@@ -197,18 +199,31 @@ bool OutputStreamBuffer::take_handle()
         gone_ = true;
         return true;
     }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && (st.st_dev != device_ || st.st_ino != inode_)) {
+        ::close(fd_);
+        fd_ = -1;
+        OpenFileLimit::closed(*this);
+        gone_ = true;
+        return true;
+    }
     if (!append_ && ::lseek(fd_, offset_, SEEK_SET) < 0)
         return false;
     return true;
 }
 
-// What waits is written through the handle before it goes.
+// What waits stays in the buffer: it goes to the file when it would have
+// gone with the handle kept, so that a file that others write too (a log its
+// first writer truncated, a file written over) comes out the same. The
+// file's identity is noted, so that what is written after it was removed or
+// replaced goes nowhere, as it would through a handle kept.
 void OutputStreamBuffer::lend_handle()
 {
-    const size_t count = waiting();
-    if (count > 0 && !write_all(pbase(), count) && !lendFailure_)
-        lendFailure_ = errno ? errno : EIO;
-    setp(buffer_.get(), buffer_.get() + SIZE);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
     if (::close(fd_) != 0 && !lendFailure_)
         lendFailure_ = errno ? errno : EIO;
     fd_ = -1;

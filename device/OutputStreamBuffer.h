@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <ios>
@@ -11,10 +13,12 @@
 
 // The buffer of an output file, whose handle is shared with the run's other
 // output files (device/OpenFileLimit.h). Text waits in the buffer until it
-// is written out; the file is opened again for that when its handle was
-// lent meanwhile: for appending when it was opened so, otherwise where its
-// last byte went. A file that was removed while its handle was lent takes
-// what is written no further, as a file removed while open does.
+// is written out, whether the file holds its handle or not; the file is
+// opened again for that when its handle was lent meanwhile: for appending
+// when it was opened so, otherwise where its last byte went. So its bytes
+// reach the file at the same moments and places as through a handle kept. A
+// file removed or replaced while its handle was lent takes what is written
+// no further, as a file removed while open does.
 class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder {
   public:
     OutputStreamBuffer() = default;
@@ -63,7 +67,9 @@ class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder 
     bool open_ = false;
     bool append_ = false;
     bool gone_ = false;
-    // The errno of a write that failed while the handle was being lent,
-    // reported at the next write.
+    // The errno of a close that failed as the handle was lent, reported at
+    // the next write; the file's device and inode when it was lent.
     int lendFailure_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
 };
