@@ -307,6 +307,16 @@ TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
             files[entry.path().filename().string()] = readFile(entry.path().string());
         return files;
     };
+    // Read once with handles free: the sanitizer build's checks of a type
+    // met for the first time need handles of their own.
+    writeFile("Read.txt", "text\n");
+    {
+        std::ifstream in;
+        ASSERT_EQ(TextFile::open(in, "Read.txt").fault, TextFile::NONE);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "text\n");
+    }
     long most = 0;
     OpenFileLimit::recount();
     const std::map<std::string, std::string> handleEach = run("wide", most);

@@ -8,10 +8,15 @@
 # limit too small for the files the run reads and a few shared handles stops
 # the set-up with exit code 1, naming ulimit -n and what the run needs, on
 # the sanitizer build too, whose checks of the error need a handle of their
-# own; the run leaves no temporary file.
+# own; the run leaves no temporary file. With a fourth argument ON (the
+# sanitizer build, ten times slower) only the bed of 10,000 rows runs, under
+# ulimit -n 64.
 program=$1
 source=$2
 work=$3
+beds="shipped rows"
+limits="64 256 1024"
+[ "$4" != ON ] || { beds=rows; limits=64; }
 failed=0
 # Host1 with 10,000 workload rows in the copy, the run cut at 0.2 s.
 make_rows() {
@@ -24,7 +29,7 @@ make_rows() {
 run_in() {
     (cd "$1" && sh -c "$2; exec '$program' -f run.ini --quiet" > out.txt 2> err.txt)
 }
-for bed in shipped rows; do
+for bed in $beds; do
     reference=$work/$bed-reference
     rm -rf "$work" && mkdir -p "$reference" && cp "$source"/* "$reference"/ &&
         printf 'include omnetpp.ini\n' > "$reference/run.ini"
@@ -34,7 +39,7 @@ for bed in shipped rows; do
     files=$(find "$reference/progData" -type f | wc -l)
     echo "$bed bed, the program's own limit: exit code $rc, $files files: $(tail -n 1 "$reference/err.txt")"
     [ "$rc" -eq 0 ] || { echo "FAILED: $bed bed without a limit"; cat "$reference/err.txt"; failed=1; }
-    for limit in 64 256 1024; do
+    for limit in $limits; do
         limited=$work/$bed-$limit
         mkdir -p "$limited" && cp "$reference"/*.* "$limited"/
         run_in "$limited" "ulimit -n $limit"
