@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "sim/ExecuteOnStartup.h"
 #include "sim/FileHandleReserve.h"
 #include "sim/cException.h"
 #include "sim/cModule.h"
@@ -22,12 +23,21 @@ OpenFileLimit::Holder* oldest = nullptr;
 long held = 0;
 long shared = -1;
 
-// The files the process has open now, the one that lists them aside.
+long open_file_limit();
+
+// The files the process has open now, the one that lists them aside; with
+// no handle left to list them, each number below the limit is tried.
 long files_open_now()
 {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return 0;
+    if (!dir) {
+        long count = 0;
+        const long limit = open_file_limit();
+        for (int fd = 0; fd < limit && fd < 65536; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                ++count;
+        return count;
+    }
     long count = 0;
     while (const dirent* entry = ::readdir(dir))
         if (entry->d_name[0] != '.')
@@ -66,10 +76,8 @@ void count_shared_handles()
 // first.
 int OpenFileLimit::open(Holder& holder, const char* path, int flags)
 {
-    if (shared < 0) {
+    if (shared < 0)
         count_shared_handles();
-        FileHandleReserve::set_lender(&OpenFileLimit::lend_one);
-    }
     while (held >= shared && lend_one()) {
     }
     for (;;) {
@@ -86,9 +94,6 @@ int OpenFileLimit::open(Holder& holder, const char* path, int flags)
         }
         const int reason = errno;
         if ((reason != EMFILE && reason != ENFILE) || !lend_one()) {
-            // The run ends on it; what ends it needs a handle or two.
-            if (reason == EMFILE || reason == ENFILE)
-                FileHandleReserve::release();
             errno = reason;
             return -1;
         }
@@ -155,16 +160,27 @@ void OpenFileLimit::check_at_set_up()
     simulation.atEndOfSetUp([] { check_limit(simulation.systemModule()); });
 }
 
+std::string OpenFileLimit::shortage()
+{
+    const long limit = open_file_limit();
+    const long others = other_files_open();
+    const long needed = others + MOMENTARY_FILES + WORKING_SET;
+    return opp_format("the limit of open files (ulimit -n) is %ld, too few for this run: it needs %ld, the %ld files "
+                      "open at set-up, %ld for input files read as it goes and %ld that its output files take turns "
+                      "with. Please raise the limit with ulimit -n %ld or more",
+                      limit, needed, others, MOMENTARY_FILES, WORKING_SET, needed);
+}
+
 void OpenFileLimit::check_limit(const cModule* root)
 {
     count_shared_handles();
     const long limit = open_file_limit();
-    const long others = other_files_open();
-    const long needed = others + MOMENTARY_FILES + WORKING_SET;
-    if (limit == LONG_MAX || needed <= limit || !root)
+    if (limit == LONG_MAX || other_files_open() + MOMENTARY_FILES + WORKING_SET <= limit || !root)
         return;
-    root->error("---> The limit of open files (ulimit -n) is %ld, too few for this run: it needs %ld, the %ld files "
-                "open at set-up, %ld for input files read as it goes and %ld that its output files take turns with. "
-                "Please raise the limit with ulimit -n %ld or more",
-                limit, needed, others, MOMENTARY_FILES, WORKING_SET, needed);
+    std::string text = shortage();
+    text[0] = 'T';
+    root->error("---> %s", text.c_str());
 }
+
+// Readers that find no handle left are given one back, or told the limit.
+EXECUTE_ON_STARTUP(FileHandleReserve::set_lender(&OpenFileLimit::lend_one, &OpenFileLimit::shortage));

@@ -49,7 +49,7 @@ class OpenFileLimit {
     // Opens `path` with the flags of open(2) for `holder`, lending the
     // handle of the least recently written file first when all are taken,
     // and others while the system says the process has none left. The
-    // handle, or -1 with errno set.
+    // handle, or -1 with errno set (EMFILE: none was left).
     static int open(Holder& holder, const char* path, int flags);
     // `holder`, which holds a handle, was just written.
     static void written(Holder& holder)
@@ -73,6 +73,10 @@ class OpenFileLimit {
     // Checks the limit against what the run set up now needs: called at the
     // start of each set-up, the check runs once every module is initialised.
     static void check_at_set_up();
+    // Why the run cannot go on with the limit it has, with the files open
+    // now: "the limit of open files (ulimit -n) is 24, too few for this run:
+    // it needs 34, ... Please raise the limit with ulimit -n 34 or more".
+    static std::string shortage();
 
     // Handles left to input files opened while the output files hold theirs:
     // a device file being read, an answer file, the ini and its includes.

@@ -77,6 +77,9 @@ class OutputStream : public std::ostream {
     bool writtenOnce_ = false;
     bool cutAtFinish_ = false;
     int openErrno_ = 0;
+    // What limit of open files the run needs, when the last opening found
+    // no handle left.
+    std::string openShortage_;
 };
 
 // Ends the run with `text`, a file that `writer` could not open or write:

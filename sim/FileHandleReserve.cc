@@ -7,6 +7,7 @@ namespace {
 
 int held[FileHandleReserve::HANDLES] = {-1, -1, -1, -1};
 bool (*lendOne)() = nullptr;
+std::string (*shortageText)() = nullptr;
 
 } // namespace
 
@@ -26,12 +27,18 @@ void FileHandleReserve::release()
         }
 }
 
-void FileHandleReserve::set_lender(bool (*lender)())
+void FileHandleReserve::set_lender(bool (*lender)(), std::string (*shortage)())
 {
     lendOne = lender;
+    shortageText = shortage;
 }
 
 bool FileHandleReserve::lend()
 {
     return lendOne && lendOne();
+}
+
+std::string FileHandleReserve::shortage()
+{
+    return shortageText ? shortageText() : std::string();
 }

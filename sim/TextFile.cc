@@ -69,8 +69,18 @@ TextFile::Opening TextFile::open(std::ifstream& in, const std::string& path)
         errno = 0;
         in.open(path, std::ios::binary);
     }
-    if (!in)
-        return {NOT_OPENED, errno ? std::strerror(errno) : "it cannot be read"};
+    if (!in) {
+        const int reason = errno;
+        std::string text = reason ? std::strerror(reason) : "it cannot be read";
+        if (reason == EMFILE || reason == ENFILE) {
+            const std::string shortage = FileHandleReserve::shortage();
+            if (!shortage.empty())
+                text += ": " + shortage;
+            // The run ends on it; what ends it needs a handle or two.
+            FileHandleReserve::release();
+        }
+        return {NOT_OPENED, text};
+    }
     return check(in, path);
 }
 
