@@ -45,7 +45,8 @@ class OutputStream : public std::ostream {
     bool is_open() const { return buffer_.is_open(); }
     // Opens `path`, for writing in any case; a failure sets the fail bit.
     void open(const std::string& path, std::ios::openmode mode);
-    // Why the last opening failed, as the system says it.
+    // Why the last opening failed, as the system says it; when no handle was
+    // left, with the limit of open files the run needs.
     std::string openFailure() const;
 
     // Ends a row: the rows written so far reach the file system when enough
