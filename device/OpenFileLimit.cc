@@ -1,20 +1,43 @@
 #include "device/OpenFileLimit.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "sim/ExecuteOnStartup.h"
+#include "sim/FileHandleReserve.h"
 #include "sim/cException.h"
 #include "sim/cModule.h"
 #include "sim/cSimulation.h"
 
 namespace {
 
-// The files the process has open now, the one that lists them aside.
+// The holders of handles, newest and oldest, their number and how many
+// there may be; -1 until counted.
+OpenFileLimit::Holder* newest = nullptr;
+OpenFileLimit::Holder* oldest = nullptr;
+long held = 0;
+long shared = -1;
+
+long open_file_limit();
+
+// The files the process has open now, the one that lists them aside; with
+// no handle left to list them, each number below the limit is tried.
 long files_open_now()
 {
     DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return 0;
+    if (!dir) {
+        long count = 0;
+        const long limit = open_file_limit();
+        for (int fd = 0; fd < limit && fd < 65536; ++fd)
+            if (::fcntl(fd, F_GETFD) != -1)
+                ++count;
+        return count;
+    }
     long count = 0;
     while (const dirent* entry = ::readdir(dir))
         if (entry->d_name[0] != '.')
@@ -23,57 +46,141 @@ long files_open_now()
     return count - 1;
 }
 
-} // namespace
-
-OpenFileLimit& OpenFileLimit::of_run()
-{
-    return simulation.runObject<OpenFileLimit>();
-}
-
-// The check goes with the network, as the object does.
-OpenFileLimit::OpenFileLimit()
-{
-    simulation.atEndOfSetUp([this] { check_run(); });
-}
-
-void OpenFileLimit::note(const cModule* by, long count, const std::string& rows, const std::string& where)
-{
-    if (count > 0)
-        notes_.push_back(Note{by, count, rows, where});
-}
-
-std::string OpenFileLimit::noted_rows() const
-{
-    const Note* largest = &notes_.front();
-    long others = 0;
-    for (const Note& n : notes_) {
-        others += n.count;
-        if (n.count > largest->count)
-            largest = &n;
-    }
-    others -= largest->count;
-    std::string text = opp_format("the %ld %s of %s", largest->count, largest->rows.c_str(), largest->where.c_str());
-    if (notes_.size() > 1)
-        text += opp_format(" and %ld more of %zu other files", others, notes_.size() - 1);
-    return text;
-}
-
-void OpenFileLimit::check_run() const
+// The process's limit of open files, or LONG_MAX without one.
+long open_file_limit()
 {
     rlimit limit{};
-    if (notes_.empty() || ::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
-    const long open = files_open_now();
-    long rows = 0;
-    for (const Note& n : notes_)
-        rows += n.count;
-    const long needed = open + rows + MOMENTARY_FILES;
-    if (needed <= static_cast<long>(limit.rlim_cur))
-        return;
-    notes_.front().by->error("---> The run would keep %ld files open at once, more than the %llu that the limit of "
-                             "open files (ulimit -n) lets it have: %s keep a file each open to the end of the run, "
-                             "beside the %ld files open at set-up and %ld opened for a moment. Please give fewer "
-                             "rows, or raise the limit with ulimit -n",
-                             needed, static_cast<unsigned long long>(limit.rlim_cur), noted_rows().c_str(), open,
-                             MOMENTARY_FILES);
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(LONG_MAX))
+        return LONG_MAX;
+    return static_cast<long>(limit.rlim_cur);
 }
+
+// Files open now other than those of the output files.
+long other_files_open()
+{
+    return files_open_now() - held;
+}
+
+// Counts the handles the output files may hold anew: the limit less the
+// other files open now and those left to input files, at least one.
+void count_shared_handles()
+{
+    const long limit = open_file_limit();
+    shared = limit == LONG_MAX ? LONG_MAX : std::max(1L, limit - other_files_open() - OpenFileLimit::MOMENTARY_FILES);
+}
+
+} // namespace
+
+// The holder given a handle becomes the newest; it may lend the oldest's
+// first.
+int OpenFileLimit::open(Holder& holder, const char* path, int flags)
+{
+    if (shared < 0)
+        count_shared_handles();
+    while (held >= shared && lend_one()) {
+    }
+    for (;;) {
+        errno = 0;
+        const int fd = ::open(path, flags | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            holder.holds_ = true;
+            holder.older_ = newest;
+            holder.newer_ = nullptr;
+            (newest ? newest->newer_ : oldest) = &holder;
+            newest = &holder;
+            ++held;
+            return fd;
+        }
+        const int reason = errno;
+        if ((reason != EMFILE && reason != ENFILE) || !lend_one()) {
+            errno = reason;
+            return -1;
+        }
+    }
+}
+
+void OpenFileLimit::make_newest(Holder& holder)
+{
+    holder.newer_->older_ = holder.older_;
+    (holder.older_ ? holder.older_->newer_ : oldest) = holder.newer_;
+    holder.older_ = newest;
+    holder.newer_ = nullptr;
+    newest->newer_ = &holder;
+    newest = &holder;
+}
+
+void OpenFileLimit::closed(Holder& holder)
+{
+    if (!holder.holds_)
+        return;
+    (holder.newer_ ? holder.newer_->older_ : newest) = holder.older_;
+    (holder.older_ ? holder.older_->newer_ : oldest) = holder.newer_;
+    holder.newer_ = holder.older_ = nullptr;
+    holder.holds_ = false;
+    --held;
+}
+
+void OpenFileLimit::moved(Holder& from, Holder& to)
+{
+    if (!from.holds_)
+        return;
+    to.newer_ = from.newer_;
+    to.older_ = from.older_;
+    to.holds_ = true;
+    (to.newer_ ? to.newer_->older_ : newest) = &to;
+    (to.older_ ? to.older_->newer_ : oldest) = &to;
+    from.newer_ = from.older_ = nullptr;
+    from.holds_ = false;
+}
+
+bool OpenFileLimit::lend_one()
+{
+    if (!oldest)
+        return false;
+    Holder* lender = oldest;
+    lender->lend_handle();
+    // A holder that failed to close is let go all the same.
+    closed(*lender);
+    return true;
+}
+
+long OpenFileLimit::holding()
+{
+    return held;
+}
+
+void OpenFileLimit::recount()
+{
+    count_shared_handles();
+}
+
+void OpenFileLimit::check_at_set_up()
+{
+    simulation.atEndOfSetUp([] { check_limit(simulation.systemModule()); });
+}
+
+std::string OpenFileLimit::shortage()
+{
+    const long limit = open_file_limit();
+    const long others = other_files_open();
+    const long needed = others + MOMENTARY_FILES + WORKING_SET;
+    return opp_format("the limit of open files (ulimit -n) is %ld, too few for this run: it needs %ld, the %ld files "
+                      "open at set-up, %ld for input files read as it goes and %ld that its output files take turns "
+                      "with. Please raise the limit with ulimit -n %ld or more",
+                      limit, needed, others, MOMENTARY_FILES, WORKING_SET, needed);
+}
+
+void OpenFileLimit::check_limit(const cModule* root)
+{
+    count_shared_handles();
+    const long limit = open_file_limit();
+    if (limit == LONG_MAX || other_files_open() + MOMENTARY_FILES + WORKING_SET <= limit || !root)
+        return;
+    std::string text = shortage();
+    text[0] = 'T';
+    root->error("---> %s", text.c_str());
+}
+
+// Readers that find no handle left are given one back, or told the limit.
+EXECUTE_ON_STARTUP(FileHandleReserve::set_lender(&OpenFileLimit::lend_one, &OpenFileLimit::shortage));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "device/OpenFileLimit.h"
 #include "sim/FileHandleReserve.h"
 #include "sim/Sim.h"
 
@@ -20,7 +21,7 @@ OutputStream::OutputStream(const cModule* writer, const std::string& path, std::
 OutputStream::OutputStream(OutputStream&& other) noexcept
     : std::ostream(std::move(other)), buffer_(std::move(other.buffer_)), writer_(other.writer_),
       path_(std::move(other.path_)), lastWritten_(other.lastWritten_), writtenOnce_(other.writtenOnce_),
-      cutAtFinish_(other.cutAtFinish_), openErrno_(other.openErrno_)
+      cutAtFinish_(other.cutAtFinish_), openErrno_(other.openErrno_), openShortage_(std::move(other.openShortage_))
 {
     set_rdbuf(&buffer_);
 }
@@ -35,6 +36,7 @@ OutputStream& OutputStream::operator=(OutputStream&& other) noexcept
     writtenOnce_ = other.writtenOnce_;
     cutAtFinish_ = other.cutAtFinish_;
     openErrno_ = other.openErrno_;
+    openShortage_ = std::move(other.openShortage_);
     return *this;
 }
 
@@ -50,22 +52,28 @@ OutputStream OutputStream::overwriting(const cModule* writer, const std::string&
 void OutputStream::open(const std::string& path, std::ios::openmode mode)
 {
     errno = 0;
+    path_ = path;
     if (buffer_.open(path, mode | std::ios::out)) {
         clear();
         openErrno_ = 0;
+        openShortage_.clear();
     } else {
         setstate(std::ios::failbit);
         openErrno_ = errno;
-        // The run ends on it; what ends it needs a handle or two.
-        if (openErrno_ == EMFILE || openErrno_ == ENFILE)
+        if (openErrno_ == EMFILE || openErrno_ == ENFILE) {
+            openShortage_ = OpenFileLimit::shortage();
+            // The run ends on it; what ends it needs a handle or two.
             FileHandleReserve::release();
+        }
     }
     writtenOnce_ = false;
 }
 
 std::string OutputStream::openFailure() const
 {
-    return openErrno_ ? std::strerror(openErrno_) : "the system gave no reason";
+    if (!openErrno_)
+        return "the system gave no reason";
+    return openShortage_.empty() ? std::strerror(openErrno_) : std::strerror(openErrno_) + (": " + openShortage_);
 }
 
 bool OutputStream::rowsAreDue() const
@@ -106,11 +114,11 @@ void OutputStream::finish()
 
 std::streamoff OutputStream::endOfWrittenText()
 {
-    const std::streamoff written = buffer_.pubseekoff(0, std::ios::cur, std::ios::out);
+    const std::streamoff written = buffer_.position();
     // Most temporary files are as long as the spare they were written over:
     // cutting a file to its own length still makes the file system walk its
     // blocks.
-    const std::streamoff length = buffer_.pubseekoff(0, std::ios::end, std::ios::out);
+    const std::streamoff length = buffer_.length();
     return written >= 0 && length > written ? written : -1;
 }
 
@@ -122,9 +130,14 @@ void OutputStream::check(const char* what)
     // left it in errno.
     const int reason = errno;
     clear();
+    std::string shortage;
+    if (reason == EMFILE || reason == ENFILE) {
+        shortage = ": " + OpenFileLimit::shortage();
+        FileHandleReserve::release();
+    }
     const std::string text = std::string("---> Couldn't ") + what + " file \"" + path_ +
-                             "\": " + (reason ? std::strerror(reason) : "the write was refused") +
-                             ". Please check the file system";
+                             "\": " + (reason ? std::strerror(reason) : "the write was refused") + shortage +
+                             (shortage.empty() ? ". Please check the file system" : "");
     stop_for_file_fault(writer_, text);
 }
 

@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string>
+
+#include "device/OutputStreamBuffer.h"
 
 class cModule;
 
@@ -21,6 +22,9 @@ class cModule;
 // written, so that a file watched during a long run keeps up with it. A run
 // that is killed leaves whole rows only; one that ends normally or on an
 // error leaves every row.
+// The file shares its handle with the run's other output files
+// (device/OpenFileLimit.h): rows and bytes are the same whatever the limit
+// of open files.
 // Writers call finish() when they are done with the file. A stream
 // destroyed without finish() is closed unchecked: that happens only when the
 // run is already ending on an error.
@@ -41,7 +45,8 @@ class OutputStream : public std::ostream {
     bool is_open() const { return buffer_.is_open(); }
     // Opens `path`, for writing in any case; a failure sets the fail bit.
     void open(const std::string& path, std::ios::openmode mode);
-    // Why the last opening failed, as the system says it.
+    // Why the last opening failed, as the system says it; when no handle was
+    // left, with the limit of open files the run needs.
     std::string openFailure() const;
 
     // Ends a row: the rows written so far reach the file system when enough
@@ -55,14 +60,9 @@ class OutputStream : public std::ostream {
     const std::string& path() const { return path_; }
 
   private:
-    class RowBuffer : public std::filebuf {
-      public:
-        size_t waiting() const { return static_cast<size_t>(pptr() - pbase()); }
-    };
     // Rows are written out from this many buffered bytes on: half the file
-    // buffer (BUFSIZ), so that no row of the model is cut by the buffer
-    // filling up.
-    static constexpr size_t kWriteFrom = BUFSIZ / 2;
+    // buffer, so that no row of the model is cut by the buffer filling up.
+    static constexpr size_t kWriteFrom = OutputStreamBuffer::SIZE / 2;
 
     bool rowsAreDue() const;
     void write_out();
@@ -71,13 +71,16 @@ class OutputStream : public std::ostream {
     // text written reaches the file's end.
     std::streamoff endOfWrittenText();
 
-    RowBuffer buffer_;
+    OutputStreamBuffer buffer_;
     const cModule* writer_ = nullptr;
     std::string path_;
     std::chrono::steady_clock::time_point lastWritten_;
     bool writtenOnce_ = false;
     bool cutAtFinish_ = false;
     int openErrno_ = 0;
+    // What limit of open files the run needs, when the last opening found
+    // no handle left.
+    std::string openShortage_;
 };
 
 // Ends the run with `text`, a file that `writer` could not open or write:

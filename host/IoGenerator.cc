@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "device/OpenFileLimit.h"
 #include "device/WarningsLog.h"
 #include "host/DistFunc.h"
 #include "host/IoPhase.h"
@@ -61,10 +60,6 @@ void IoGenerator::initialize()
     period_ = time_scale_seconds(this, root_, "ioGenTimeScale");
     create_iogen_file();
     note_streams();
-    // Each row opens its workload file at its first I/O and keeps it open.
-    if (!skipScsiIo_->boolValue())
-        OpenFileLimit::of_run().note(this, static_cast<long>(tables_.size()), "workload rows",
-                                     "section [3] of the file \"" + confFile_ + "\"");
 }
 
 void IoGenerator::activity()

@@ -1,5 +1,6 @@
 #include "network/Velmora.h"
 
+#include "device/OpenFileLimit.h"
 #include "network/LowMemory.h"
 #include "network/MachineList.h"
 #include "network/NetworkTestBed.h"
@@ -22,6 +23,7 @@ cModule* setup_root(const char* typeName)
         throwError("Local machine `%s' is not among machines specified for this network", MachineList::localHost());
     cModule* root = type->create("Velmora", nullptr);
     simulation.setSystemModule(root);
+    OpenFileLimit::check_at_set_up();
     // The kernel keeps no machine parameter: the root is placed by the list alone.
     check_memory();
 

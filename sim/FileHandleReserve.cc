@@ -6,6 +6,8 @@
 namespace {
 
 int held[FileHandleReserve::HANDLES] = {-1, -1, -1, -1};
+bool (*lendOne)() = nullptr;
+std::string (*shortageText)() = nullptr;
 
 } // namespace
 
@@ -23,4 +25,20 @@ void FileHandleReserve::release()
             ::close(fd);
             fd = -1;
         }
+}
+
+void FileHandleReserve::set_lender(bool (*lender)(), std::string (*shortage)())
+{
+    lendOne = lender;
+    shortageText = shortage;
+}
+
+bool FileHandleReserve::lend()
+{
+    return lendOne && lendOne();
+}
+
+std::string FileHandleReserve::shortage()
+{
+    return shortageText ? shortageText() : std::string();
 }

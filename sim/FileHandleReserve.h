@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // A few file handles held from the start of the program and given back when
 // the process runs out of them, so that what ends the run then finds handles
 // free: the report of the file that did not open, the rows it adds to the
@@ -12,6 +14,14 @@ class FileHandleReserve {
     static void hold();
     // Gives them back; nothing when none are held.
     static void release();
+
+    // What gives a handle back to a reader that finds none left: the output
+    // files lend one of theirs (device/OpenFileLimit.h). lend() is false
+    // when nothing could be given back; shortage() then says what limit of
+    // open files the run needs, or "" when nobody can tell.
+    static void set_lender(bool (*lender)(), std::string (*shortage)());
+    static bool lend();
+    static std::string shortage();
 
     static constexpr int HANDLES = 4;
 };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "sim/FileHandleReserve.h"
 #include "sim/cException.h"
 
 namespace {
@@ -62,8 +63,24 @@ TextFile::Opening TextFile::open(std::ifstream& in, const std::string& path)
         return {NOT_OPENED, irregular};
     errno = 0;
     in.open(path, std::ios::binary);
-    if (!in)
-        return {NOT_OPENED, errno ? std::strerror(errno) : "it cannot be read"};
+    // Output files hold their handles only while others are free.
+    while (!in.is_open() && (errno == EMFILE || errno == ENFILE) && FileHandleReserve::lend()) {
+        in.clear();
+        errno = 0;
+        in.open(path, std::ios::binary);
+    }
+    if (!in) {
+        const int reason = errno;
+        std::string text = reason ? std::strerror(reason) : "it cannot be read";
+        if (reason == EMFILE || reason == ENFILE) {
+            const std::string shortage = FileHandleReserve::shortage();
+            if (!shortage.empty())
+                text += ": " + shortage;
+            // The run ends on it; what ends it needs a handle or two.
+            FileHandleReserve::release();
+        }
+        return {NOT_OPENED, text};
+    }
     return check(in, path);
 }
 

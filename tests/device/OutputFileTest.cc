@@ -1,14 +1,22 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <random>
 #include <sstream>
+#include <vector>
 
+#include "device/OpenFileLimit.h"
 #include "device/OutputFile.h"
 #include "device/WarningsLog.h"
+#include "sim/TextFile.h"
 #include "tests/shared/DeviceFixture.h"
 #include "tests/shared/TestModules.h"
 
@@ -215,6 +223,118 @@ TEST_F(OutputFileTest, AFileWrittenOverKeepsItsInodeAndEndsWithTheNewText)
         EXPECT_FALSE(again.fail());
         EXPECT_EQ(readFile("Lsu9.tmp"), c.text) << c.old.size() << " bytes written over";
     }
+}
+
+// However few handles the limit of open files leaves, the files come out as
+// with a handle each: files kept open go on where they ended, a log its first
+// writer truncated and keeps open while others append to it keeps every row
+// where it was, a file written over is cut where its new text ends, one
+// removed or replaced while its handle was lent gets no more, and a reader
+// that finds no handle left takes one back.
+TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
+{
+    cModule* m = compound("Hpc", compound("Host", root));
+    rlimit wide{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &wide), 0);
+    const auto files_open = [] {
+        long count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            count += entry.path().empty() ? 0 : 1;
+        return count - 1;
+    };
+    const auto run = [&](const std::string& dir, long& most) {
+        std::map<std::string, std::string> seen;
+        std::filesystem::create_directories(dir);
+        writeFile(dir + "/Over.tmp", std::string(3 * BUFSIZ, 'o'));
+        writeFile(dir + "/Replaced.tmp", "old\n");
+        std::vector<OutputStream> kept;
+        for (int k = 0; k < 6; ++k)
+            kept.push_back(open_output_file(m, dir + "/Kept" + std::to_string(k), true));
+        OutputStream shared = open_output_file(m, dir + "/Shared.log", true);
+        OutputStream over = OutputStream::overwriting(m, dir + "/Over.tmp");
+        OutputStream removed = open_output_file(m, dir + "/Removed.tmp", true);
+        OutputStream replaced = open_output_file(m, dir + "/Replaced.tmp", false);
+        for (OutputStream* f : {&removed, &replaced}) {
+            *f << "first\n";
+            f->end_row();
+        }
+        std::remove((dir + "/Removed.tmp").c_str());
+        std::remove((dir + "/Replaced.tmp").c_str());
+        writeFile(dir + "/Replaced.tmp", "another file\n");
+        for (int row = 0; row < 300; ++row) {
+            for (OutputStream& f : kept) {
+                f << "row " << row << std::string(static_cast<size_t>(row % 40), '.') << '\n';
+                f.end_row();
+                if (row % 3 == 0)
+                    f.flush();
+            }
+            shared << "own " << row << '\n';
+            shared.end_row();
+            if (row % 7 == 0) {
+                OutputStream other = open_output_file(m, dir + "/Shared.log", false);
+                other << "other " << row << std::string(60, '-') << '\n';
+                other.finish();
+            }
+            over << row << '\n';
+            for (OutputStream* f : {&removed, &replaced}) {
+                *f << row << '\n';
+                f->end_row();
+            }
+            // What a reader finds on the way, with no handle left for it.
+            if (row % 50 == 0) {
+                rlimit none = wide;
+                none.rlim_cur = static_cast<rlim_t>(files_open());
+                EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+                for (const char* name : {"Kept0", "Shared.log"}) {
+                    std::ifstream in;
+                    EXPECT_EQ(TextFile::open(in, dir + "/" + name).fault, TextFile::NONE) << "row " << row;
+                    std::ostringstream text;
+                    text << in.rdbuf();
+                    seen[name + std::string(" at row ") + std::to_string(row)] = text.str();
+                }
+                EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
+            }
+            most = std::max(most, OpenFileLimit::holding());
+        }
+        for (OutputStream& f : kept)
+            f.finish();
+        for (OutputStream* f : {&shared, &over, &removed, &replaced}) {
+            f->finish();
+            EXPECT_FALSE(f->fail()) << f->path();
+        }
+        std::map<std::string, std::string> files = seen;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            files[entry.path().filename().string()] = readFile(entry.path().string());
+        return files;
+    };
+    // Read once with handles free: the sanitizer build's checks of a type
+    // met for the first time need handles of their own.
+    writeFile("Read.txt", "text\n");
+    {
+        std::ifstream in;
+        ASSERT_EQ(TextFile::open(in, "Read.txt").fault, TextFile::NONE);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), "text\n");
+    }
+    long most = 0;
+    OpenFileLimit::recount();
+    const std::map<std::string, std::string> handleEach = run("wide", most);
+    EXPECT_EQ(most, 10);
+    rlimit narrow = wide;
+    narrow.rlim_cur = static_cast<rlim_t>(files_open() + OpenFileLimit::MOMENTARY_FILES + 3);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &narrow), 0);
+    OpenFileLimit::recount();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
+    most = 0;
+    const std::map<std::string, std::string> shared = run("narrow", most);
+    OpenFileLimit::recount();
+    EXPECT_EQ(most, 3);
+    EXPECT_EQ(shared, handleEach);
+    EXPECT_EQ(shared.count("Removed.tmp"), 0u);
+    EXPECT_EQ(shared.at("Replaced.tmp"), "another file\n");
+    EXPECT_EQ(shared.at("Kept5").substr(0, 12), "row 0\nrow 1.");
+    EXPECT_EQ(shared.at("Shared.log").substr(0, 12), "own 0\nown 1\n");
 }
 
 TEST_F(OutputFileTest, AStatisticsValueThatFillsItsColumnIsFollowedByOneBlank)

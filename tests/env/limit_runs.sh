@@ -4,12 +4,12 @@
 # exit code 1 and its message, never killed or aborted: memory too small for
 # the modules' stacks (the default stacks under a small limit, large stacks
 # under a large one), a file-size limit that a statistics file reaches in the
-# run, and too few file handles, for the set-up or for the files the run
-# would keep open, which stops the set-up; the last three leave no temporary
-# file behind. A low soft limit of file handles under a higher hard one is
-# raised, and that run goes to its end. I/Os that stay open until the
-# address space runs short end the run as a limit would, with its finish
-# files.
+# run, and too few file handles for the run's inputs and a few shared
+# handles, which stops the set-up; the last two leave no temporary file
+# behind. Fewer file handles than the files the run keeps open, and a low soft
+# limit under a higher hard one, let the run go to its end. I/Os that stay
+# open until the address space runs short end the run as a limit would, with
+# its finish files. Runs stopped by timeout(1) print their line.
 # Each case: the limit, the ini's first lines (before the shipped ini is
 # included), the message expected (an extended regular expression), when
 # the run's temporary files are to be gone, "clean", and, for a run of 400
@@ -50,17 +50,17 @@ run_case "ulimit -v 16000000" "[General]\nmin-stack-size = 16777216" \
 run_case "ulimit -f 64" "" \
     "^<!> Error in module Velmora[^:]*: ---> Couldn't write file \"progData/[^\"]*\": File too large. Please check the file system$" clean
 run_case "ulimit -n 20" "" \
-    "^<!> Error in module Velmora[^:]*: ---> Couldn't open file \"[^\"]*\": Too many open files$" clean
-# Too few file handles for the files the run keeps open to its end stops it
-# at set-up, naming the rows that keep them; the soft limit alone is raised
-# to the hard one, and the run goes to its end.
-run_case "ulimit -n 300" "" \
-    "^<!> Error in module Velmora.DataCtr1.Host1.IoGen: ---> The run would keep [0-9]+ files open at once, more than the 300 that the limit of open files \(ulimit -n\) lets it have: the 401 workload rows of section \[3\] of the file \"Host1.conf\" and 13 more of 9 other files keep a file each open to the end of the run, .* raise the limit with ulimit -n$" clean rows
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_rows
-(cd "$work" && ulimit -Sn 300 && ulimit -Hn 4096 && exec "$program" --quiet > out.txt 2> err.txt)
-rc=$?
-echo "ulimit -Sn 300 under ulimit -Hn 4096: exit code $rc"
-[ "$rc" -eq 0 ] || { echo "FAILED: ulimit -Sn 300"; cat "$work/err.txt"; failed=1; }
+    "^<!> Error in module Velmora: ---> The limit of open files \(ulimit -n\) is 20, too few for this run: it needs [0-9]+, .* Please raise the limit with ulimit -n [0-9]+ or more$" clean
+# The files the run keeps open to its end share the handles the limit
+# leaves, and the run goes to its end, as it does when the soft limit alone
+# is low and raised to the hard one.
+for limit in "ulimit -n 300" "ulimit -Sn 300 && ulimit -Hn 4096"; do
+    rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_rows
+    (cd "$work" && sh -c "$limit; exec '$program' --quiet" > out.txt 2> err.txt)
+    rc=$?
+    echo "$limit: exit code $rc"
+    [ "$rc" -eq 0 ] || { echo "FAILED: $limit"; cat "$work/err.txt"; failed=1; }
+done
 # Runs stopped part-way by timeout(1), which signals the program and then
 # its process group, the program again among it: each stop prints its line
 # and leaves no temporary file, though the signal comes twice.
