@@ -1,6 +1,5 @@
 #include "device/OpenFileLimit.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 
@@ -23,29 +22,6 @@ OpenFileLimit::Holder* oldest = nullptr;
 long held = 0;
 long shared = -1;
 
-long open_file_limit();
-
-// The files the process has open now, the one that lists them aside; with
-// no handle left to list them, each number below the limit is tried.
-long files_open_now()
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) {
-        long count = 0;
-        const long limit = open_file_limit();
-        for (int fd = 0; fd < limit && fd < 65536; ++fd)
-            if (::fcntl(fd, F_GETFD) != -1)
-                ++count;
-        return count;
-    }
-    long count = 0;
-    while (const dirent* entry = ::readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++count;
-    ::closedir(dir);
-    return count - 1;
-}
-
 // The process's limit of open files, or LONG_MAX without one.
 long open_file_limit()
 {
@@ -59,7 +35,7 @@ long open_file_limit()
 // Files open now other than those of the output files.
 long other_files_open()
 {
-    return files_open_now() - held;
+    return FileHandleReserve::open_now() - held;
 }
 
 // Counts the handles the output files may hold anew: the limit less the

@@ -1,6 +1,8 @@
 #include "sim/FileHandleReserve.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -41,4 +43,23 @@ bool FileHandleReserve::lend()
 std::string FileHandleReserve::shortage()
 {
     return shortageText ? shortageText() : std::string();
+}
+
+long FileHandleReserve::open_now()
+{
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        long count = 0;
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                ++count;
+        ::closedir(dir);
+        return count - 1; // the one that listed them
+    }
+    rlimit limit{};
+    const long top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536 ? long(limit.rlim_cur) : 65536;
+    long count = 0;
+    for (int fd = 0; fd < top; ++fd)
+        if (::fcntl(fd, F_GETFD) != -1)
+            ++count;
+    return count;
 }

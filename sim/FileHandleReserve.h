@@ -23,5 +23,9 @@ class FileHandleReserve {
     static bool lend();
     static std::string shortage();
 
+    // The files the process has open now; with no handle left to list them,
+    // each number below the limit of open files is tried.
+    static long open_now();
+
     static constexpr int HANDLES = 4;
 };

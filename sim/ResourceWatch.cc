@@ -1,6 +1,5 @@
 #include "sim/ResourceWatch.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -11,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "sim/FileHandleReserve.h"
 #include "sim/MemoryHeadroom.h"
 
 namespace {
@@ -23,21 +23,6 @@ std::string size_text(double bytes)
     else
         std::snprintf(text, sizeof text, "%.0f KB", bytes / 1024);
     return text;
-}
-
-// The files the process holds open, from /proc/self/fd; 0 where it cannot
-// be read (a process out of handles cannot open it).
-size_t open_files()
-{
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return 0;
-    size_t n = 0;
-    while (const dirent* entry = ::readdir(dir))
-        if (entry->d_name[0] != '.')
-            ++n;
-    ::closedir(dir);
-    return n > 0 ? n - 1 : 0; // less the one reading it
 }
 
 // The space left on the file system of `folder` to a program without the
@@ -154,7 +139,7 @@ bool ResourceWatch::disk_short(double now, double checkGap, std::string& why)
             continue;
         }
         if (files == SIZE_MAX)
-            files = open_files();
+            files = static_cast<size_t>(std::max(0L, FileHandleReserve::open_now()));
         if (f.trend.short_after(now, left, f.reserve + files * block, checkGap)) {
             why = size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size)) +
                   " on the file system of the output folder \"" + f.path + "\", kept for the finish files" +
