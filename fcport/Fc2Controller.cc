@@ -434,7 +434,8 @@ void Fc2Controller::proc_request()
         // at the peer, which has then forgotten that login, until no
         // exchange block is left.
         if (is_plogi(env))
-            end_superseded_login(env->getDId(), "PLOGI sent to a peer still logged in, its old EePair is removed first!");
+            end_superseded_login(env->getDId(),
+                                 "PLOGI sent to a peer still logged in, its old EePair is removed first!");
         break;
     }
     case PLOGI_TO_RM_OESB:
