@@ -500,9 +500,14 @@ void FcExtendedLinkService::proc_abtx_acc(FcElsPacket*, FcSeqPayload*, FcElsSb* 
     EV << "ABTX ACC received ... \n";
     sb->finish();
     free_a_cciu();
+    free_lunpt_sio(sb->initiator, sb->target);
+}
+
+void FcExtendedLinkService::free_lunpt_sio(long initiator, long target)
+{
     cMessage* free = plain("FREE_LUNPT_SIO", FREE_LUNPT_SIO);
-    free->addPar("initiator").setLongValue(sb->initiator);
-    free->addPar("target").setLongValue(sb->target);
+    free->addPar("initiator").setLongValue(initiator);
+    free->addPar("target").setLongValue(target);
     to_controller(free);
 }
 
@@ -552,6 +557,11 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
     const long totalTry = msg->par("totalTry").longValue();
     if (totalTry > 2) {
         warnings(LogKind::ALERT, "ABTX Exceeds the maximum retry attempts!");
+        // The exchange is gone at this end, answered or not: the initiator
+        // gets its path slot back as after an accepted abort, or the
+        // commands queued behind the slot would wait for it to the end of
+        // the run.
+        free_lunpt_sio(msg->par("initiator").longValue(), msg->par("target").longValue());
         return;
     }
     cMessage* retry = plain("ABT_SIO_ACK_ESB", ABT_SIO_ACK_ESB);

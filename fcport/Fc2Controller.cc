@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "device/WarningsLog.h"
+#include "fc4/FcCodes.h"
 #include "fcport/FrameRecords.h"
 #include "fcport/NxPortMap.h"
 #include "fcport/PortCodes.h"
@@ -12,6 +13,7 @@
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/ExactCast.h"
+#include "sim/ObjectAddress.h"
 
 namespace {
 
@@ -426,6 +428,14 @@ void Fc2Controller::proc_request()
         if (!env)
             fail(msg, opp_format("ERROR: FC-2 Ctrl ReqProcQueue doesn't know how to handle message %s!", msg->name()));
         pair = env->getType() == TYPE_SCSI_FCP ? query_eepair(env->getDId()) : 0;
+        // A port that logs in again to a peer it is still logged in with
+        // ends the old login as the PLOGI leaves: the peer ends it on taking
+        // the PLOGI, and an exchange begun on it in between would stay open
+        // at the peer, which has then forgotten that login, until no
+        // exchange block is left.
+        if (is_plogi(env))
+            end_superseded_login(env->getDId(),
+                                 "PLOGI sent to a peer still logged in, its old EePair is removed first!");
         break;
     }
     case PLOGI_TO_RM_OESB:
@@ -519,7 +529,8 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     const long peer = msg->par("peerAddrId").longValue();
     const long conCurrSeq = msg->par("newC3ConCurrSeq").longValue();
     const long recTov = msg->par("newRecTov").longValue();
-    end_superseded_login(static_cast<unsigned long>(peer));
+    end_superseded_login(static_cast<unsigned long>(peer),
+                         "PLOGI found the peer still logged in, its old EePair is removed first!");
     const int i =
         eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq), static_cast<int>(recTov));
     if (i < 0)
@@ -565,7 +576,7 @@ void Fc2Controller::release_eepair(int i)
     into_request_queue(remove);
 }
 
-void Fc2Controller::end_superseded_login(unsigned long peer)
+void Fc2Controller::end_superseded_login(unsigned long peer, const char* warning)
 {
     // A peer logged in again while its old login still stands: this port
     // never heard of the peer's logout, or a logout asked for before the old
@@ -576,8 +587,16 @@ void Fc2Controller::end_superseded_login(unsigned long peer)
     const int old = query_eepair(peer);
     if (old < 0)
         return;
-    warnings(LogKind::WARNING, "PLOGI found the peer still logged in, its old EePair is removed first!");
+    warnings(LogKind::WARNING, warning);
     release_eepair(old);
+}
+
+bool Fc2Controller::is_plogi(FcSeqPayload* env)
+{
+    if (env->getType() != TYPE_ELS || env->getRCtl() != RCTL_ELS_REQUEST || !env->getHasCtxPtr())
+        return false;
+    auto* packet = dynamic_cast<FcElsPacket*>(object_at<cMessage>(env->getCtxPtr()));
+    return packet && packet->getCmdCode() == fc4::ELS_PLOGI;
 }
 
 // ---- Logs and disposal -------------------------------------------------------------------
