@@ -382,6 +382,8 @@ std::string ranges_table()
         if (s.column >= 0)
             text += opp_format("(%s %d) ", s.file == SettingFile::DISK_MODEL ? "value" : "field", s.column + 1);
         text += range_description(s);
+        if (s.bound)
+            text += std::string(" (bound: ") + s.bound + ")";
     }
     std::string table = "| File | Section | Settings and their ranges |\n| --- | --- | --- |\n";
     for (const auto& [at, text] : rows)
