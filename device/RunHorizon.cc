@@ -7,6 +7,7 @@
 
 #include "device/OutputFile.h"
 #include "device/RootLookup.h"
+#include "device/RootPeriods.h"
 #include "device/StatisticsVolume.h"
 #include "device/WarningsLog.h"
 #include "sim/Sim.h"
@@ -130,7 +131,7 @@ void RunHorizon::reckon_workload_end()
 // A period out of its range is refused before anything is said of it.
 void RunHorizon::refuse_root_periods_out_of_range()
 {
-    for (const char* setting : root_periods())
+    for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             time_scale_seconds(root_, root_, setting);
 }
@@ -266,18 +267,10 @@ double RunHorizon::expected_length() const
     for (const Note& n : notes_)
         if (n.kind != Kind::STREAM)
             length = std::max(length, n.seconds);
-    for (const char* setting : root_periods())
+    for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             length = std::max(length, root_->par(setting).doubleValue() / 1000);
     return std::min(length, simulation.simTimeLimit());
-}
-
-const std::vector<const char*>& RunHorizon::root_periods()
-{
-    static const std::vector<const char*> periods = {"ioGenTimeScale",   "cpuUtilTimeScale", "busUtilTimeScale",
-                                                     "cchUtilTimeScale", "ioOpenTimeScale",  "eeStatTimeScale",
-                                                     "dskStatTimeScale", "swStatTimeScale",  "swCtrUpdTimeScale"};
-    return periods;
 }
 
 // The periods of omnetpp.ini that some module of the run writes by.

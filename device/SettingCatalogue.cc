@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "device/RootPeriods.h"
 #include "sim/cException.h"
 #include "sim/cIniFile.h"
 #include "sim/cModule.h"
@@ -327,9 +328,7 @@ std::vector<Setting> make_catalogue()
     v.back().dependsOn = "at least minEvInt after the port's previous event";
 
     // omnetpp.ini: the root's run settings.
-    for (const char* period :
-         {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
-          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
+    for (const char* period : ROOT_PERIODS)
         v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, OWN_MESSAGE, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "device/OutputFile.h"
+#include "device/RootPeriods.h"
 #include "sim/Sim.h"
 
 namespace {
@@ -153,9 +154,7 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
 void StatisticsVolume::add_root_periods(cModule* root)
 {
     const Census census = count_run();
-    for (const char* setting :
-         {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
-          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
+    for (const char* setting : ROOT_PERIODS)
         if (root->hasPar(setting))
             add(writers_of(root, setting, census));
 }
