@@ -135,6 +135,17 @@ TEST_F(ShippedBedNumbers, APreferredPortIndexThatNoIntHoldsIsRefusedNamingTheFie
                          "section [2.1] of the file \"Host1.conf\""),
               std::string::npos)
         << r.err;
+    // An index with leading zeros names no module in the zone-set and
+    // link-event files, and none here either.
+    edit("Host1.conf", "DC1_ORA_DATA 0,1", "DC1_ORA_DATA 0,1 NxPort[0] DataCtr1.Dev1.Chip[01].NxPort[0]");
+    const CmdenvOutcome zeros = run();
+    EXPECT_EQ(zeros.rc, 1);
+    EXPECT_NE(zeros.err.find("---> Line 28, field 4 \"DataCtr1.Dev1.Chip[01].NxPort[0]\" gives PRI_TAR_WWPN the "
+                             "module index [01], which names a module only as [1]: a module path is written as the "
+                             "module's own, without leading zeros. Please check section [2.1] of the file "
+                             "\"Host1.conf\""),
+              std::string::npos)
+        << zeros.err;
 }
 
 } // namespace
