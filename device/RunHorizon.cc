@@ -301,6 +301,16 @@ std::string RunHorizon::share_text(const StatisticsVolume::Writer& w)
     return text;
 }
 
+// "the file \"Dev2.conf\": " before a writer that a line of a device's
+// file sets, from its check: two devices' lines may read alike.
+static std::string file_of(const StatisticsVolume::Writer& w)
+{
+    const size_t at = w.check.find("the file \"");
+    if (w.what.rfind("---> Line ", 0) != 0 || at == std::string::npos)
+        return "";
+    return w.check.substr(at) + ": ";
+}
+
 void RunHorizon::check_volume(const StatisticsVolume& volume)
 {
     const double total = volume.total();
@@ -309,7 +319,7 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     const std::vector<StatisticsVolume::Writer> writers = volume.largest_first();
     std::string most;
     for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
-        most += (i ? "; " : "") + writers[i].what + share_text(writers[i]);
+        most += (i ? "; " : "") + file_of(writers[i]) + writers[i].what + share_text(writers[i]);
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
     user_warning(
         writers.front().first,
