@@ -122,6 +122,21 @@ TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBefore
     }
 }
 
+// A LUN names a disk of its group by one digit: a group of more than ten
+// disks is warned of at set-up, naming those no LUN can use.
+TEST_F(ShippedBedNumbers, DisksOfAGroupThatNoLunCanNameAreWarnedOf)
+{
+    edit("Dev1.conf", "0       1          2          VM36G15K   4 ", "0 1 2 VM36G15K 12 n");
+    const CmdenvOutcome r = run();
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("Acp[0].ArrGrp[1] : 12 disks are installed, but a LUN of section [6] names a disk of its "
+                         "group by one digit: disks 10 to 11 serve no LUN. Please check section [5] of the file "
+                         "\"Dev1.conf\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("ArrGrp[0] : "), std::string::npos) << "a group of four disks is not warned of";
+}
+
 // A preferred target port is a path whose vector steps give an index an int
 // holds; one past it is refused naming the field, rather than cut to another
 // board's port.
