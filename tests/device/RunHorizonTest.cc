@@ -381,7 +381,7 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
           "over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
-          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3299 bytes, the longest of "
+          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",
           "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.LunCtrl[0]: MaxArrLun 4000 makes 3999 LUNs, but "
