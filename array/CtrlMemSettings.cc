@@ -1,5 +1,7 @@
 #include "array/CtrlMemSettings.h"
 
+#include <cmath>
+
 #include "array/CswBusRate.h"
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
@@ -46,6 +48,7 @@ void verify_cchupd_params(const cModule* reader, FlushSettings& s, const std::st
     const char* f = file.c_str();
     if (s.INT_flush <= 0)
         reader->error("---> INT_flush setup incorrect. Must > 0ms. Please check section [3.1] of the file \"%s\"", f);
+    const double intFlushMs = s.INT_flush;
     s.INT_flush /= 1000;
     if (s.name == "None") {
         s.mode = CchUpdMode::None;
@@ -59,6 +62,11 @@ void verify_cchupd_params(const cModule* reader, FlushSettings& s, const std::st
         if (s.TOL_fact <= 0)
             reader->error("---> TOL_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
                           f);
+        // Each period's row prints the allowance in ms.
+        if (!std::isfinite(s.TOL_fact * intFlushMs))
+            reader->error("---> TOL_fact setup incorrect. TOL_fact x INT_flush, %g x %g ms, the period's time "
+                          "allowance, must be finite. Please check section [3.1] of the file \"%s\"",
+                          s.TOL_fact, intFlushMs, f);
         if (s.AGG_fact <= 0)
             reader->error("---> AGG_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
                           f);

@@ -203,8 +203,11 @@ bool ConfigFileReader::nextRow(ConfigRow& row)
         return false;
     }
     if (tooLong_)
-        stop(opp_format("---> Line %ld is longer than %zu characters. Please check section %s of the file \"%s\"",
-                        lineNumber_, MAX_ROW_LENGTH, label_.c_str(), name_.c_str()));
+        stop(opp_format("---> Line %ld is longer than %zu characters: it is a row of section %s, and a "
+                        "configuration file's rows are read in lines of at most %zu characters (a LUN's row of "
+                        "section [6] so lists about 58 disks, four characters each). Please check section %s of the "
+                        "file \"%s\"",
+                        lineNumber_, MAX_ROW_LENGTH, label_.c_str(), MAX_ROW_LENGTH, label_.c_str(), name_.c_str()));
     row = ConfigRow(std::move(line), lineNumber_, this);
     return true;
 }

@@ -151,8 +151,9 @@ TaskTiming* CpuTimingFile::setup_task_timing(const std::string& taskName, const 
     longest.cpuCylInsMean += longest.cpuCylInsStddev;
     longest.memRefInsMean += longest.memRefInsStddev;
     if (!std::isfinite(mean_timing_us(longest, cpuClock_, memClock_)))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : its time is out of range. Please check "
-                       "section [2] of the file \"%s\"",
+        reader_->error("---> Timing setup incorrect for task \"%s\" : its time is out of range: INSTR_NUM x "
+                       "(CPU_CYL_INS + MEM_REF_INS x CPU clock / MEM clock) / CPU clock, each mean plus its stddev, "
+                       "must be within [0,1.8e+308) us. Please check section [2] of the file \"%s\"",
                        taskName.c_str(), fileName_.c_str());
 
     TimingFileRow row;

@@ -7,6 +7,7 @@
 
 #include "device/OutputFile.h"
 #include "device/RootLookup.h"
+#include "device/RootPeriods.h"
 #include "device/StatisticsVolume.h"
 #include "device/WarningsLog.h"
 #include "sim/Sim.h"
@@ -134,7 +135,7 @@ void RunHorizon::reckon_workload_end()
 // A period out of its range is refused before anything is said of it.
 void RunHorizon::refuse_root_periods_out_of_range()
 {
-    for (const char* setting : root_periods())
+    for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             time_scale_seconds(root_, root_, setting);
 }
@@ -279,18 +280,10 @@ double RunHorizon::expected_length() const
     for (const Note& n : notes_)
         if (n.kind != Kind::STREAM)
             length = std::max(length, n.seconds);
-    for (const char* setting : root_periods())
+    for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             length = std::max(length, root_->par(setting).doubleValue() / 1000);
     return std::min(length, simulation.simTimeLimit());
-}
-
-const std::vector<const char*>& RunHorizon::root_periods()
-{
-    static const std::vector<const char*> periods = {"ioGenTimeScale",   "cpuUtilTimeScale", "busUtilTimeScale",
-                                                     "cchUtilTimeScale", "ioOpenTimeScale",  "eeStatTimeScale",
-                                                     "dskStatTimeScale", "swStatTimeScale",  "swCtrUpdTimeScale"};
-    return periods;
 }
 
 // The periods of omnetpp.ini that some module of the run writes by.
@@ -321,6 +314,16 @@ std::string RunHorizon::share_text(const StatisticsVolume::Writer& w)
     return text;
 }
 
+// "the file \"Dev2.conf\": " before a writer that a line of a device's
+// file sets, from its check: two devices' lines may read alike.
+static std::string file_of(const StatisticsVolume::Writer& w)
+{
+    const size_t at = w.check.find("the file \"");
+    if (w.what.rfind("---> Line ", 0) != 0 || at == std::string::npos)
+        return "";
+    return w.check.substr(at) + ": ";
+}
+
 void RunHorizon::check_volume(const StatisticsVolume& volume)
 {
     const double total = volume.total();
@@ -329,7 +332,7 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     const std::vector<StatisticsVolume::Writer> writers = volume.largest_first();
     std::string most;
     for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
-        most += (i ? "; " : "") + writers[i].what + share_text(writers[i]);
+        most += (i ? "; " : "") + file_of(writers[i]) + writers[i].what + share_text(writers[i]);
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
     user_warning(
         writers.front().first,

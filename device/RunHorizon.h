@@ -123,7 +123,6 @@ class RunHorizon {
     bool holds_past(double at) const;
     void warn(const Note& n, const std::string& why);
     void check_link_events_end();
-    static const std::vector<const char*>& root_periods();
     void check_root_periods(const StatisticsVolume& volume);
     void add_noted_writers(StatisticsVolume& volume) const;
     void check_volume(const StatisticsVolume& volume);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "device/RootPeriods.h"
 #include "sim/cException.h"
 #include "sim/cIniFile.h"
 #include "sim/cModule.h"
@@ -21,7 +22,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 // Bounds that several settings share, each with its reason.
 constexpr double MAX_CLOCK_MHZ = 100000; // a clock in MHz: 100 GHz is beyond any device
 constexpr double MAX_BUS_BITS = 4096;    // bus widths in bits
-constexpr double MAX_CREDIT = 65535;     // a login carries its buffer-to-buffer credit in 16 bits
+constexpr double MAX_CREDIT = 65535;     // the Fibre Channel login's buffer-to-buffer credit field has 16 bits
 // What the holding types take.
 constexpr double MAX_INT = std::numeric_limits<int>::max();
 constexpr double MAX_LONG = 9223372036854774784.0; // the largest double below 2^63
@@ -58,7 +59,8 @@ constexpr double MAX_STRIPE_KB = 4194300;
 
 const char* const CLOCK = "a clock in MHz: at most 100 GHz";
 const char* const BUS = "at most 4096 bits";
-const char* const CREDIT = "a login carries the credit in 16 bits";
+const char* const CREDIT = "the Fibre Channel login's buffer-to-buffer credit field has 16 bits; this model's "
+                           "login and ELP hold more, but keep to the field";
 const char* const TOV = "an ELP carries the time-outs in 32 bits";
 const char* const CSW_BUS_RATE =
     "with the other of `CswBusWidth` and `CswBusClock`, a bus that moves 4294967295 bytes, "
@@ -232,9 +234,13 @@ std::vector<Setting> make_catalogue()
     // the dirty copies, and the period's disk work may exceed the period
     // (the disks work in parallel); the flush sizes saturate.
     for (auto [name, column] :
-         {std::pair<const char*, int>{"FBR_ini", 5}, {"FBR_min", 6}, {"TOL_fact", 7}, {"AGG_fact", 8}})
+         {std::pair<const char*, int>{"FBR_ini", 5}, {"FBR_min", 6}, {"TOL_fact", 7}, {"AGG_fact", 8}}) {
         v.push_back({F::ARRAY, "[3.1]", name, column, "", T::DOUBLE, ABOVE_ZERO, MAX_DOUBLE, DOUBLE_HOLDS, ABOVE_ZERO,
                      INF, nullptr, nullptr, 0, "Adapt"});
+        // The period's time allowance, which each period's row prints in ms.
+        if (column == 7)
+            v.back().dependsOn = "TOL_fact x INT_flush in ms, the period's time allowance, must be finite";
+    }
     v.push_back({F::ARRAY, "[3.2]", "INT_clean", 1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     int column = 2;
     for (const char* name : {"HRTH", "CTH_H_actv", "CBR_H_max", "CTH_N_actv", "CBR_N_max"})
@@ -244,10 +250,12 @@ std::vector<Setting> make_catalogue()
     v.back().members = {1, 2};
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
-    v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group";
+    v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group; a LUN names a disk by one "
+                         "digit, so disks 10 and above serve no LUN, as the set-up warns";
     v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000,
                  "each position has a disk of its own, and a disk's three digits name 1000", 1, 1000, "disk"});
-    v.back().dependsOn = "the disks the row lists after it";
+    v.back().dependsOn = "the disks the row lists after it, four characters each in PRIMARY and as many in MIRROR "
+                         "when mirrored, in a row of at most 255 characters: about 58 disks, 29 mirrored";
     v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
     v.back().members = {4, 8, 16, 32, 64};
     // The LUN's I/O table gets a row per I/O open at once, made as I/Os open.
@@ -261,6 +269,7 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
     v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_E_D_TOV_MS,
                  "REC_TOV, E_D_TOV + 1000 ms, is held in an int", 1});
+    v.back().dependsOn = "a value below a login's round trip ends the run, the login timing out";
     v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
@@ -319,9 +328,7 @@ std::vector<Setting> make_catalogue()
     v.back().dependsOn = "at least minEvInt after the port's previous event";
 
     // omnetpp.ini: the root's run settings.
-    for (const char* period :
-         {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
-          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
+    for (const char* period : ROOT_PERIODS)
         v.push_back({F::INI, "", period, -1, "ms", T::DOUBLE, MIN_PERIOD_MS, MAX_PERIOD_MS, PERIOD, ABOVE_ZERO});
     v.push_back({F::INI, "", "light_speed", -1, "km/s", T::LONG, 290000, 300000, OWN_MESSAGE, 290000, 300000});
     for (const char* cost : {"link_1G_cost", "link_2G_cost"})
@@ -363,12 +370,16 @@ std::vector<Setting> make_catalogue()
     return v;
 }
 
-std::string bound_text(double value)
+// A bound as a user may write it: a whole-number field reads "1e12" as 1
+// (the text after the number is ignored), so its bounds are in digits.
+std::string bound_text(double value, bool whole = false)
 {
     if (value == ABOVE_ZERO)
         return "0";
     if (value == MAX_DOUBLE) // shown as the bound above it, open
         return "1.8e+308";
+    if (whole)
+        return opp_format("%.0f", value);
     return opp_format("%.10g", value);
 }
 
@@ -426,11 +437,12 @@ std::string range_text(const Setting& s)
 {
     std::string text;
     if (s.members.empty()) {
-        text = (s.min == ABOVE_ZERO ? "(" : "[") + bound_text(s.min) + "," + bound_text(s.max) +
+        const bool whole = s.type != SettingType::DOUBLE;
+        text = (s.min == ABOVE_ZERO ? "(" : "[") + bound_text(s.min, whole) + "," + bound_text(s.max, whole) +
                (is_open_max(s) ? ")" : "]");
     } else {
         for (double member : s.members)
-            text += (text.empty() ? "{" : ",") + bound_text(member);
+            text += (text.empty() ? "{" : ",") + bound_text(member, s.type != SettingType::DOUBLE);
         text += "}";
     }
     if (*s.unit)

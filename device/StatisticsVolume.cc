@@ -6,27 +6,13 @@
 #include <functional>
 
 #include "device/OutputFile.h"
+#include "device/RootPeriods.h"
+#include "device/StatisticsRows.h"
 #include "sim/Sim.h"
 
 namespace {
 
-// Each row ends with its line end.
-constexpr double TIME_COLUMN = 15 + 1;
-constexpr double CPU_GROUP = 25;       // a processor's share and time
-constexpr double IO_OPEN_ROW = 214;    // three groups of six counters
-constexpr double BUS_UTIL_ROW = 31;    // a peripheral bus's share and time
-constexpr double CSW_COLUMN = 15;      // a cache switch's bus throughput
-constexpr double EE_STAT_ROW = 135;    // a pair's frame counts and delays
-constexpr double DSK_STAT_ROW = 146;   // a disk's counters and times
-constexpr double IO_GEN_COLUMN = 22;   // a stream's I/Os and data
-constexpr double SW_PORT_THRU = 27;    // per port: Tx and Rx
-constexpr double SW_TRAFFIC = 37 + 37; // the centre's columns, per port
-constexpr double ASIC_CENTRE = 41 + 1;
-constexpr double ASIC_PORT = 47;
-constexpr double RT_COLUMN = 7;      // one routing entry
-constexpr double NS_COLUMN = 12;     // one name-server identifier
-constexpr double NS_LABEL = 25 + 1;  // a group's label, or a rule's margin
-constexpr double SNAPSHOT_HEAD = 50; // "SimTime ---> ... entries found ..."
+using namespace statistics_rows;
 
 bool of_type(const cModule* mod, const char* type)
 {
@@ -143,9 +129,12 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
     }
     if (s == "dskStatTimeScale" && of_type(mod, "DiskDrive"))
         return DSK_STAT_ROW;
-    if (s == "swStatTimeScale" && of_type(mod, "SwitchConstruct"))
-        return TIME_COLUMN + SW_PORT_THRU * children_named(parent, "SwPort") +
-               SW_TRAFFIC * children_named(parent, "SwPort");
+    if (s == "swStatTimeScale" && of_type(mod, "SwitchConstruct")) {
+        // A port-throughput file and a traffic file, told by their mean row.
+        const double ports = children_named(parent, "SwPort");
+        files = 2;
+        return (TIME_COLUMN + SW_PORT_THRU * ports + SW_TRAFFIC_CENTRE + SW_TRAFFIC_PORT * ports) / 2;
+    }
     files = 0;
     return 0;
 }
@@ -153,9 +142,7 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
 void StatisticsVolume::add_root_periods(cModule* root)
 {
     const Census census = count_run();
-    for (const char* setting :
-         {"ioGenTimeScale", "cpuUtilTimeScale", "busUtilTimeScale", "cchUtilTimeScale", "ioOpenTimeScale",
-          "eeStatTimeScale", "dskStatTimeScale", "swStatTimeScale", "swCtrUpdTimeScale"})
+    for (const char* setting : ROOT_PERIODS)
         if (root->hasPar(setting))
             add(writers_of(root, setting, census));
 }

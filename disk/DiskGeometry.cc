@@ -30,7 +30,8 @@ void DiskGeometry::derive_cylinders(const DiskModelParams& p)
     const double base = p.cylNum / sum;
     long start = 0;
     const auto empty = [&](int band) {
-        boundary_fault(band, opp_format("CYL_NUM %ld, BAND_NUM %d and CPB %g", p.cylNum, p.bandNum, p.cpb), "cylinder");
+        boundary_fault(band, opp_format("CYL_NUM %ld, BAND_NUM %d and CPB %s", p.cylNum, p.bandNum, p.cpbText.c_str()),
+                       "cylinder");
     };
     for (int i = 0; i <= last; ++i) {
         if (start >= p.cylNum)
@@ -59,8 +60,8 @@ void DiskGeometry::derive_sectors(const DiskModelParams& p)
         b.tkSec = static_cast<long>(std::pow(1 + p.spb, last - i) * nominal / sum / b.cylNum);
         if (b.tkSec < 1)
             boundary_fault(i,
-                           opp_format("SEC_PER_TRK %ld, CYL_NUM %ld, BAND_NUM %d and SPB %g", p.secPerTrk, p.cylNum,
-                                      p.bandNum, p.spb),
+                           opp_format("SEC_PER_TRK %ld, CYL_NUM %ld, BAND_NUM %d and SPB %s", p.secPerTrk, p.cylNum,
+                                      p.bandNum, p.spbText.c_str()),
                            "sector per track");
         b.cylSecS = running;
         running += static_cast<uint64_t>(b.tkSec) * static_cast<uint64_t>(b.cylNum) * static_cast<uint64_t>(p.headNum);

@@ -36,7 +36,7 @@ class ValueReader {
         errno = 0;
         const long value = std::strtol(token.c_str(), &end, 10);
         if (*end != '\0' || errno == ERANGE)
-            unreadable(token);
+            unreadable(token, true);
         // Above a count's bound; the values with rules of their own (sector
         // size, L2P_MAP) are left to those.
         const Setting& s = entry();
@@ -52,9 +52,11 @@ class ValueReader {
         check(s, value, token);
         return value;
     }
-    double real()
+    double real(std::string* written = nullptr)
     {
         const std::string token = next();
+        if (written)
+            *written = token;
         // Decimal only, as every reader of the model's files takes numbers:
         // no hexadecimal real, no infinity.
         double value = 0;
@@ -82,12 +84,19 @@ class ValueReader {
         ++position_;
         return token;
     }
-    [[noreturn]] void unreadable(const std::string& token)
+    // A count given as a number with a fraction is told as no whole number,
+    // one written with an exponent as one to be written in digits.
+    [[noreturn]] void unreadable(const std::string& token, bool whole = false)
     {
         const int at = position_ - 1;
-        owner_->error("---> \"%s\" : value %d (%s) reads \"%s\", which is not a number. Check the file \"%s\" to "
-                      "make a correction",
-                      model_.c_str(), at + 1, valueNames[at], token.c_str(), fileName_.c_str());
+        double number = 0;
+        const char* end = nullptr;
+        const char* what = "not a number";
+        if (whole && readDecimalDouble(token.c_str(), number, &end) == DecimalStatus::OK && *end == '\0')
+            what = std::floor(number) == number ? "a whole number not written in digits" : "not a whole number";
+        owner_->error("---> \"%s\" : value %d (%s) reads \"%s\", which is %s. Check the file \"%s\" to make a "
+                      "correction",
+                      model_.c_str(), at + 1, valueNames[at], token.c_str(), what, fileName_.c_str());
     }
 
     const cModule* owner_;
@@ -170,8 +179,8 @@ DiskModelParams read_disk_model_params(const cModule* owner, const std::string& 
     p.dskSecSize = values.whole();
     p.secPerTrk = values.whole();
     p.bandNum = static_cast<int>(values.whole());
-    p.cpb = values.real();
-    p.spb = values.real();
+    p.cpb = values.real(&p.cpbText);
+    p.spb = values.real(&p.spbText);
     p.l2pMap = static_cast<int>(values.whole());
     p.headNum = static_cast<int>(values.whole());
     p.rpm = values.whole();

@@ -10,23 +10,24 @@ class cModule;
 // microseconds for the loop hop and command-queue delays. Their ranges are
 // in the setting catalogue.
 struct DiskModelParams {
-    long cylNum = 0;          // CYL_NUM
-    long dskSecSize = 0;      // DSK_SEC_SIZE, bytes
-    long secPerTrk = 0;       // SEC_PER_TRK, nominal
-    int bandNum = 0;          // BAND_NUM, odd
-    double cpb = 0;           // CPB, cylinder growth per band
-    double spb = 0;           // SPB, sector growth per band
-    int l2pMap = 0;           // L2P_MAP: 0 cylinder-based, 1 band-based
-    int headNum = 0;          // HEAD_NUM
-    long rpm = 0;             // RPM
-    long bufKb = 0;           // BUF_KB
-    double addWrDelay = 0;    // ADD_WR_DELAY, ms
-    double headSwTime = 0;    // HEAD_SW_TIME, ms
-    double cylSwTime = 0;     // CYL_SW_TIME, ms
-    double ctrlOverHead = 0;  // CTRL_OVER_HEAD, ms
-    double fcalDelayUs = 0;   // FCAL_DELAY, microseconds per loop hop
-    long cmdQueDpth = 0;      // CMD_QUE_DPTH
-    double cmdQueDelayUs = 0; // CMD_QUE_DELAY, microseconds
+    long cylNum = 0;              // CYL_NUM
+    long dskSecSize = 0;          // DSK_SEC_SIZE, bytes
+    long secPerTrk = 0;           // SEC_PER_TRK, nominal
+    int bandNum = 0;              // BAND_NUM, odd
+    double cpb = 0;               // CPB, cylinder growth per band
+    double spb = 0;               // SPB, sector growth per band
+    std::string cpbText, spbText; // CPB and SPB as the file writes them, for the messages
+    int l2pMap = 0;               // L2P_MAP: 0 cylinder-based, 1 band-based
+    int headNum = 0;              // HEAD_NUM
+    long rpm = 0;                 // RPM
+    long bufKb = 0;               // BUF_KB
+    double addWrDelay = 0;        // ADD_WR_DELAY, ms
+    double headSwTime = 0;        // HEAD_SW_TIME, ms
+    double cylSwTime = 0;         // CYL_SW_TIME, ms
+    double ctrlOverHead = 0;      // CTRL_OVER_HEAD, ms
+    double fcalDelayUs = 0;       // FCAL_DELAY, microseconds per loop hop
+    long cmdQueDpth = 0;          // CMD_QUE_DPTH
+    double cmdQueDelayUs = 0;     // CMD_QUE_DELAY, microseconds
     // The first word after the seventeen values, which is not read; empty
     // when there is none.
     std::string unread;

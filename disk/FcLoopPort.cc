@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/WarningsLog.h"
 #include "disk/DiskDrive.h"
 #include "disk/DiskStatFinish.h"
 #include "messages/MessageOwnership.h"
@@ -72,6 +73,15 @@ void FcLoopPort::load_group_row()
               "\"%s\"",
               boardIndex_, groupIndex_, confFile.c_str());
     diskCount_ = static_cast<int>(row.diskCount);
+    // A LUN's row of section [6] names each disk by its board's, group's and
+    // own digit.
+    if (diskCount_ > 10)
+        user_warning(this, opp_format("Acp[%d].ArrGrp[%d] : %d disks are installed, but a LUN of section [6] names a "
+                                      "disk of its group by one digit: disk%s %s serve%s no LUN. Please check section "
+                                      "[5] of the file \"%s\"",
+                                      boardIndex_, groupIndex_, diskCount_, diskCount_ > 11 ? "s" : "",
+                                      diskCount_ > 11 ? opp_format("10 to %d", diskCount_ - 1).c_str() : "10",
+                                      diskCount_ > 11 ? "" : "s", confFile.c_str()));
 }
 
 void FcLoopPort::create_disks()

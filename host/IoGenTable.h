@@ -70,6 +70,10 @@ struct IoGenTable {
     unsigned long seqNext = 0;
     bool reachedLunEnd = false; // a sequential stream stopped at its LUN's last block
     long sizesCut = 0;          // I/Os issued whose drawn size was cut to LARGEST_IO
+    // Of those, the I/Os that the LUN's end then cut further, and the least
+    // and most bytes they were left with.
+    long sizesCutFurther = 0;
+    unsigned long cutFurtherLeast = LARGEST_IO, cutFurtherMost = 0;
     bool shortfallTold = false; // what the stream did not issue has been warned of
     OutputStream workloadFile;  // ".IoWrkLoad", from the first I/O to the end of the run
 };

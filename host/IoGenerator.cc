@@ -1,5 +1,6 @@
 #include "host/IoGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "device/WarningsLog.h"
@@ -230,6 +231,11 @@ void IoGenerator::gen_io(IoGenTable* t)
     add_to(netIoToGen_, -1);
     t->issued += 1;
     t->sizesCut += sizeCut;
+    if (sizeCut && size < LARGEST_IO) {
+        ++t->sizesCutFurther;
+        t->cutFurtherLeast = std::min(t->cutFurtherLeast, size);
+        t->cutFurtherMost = std::max(t->cutFurtherMost, size);
+    }
     t->rowIos += 1;
     t->rowBytes += size;
     t->pending = true;

@@ -76,12 +76,23 @@ std::string IoGenerator::shortfall_text(const IoGenTable& t) const
            " blocks" + issued_text(t) + ". Please check section [3.1.2] of the file \"" + confFile_ + "\"";
 }
 
+// "; the LUN's end cut 3 of them further, to 4-64 KB", when it did.
+static std::string further_cut_text(long further, unsigned long least, unsigned long most)
+{
+    if (further == 0)
+        return "";
+    const auto kb = [](unsigned long bytes) { return opp_format("%g", static_cast<double>(bytes) / 1024); };
+    return "; the LUN's end cut " + std::to_string(further) + " of them further, to " + kb(least) +
+           (least == most ? "" : "-" + kb(most)) + " KB";
+}
+
 // Tables naming one size pattern draw from copies of it: they are told as one.
 void IoGenerator::warn_of_cut_sizes()
 {
     struct Cuts {
         std::string pattern;
-        long cut = 0, sized = 0;
+        long cut = 0, sized = 0, further = 0;
+        unsigned long least = LARGEST_IO, most = 0;
     };
     std::vector<Cuts> patterns;
     for (const IoGenTable& t : tables_) {
@@ -91,6 +102,9 @@ void IoGenerator::warn_of_cut_sizes()
             p = patterns.insert(patterns.end(), Cuts{t.size.name});
         p->cut += t.sizesCut;
         p->sized += t.issued;
+        p->further += t.sizesCutFurther;
+        p->least = std::min(p->least, t.cutFurtherLeast);
+        p->most = std::max(p->most, t.cutFurtherMost);
     }
     const std::string largest = std::to_string(LARGEST_IO / 1024) + " KB";
     for (const Cuts& c : patterns)
@@ -98,5 +112,6 @@ void IoGenerator::warn_of_cut_sizes()
             user_warning(this, "Size Pattern \"" + c.pattern + "\" drew sizes above " + largest +
                                    ", the largest IO, for " + std::to_string(c.cut) + " of the " +
                                    std::to_string(c.sized) + " IOs it sized, which were cut to " + largest +
+                                   further_cut_text(c.further, c.least, c.most) +
                                    ". Please check section [3.1.1] of the file \"" + confFile_ + "\"");
 }

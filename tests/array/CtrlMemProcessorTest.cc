@@ -137,6 +137,10 @@ TEST_F(CtrlMemTest, BadSettingsStopTheRun)
          "---> FBR_max setup incorrect. Must be within [0,1]." + flushFile},
         {conf(1, "1", false, "Adapt 0.5 0.1 10 0.5 0.1 0.1 0 1"),
          "---> TOL_fact setup incorrect. Must > zero." + flushFile},
+        {conf(1, "1", false, "Adapt 0.5 0.1 50 0.5 0.1 0.1 4e306 1"),
+         "---> TOL_fact setup incorrect. TOL_fact x INT_flush, 4e+306 x 50 ms, the period's time allowance, must be "
+         "finite." +
+             flushFile},
         {conf(1, "1", false, "None 0.5 0.1 0 0.5 0.1 0.1 0.5 1"),
          "---> INT_flush setup incorrect. Must > 0ms." + flushFile},
         {conf(1, "1", false, "None 0.5 0.1 10 0.5 0.1 0.1 0.5 1", "N 10 0.5 0.5 0.5 - 0.5"),

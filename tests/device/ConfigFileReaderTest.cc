@@ -100,7 +100,9 @@ TEST_F(DeviceTest, RowsLongerThan255CharactersStopTheRunButLongCommentsDoNot)
     ASSERT_TRUE(file.nextRow(row));
     EXPECT_EQ(row.text(1).size(), 253u);
     EXPECT_EQ(errorOf([&] { file.nextRow(row); }),
-              "---> Line 5 is longer than 255 characters. Please check section [1] of the file \"a.conf\"");
+              "---> Line 5 is longer than 255 characters: it is a row of section [1], and a configuration file's "
+              "rows are read in lines of at most 255 characters (a LUN's row of section [6] so lists about 58 "
+              "disks, four characters each). Please check section [1] of the file \"a.conf\"");
 }
 
 TEST_F(DeviceTest, NumbersAreDecimalAndOneTooBigStopsTheRunNamingFieldLineSectionAndFile)

@@ -46,6 +46,9 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
 {
     const std::string s1 = " Please check section [1] of the file \"M.ini\"";
     const std::string s2 = " Please check section [2] of the file \"M.ini\"";
+    const std::string timeOutOfRange = "---> Timing setup incorrect for task \"T1\" : its time is out of range: "
+                                       "INSTR_NUM x (CPU_CYL_INS + MEM_REF_INS x CPU clock / MEM clock) / CPU "
+                                       "clock, each mean plus its stddev, must be within [0,1.8e+308) us.";
     const std::string clocks = "[1]\nhead\n400 100\n[2]\nTaskName a b c\n";
     const std::string t2 = "T2 1 1 1\n";
     const std::pair<std::string, std::string> cases[] = {
@@ -84,10 +87,8 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
          "within (0,1.8e+308), its stddev at least 0 and below the mean." +
              s2},
         {clocks + t2 + "T1 nan 1 1\n", "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2},
-        {clocks + t2 + "T1 1e200 1e200 1\n",
-         "---> Timing setup incorrect for task \"T1\" : its time is out of range." + s2},
-        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n",
-         "---> Timing setup incorrect for task \"T1\" : its time is out of range." + s2},
+        {clocks + t2 + "T1 1e200 1e200 1\n", timeOutOfRange + s2},
+        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n", timeOutOfRange + s2},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(errorFor(text), message) << text;

@@ -94,7 +94,7 @@ class RunHorizon : public ::testing::Test {
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(scratch_.enter("/tmp/velmora_horizon_XXXXXX", VELMORA_EXAMPLE_DATA));
-        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf", "Sw1.conf", "ZoneSet.txt"})
+        for (const char* name : {"omnetpp.ini", "Host1.conf", "Dev1.conf", "Dev2.conf", "Sw1.conf", "ZoneSet.txt"})
             shipped_.push_back({name, readFile(name)});
         for (int h = 1; h <= 10; ++h)
             hosts_.push_back(readFile("Host" + std::to_string(h) + ".conf"));
@@ -406,12 +406,15 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          {},
          linkEvents_},
         // Writers whose files pass a gigabyte.
-        {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "}},
+        // Two devices' flushes read alike, each named with its file.
+        {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "},
+          {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
-         {cmc + "The statistics files are expected to take about 18.3 GB over the run's 10 s (the expected end of its "
-                "workload, link events and flushes), most of it from ---> Line %LINE%, field 4 \"0.00012\" (INT_flush "
-                "in ms), about 18.3 GB in 1 file of rows of about 219 bytes. Please check section [3.1] of the file "
-                "\"Dev1.conf\""}},
+         {cmc + "The statistics files are expected to take about 36.5 GB over the run's 10 s (the expected end of its "
+                "workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field 4 "
+                "\"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows of about 219 bytes; the file "
+                "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows "
+                "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 29.5 "
@@ -425,7 +428,7 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
           "over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
-          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3299 bytes, the longest of "
+          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",
           "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.LunCtrl[0]: MaxArrLun 4000 makes 3999 LUNs, but "

@@ -382,6 +382,8 @@ std::string ranges_table()
         if (s.column >= 0)
             text += opp_format("(%s %d) ", s.file == SettingFile::DISK_MODEL ? "value" : "field", s.column + 1);
         text += range_description(s);
+        if (s.bound)
+            text += std::string(" (bound: ") + s.bound + ")";
     }
     std::string table = "| File | Section | Settings and their ranges |\n| --- | --- | --- |\n";
     for (const auto& [at, text] : rows)
@@ -436,12 +438,13 @@ TEST_F(SettingCatalogue, ValuesTheModelTakesRunTheShippedBedToItsEnd)
     const std::string shippedIni = readFile(std::string(VELMORA_EXAMPLE_DATA) + "/omnetpp.ini");
     const std::vector<std::vector<Edit>> cases = {
         // An adaptive flush whose disk work may exceed its period, that
-        // flushes all dirty copies, and whose products saturate.
+        // flushes all dirty copies, and whose products saturate (TOL_fact
+        // x INT_flush, the allowance each period prints, stays finite).
         {{"Dev1.conf", "[3.1]", 5, "1.5"},
          {"Dev1.conf", "[3.1]", 6, "1.2"},
          {"Dev1.conf", "[3.1]", 7, "1.25"},
          {"Dev1.conf", "[3.1]", 8, "2000"}},
-        {{"Dev1.conf", "[3.1]", 7, "1e308"}, {"Dev1.conf", "[3.1]", 8, "1e308"}},
+        {{"Dev1.conf", "[3.1]", 7, "1e306"}, {"Dev1.conf", "[3.1]", 8, "1e308"}},
         {{"Dev1.conf", "[3.1]", 3, "0.005"}, {"Dev1.conf", "[3.2]", 1, "0.005"}},
         // The factors mean nothing to a fixed flush.
         {{"Dev1.conf", "[3.1]", 0, "Fixed"}, {"Dev1.conf", "[3.1]", 7, "-5"}, {"Dev1.conf", "[3.1]", 8, "junk"}},

@@ -1,12 +1,16 @@
 // Numbers of the shipped test bed as a user may get them wrong, each in a
 // copy of examples/default run by the whole command-line program to the end
-// of its set-up: what the run says and how it exits.
+// of its set-up: what the run says and how it exits; and the rows its
+// statistics files take.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 
+#include "device/StatisticsRows.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
 #include "tests/shared/TestHelpers.h"
@@ -122,6 +126,69 @@ TEST_F(ShippedBedNumbers, DeviceCountsAndTheLightSpeedOutOfRangeAreRefusedBefore
     }
 }
 
+// A LUN names a disk of its group by one digit: a group of more than ten
+// disks is warned of at set-up, naming those no LUN can use.
+TEST_F(ShippedBedNumbers, DisksOfAGroupThatNoLunCanNameAreWarnedOf)
+{
+    edit("Dev1.conf", "0       1          2          VM36G15K   4 ", "0 1 2 VM36G15K 12 n");
+    const CmdenvOutcome r = run();
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("Acp[0].ArrGrp[1] : 12 disks are installed, but a LUN of section [6] names a disk of its "
+                         "group by one digit: disks 10 to 11 serve no LUN. Please check section [5] of the file "
+                         "\"Dev1.conf\""),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("ArrGrp[0] : "), std::string::npos) << "a group of four disks is not warned of";
+}
+
+// The bytes of each data row, line end included, of the files in
+// progData/`folder` whose names end with `suffix`: the rows after the rule.
+std::vector<size_t> data_rows(const std::string& folder, const std::string& suffix)
+{
+    std::vector<size_t> rows;
+    for (const auto& f : std::filesystem::directory_iterator("progData/" + folder)) {
+        const std::string name = f.path().filename().string();
+        if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        std::istringstream in(readFile(f.path().string()));
+        bool ruled = false;
+        for (std::string line; std::getline(in, line);) {
+            if (ruled)
+                rows.push_back(line.size() + 1);
+            ruled = ruled || line.rfind("---", 0) == 0;
+        }
+    }
+    return rows;
+}
+
+// The volume estimate counts each statistics row at the bytes its writer
+// lays out: every row of the shipped run is as long as it says.
+TEST_F(ShippedBedNumbers, EachStatisticsRowIsAsLongAsTheVolumeEstimateCountsIt)
+{
+    using namespace statistics_rows;
+    edit("omnetpp.ini", "sim-time-limit", "sim-time-limit = 0.3s");
+    const CmdenvOutcome r = run();
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const auto expect_rows = [](const std::string& folder, const std::string& suffix, double bytes) {
+        const std::vector<size_t> rows = data_rows(folder, suffix);
+        EXPECT_FALSE(rows.empty()) << folder << " " << suffix;
+        for (size_t row : rows)
+            ASSERT_EQ(static_cast<double>(row), bytes) << folder << " " << suffix;
+    };
+    expect_rows("diskDrv", ".DskStat", DSK_STAT_ROW);
+    expect_rows("ioOpen", "Host1.IoOpen", IO_OPEN_ROW);
+    expect_rows("ioOpen", "Chip[1].IoOpen", IO_OPEN_ROW);
+    for (const char* bus : {"Hpc.BusUtil", "Cpc.BusUtil", "Apc.BusUtil"})
+        expect_rows("busUtil", bus, BUS_UTIL_ROW);
+    // A switch's files by its ports: Sw1 has five, Sw4 seven.
+    for (auto [sw, ports] : {std::pair<const char*, double>{"Sw1", 5}, {"Sw4", 7}}) {
+        SCOPED_TRACE(sw);
+        expect_rows("portThru", std::string(sw) + ".PortThru", TIME_COLUMN + SW_PORT_THRU * ports);
+        expect_rows("swTraffic", std::string(sw) + ".SwTraffic", SW_TRAFFIC_CENTRE + SW_TRAFFIC_PORT * ports);
+        expect_rows("swTiming", std::string(sw) + ".AsicUtil", ASIC_CENTRE + ASIC_PORT * ports);
+    }
+}
+
 // A preferred target port is a path whose vector steps give an index an int
 // holds; one past it is refused naming the field, rather than cut to another
 // board's port.
@@ -135,6 +202,17 @@ TEST_F(ShippedBedNumbers, APreferredPortIndexThatNoIntHoldsIsRefusedNamingTheFie
                          "section [2.1] of the file \"Host1.conf\""),
               std::string::npos)
         << r.err;
+    // An index with leading zeros names no module in the zone-set and
+    // link-event files, and none here either.
+    edit("Host1.conf", "DC1_ORA_DATA 0,1", "DC1_ORA_DATA 0,1 NxPort[0] DataCtr1.Dev1.Chip[01].NxPort[0]");
+    const CmdenvOutcome zeros = run();
+    EXPECT_EQ(zeros.rc, 1);
+    EXPECT_NE(zeros.err.find("---> Line 28, field 4 \"DataCtr1.Dev1.Chip[01].NxPort[0]\" gives PRI_TAR_WWPN the "
+                             "module index [01], which names a module only as [1]: a module path is written as the "
+                             "module's own, without leading zeros. Please check section [2.1] of the file "
+                             "\"Host1.conf\""),
+              std::string::npos)
+        << zeros.err;
 }
 
 } // namespace

@@ -116,6 +116,9 @@ TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
         {"3", "3", "0.9", "with CYL_NUM 3, BAND_NUM 3 and CPB 0.9, band 1 of bands 0 to 2 gets no cylinder"},
         {"37400", "999", "0.01",
          "with CYL_NUM 37400, BAND_NUM 999 and CPB 0.01, band 595 of bands 0 to 998 gets no cylinder"},
+        // A share just below 1 is shown as written, not rounded to 1.
+        {"3", "3", "0.99999999999999989",
+         "with CYL_NUM 3, BAND_NUM 3 and CPB 0.99999999999999989, band 1 of bands 0 to 2 gets no cylinder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bandNum);
@@ -163,6 +166,12 @@ TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)
     startAfresh();
     EXPECT_EQ(errorWith(8, "6k"), "---> \"M\" : value 9 (RPM) reads \"6k\", which is not a number. Check the file "
                                   "\"M.params.ini\" to make a correction");
+    for (auto [rpm, what] : {std::pair<const char*, const char*>{"15000.7", "not a whole number"},
+                             {"1.5e4", "a whole number not written in digits"}}) {
+        startAfresh();
+        EXPECT_EQ(errorWith(8, rpm), std::string("---> \"M\" : value 9 (RPM) reads \"") + rpm + "\", which is " + what +
+                                         ". Check the file \"M.params.ini\" to make a correction");
+    }
 }
 
 TEST_F(DiskConfigErrorTest, ASeekFileShortOfTheCylindersEndsTheRun)

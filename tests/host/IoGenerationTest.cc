@@ -28,7 +28,7 @@ std::map<long, std::vector<long>> sizesByTable(const ScsiLayerStandIn* scsi)
 TEST_F(IoGenTest, SequentialStreamWalksToTheEndOfItsLunThenGivesBackItsUnissuedIos)
 {
     ScsiLayerStandIn* scsi =
-        genHost("Host1", workload("LunA 5 2.5 Seq\n", "Seq 100 Big Walk Every\n", "Big const_size 0 64 - -\n",
+        genHost("Host1", workload("LunA 5 2.5 Seq\n", "Seq 100 Big Walk Every\n", "Big const_size 0 2048 - -\n",
                                   "Walk seq_block 0 96 - -\n", EVERY_MS));
     scsi->announce(0.01, "LunA", 100, 8192);
     scsi->serviceTime = 0.0005;
@@ -57,6 +57,13 @@ TEST_F(IoGenTest, SequentialStreamWalksToTheEndOfItsLunThenGivesBackItsUnissuedI
     // The run's end names the stream and what it did not issue.
     EXPECT_NE(readFile("Warnings.log").find("reached the end of the LUN's 100 blocks: it issued 1 of its 5 IOs"),
               std::string::npos);
+    // Its 2 MB size was cut to the largest I/O, then to the LUN's last four blocks.
+    EXPECT_NE(readFile("Warnings.log")
+                  .find("Size Pattern \"Big\" drew sizes above 1024 KB, the largest IO, for 1 of the 1 IOs it sized, "
+                        "which were cut to 1024 KB; the LUN's end cut 1 of them further, to 32 KB. Please check "
+                        "section [3.1.1] of the file \"Host1.conf\""),
+              std::string::npos)
+        << readFile("Warnings.log");
 
     const auto wrk = readLines("out/iogen/Velmora.Host1.IoGen.Gen[0].IoWrkLoad");
     ASSERT_EQ(wrk.size(), 5u);

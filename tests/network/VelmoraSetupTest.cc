@@ -118,7 +118,7 @@ TEST_F(VelmoraSetup, StopsOnAMissingSettingOrANegativeDistance)
     }
     for (const char* d : {"distC1C2", "distC2C3", "distC1C3"})
         EXPECT_EQ(setUpError(std::string("Velmora.") + d + " = -0.5"),
-                  std::string("---> Wrong ") + d + " setup. Must >= 0km. Please check the file \"omnetpp.ini\"");
+                  std::string("---> Wrong ") + d + " setup. Must >= 0km. Please check the file \"(text)\" line 2");
     EXPECT_EQ(setUpError("Velmora.distC1C2 = 0"), "(set up without error)") << "a zero distance is accepted";
 }
 
