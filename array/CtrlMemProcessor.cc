@@ -1,5 +1,6 @@
 #include "array/CtrlMemProcessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "array/LunSection.h"
@@ -70,12 +71,12 @@ void CtrlMemProcessor::initialize()
     setGateSize("from_lunctrl", settings_.arrLunNum);
     setGateSize("to_lunctrl", settings_.arrLunNum);
     create_lun_controllers();
-    note_lun_rows();
     cmc_->addPar("allDone").setBoolValue(false);
     init_lun_table();
     init_cch_table();
     input_ini_cchupd();
     input_ini_cchcln();
+    note_lun_rows();
     create_cchupd_file();
     create_cchcln_file();
 }
@@ -113,14 +114,20 @@ void CtrlMemProcessor::extract_cpu_timing(const char* cpuModel)
 void CtrlMemProcessor::show_task_timing(const char*, TaskTiming*) {}
 
 // The LUNs that section [6] sets up, each with a cache file and an open-I/O
-// file that take a row every period.
+// file that take a row every period, and their disks, which write theirs
+// once the LUN's I/O reaches them.
 void CtrlMemProcessor::note_lun_rows()
 {
-    const double rows = static_cast<double>(lun_section_names(this, confFile_).size());
-    const double luns = std::min(rows, static_cast<double>(settings_.arrLunNum - 1));
+    const std::vector<LunDiskCount> rows = lun_section_disks(this, confFile_);
+    const double luns = std::min(static_cast<double>(rows.size()), static_cast<double>(settings_.arrLunNum - 1));
     RunHorizon& horizon = RunHorizon::of_run();
     horizon.note_rows(this, "cchUtilTimeScale", luns, CCH_STAT_ROW_BYTES);
     horizon.note_rows(this, "ioOpenTimeScale", luns, IO_OPEN_ROW_BYTES);
+    const std::vector<std::string> copied = remote_mirror_luns(this, confFile_);
+    for (size_t i = 0; i < rows.size() && static_cast<double>(i) < luns; ++i)
+        horizon.note_lun_disks(this, {rows[i].lun, rows[i].primaries, rows[i].mirrors,
+                                      settings_.cchWriteThru ? 0 : flush_.INT_flush,
+                                      std::find(copied.begin(), copied.end(), rows[i].lun) != copied.end()});
 }
 
 void CtrlMemProcessor::create_lun_controllers()

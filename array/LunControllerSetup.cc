@@ -29,28 +29,6 @@ bool valid_block_size(long kb)
     return kb == 4 || kb == 8 || kb == 16 || kb == 32 || kb == 64;
 }
 
-// The tokens of a disk list: runs of commas separate, a trailing comma adds
-// nothing, a leading comma gives an empty first token.
-std::vector<std::string> disk_tokens(const std::string& list)
-{
-    std::vector<std::string> tokens;
-    if (!list.empty() && list[0] == ',')
-        tokens.emplace_back();
-    std::string token;
-    for (char c : list) {
-        if (c == ',') {
-            if (!token.empty())
-                tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty())
-        tokens.push_back(token);
-    return tokens;
-}
-
 int digit(char c)
 {
     return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : -1;

@@ -8,6 +8,7 @@
 #include "device/OutputFile.h"
 #include "device/RootLookup.h"
 #include "device/RootPeriods.h"
+#include "device/StatisticsRows.h"
 #include "device/StatisticsVolume.h"
 #include "device/WarningsLog.h"
 #include "sim/Sim.h"
@@ -76,6 +77,43 @@ void RunHorizon::note_rows(const cModule* by, const char* setting, double files,
     rows_.push_back({by, setting, files, rowBytes});
 }
 
+void RunHorizon::note_lun_stream(const std::string& lun, double start)
+{
+    const auto [at, first] = lunStarts_.emplace(lun, start);
+    if (!first)
+        at->second = std::min(at->second, start);
+}
+
+void RunHorizon::note_lun_disks(const cModule* by, LunDisks disks)
+{
+    join(by);
+    lunDisks_.emplace_back(by, std::move(disks));
+}
+
+// A LUN is a remote copy where another array copies its LUN of that name
+// to it: only the copies of host writes reach it.
+void RunHorizon::note_disk_rows()
+{
+    if (!streams_)
+        return;
+    const auto copied_by_other = [this](const cModule* by, const std::string& lun) {
+        for (const auto& [other, d] : lunDisks_)
+            if (other != by && d.lun == lun && d.copiedAway)
+                return true;
+        return false;
+    };
+    for (const auto& [by, d] : lunDisks_) {
+        const auto stream = lunStarts_.find(d.lun);
+        if (stream == lunStarts_.end())
+            continue;
+        const double read = EARLIEST_READY + stream->second;
+        const bool copy = !d.copiedAway && copied_by_other(by, d.lun);
+        rows_.push_back(
+            {by, "dskStatTimeScale", d.primaries, statistics_rows::DSK_STAT_ROW, copy ? read + d.writeBack : read});
+        rows_.push_back({by, "dskStatTimeScale", d.mirrors, statistics_rows::DSK_STAT_ROW, read + d.writeBack});
+    }
+}
+
 bool RunHorizon::limited() const
 {
     return simulation.simTimeLimit() < MAXTIME;
@@ -109,6 +147,7 @@ void RunHorizon::check_run()
     reckon_workload_end();
     check_notes();
     check_link_events_end();
+    note_disk_rows();
     StatisticsVolume volume(expected_length(), stream_counts(), rows_);
     volume.add_root_periods(root_);
     check_root_periods(volume);

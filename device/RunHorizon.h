@@ -87,6 +87,24 @@ class RunHorizon {
     // omnetpp.ini setting `setting`, counted in the run's statistics volume.
     void note_rows(const cModule* by, const char* setting, double files, double rowBytes);
 
+    // A stream addresses the LUN named `lun` from `start` seconds after it
+    // is ready.
+    void note_lun_stream(const std::string& lun, double start);
+    // The disks of a LUN of an array: each writes its rows of
+    // dskStatTimeScale from the first sector request that reaches it. Reads
+    // reach a LUN's primary disks as soon as a stream addresses it; writes
+    // reach its mirror disks, and every disk of a remote copy, when the
+    // array's cache writes them back, `writeBack` seconds later (0 for a
+    // write-through cache). `copiedAway`: the array copies the LUN to a
+    // remote copy of the same name.
+    struct LunDisks {
+        std::string lun;
+        double primaries = 0, mirrors = 0;
+        double writeBack = 0;
+        bool copiedAway = false;
+    };
+    void note_lun_disks(const cModule* by, LunDisks disks);
+
     // What the checks go by, in seconds.
     static constexpr double DAY = 86400;
     static constexpr double GIGABYTE = 1e9;
@@ -125,6 +143,8 @@ class RunHorizon {
     void check_link_events_end();
     void check_root_periods(const StatisticsVolume& volume);
     void add_noted_writers(StatisticsVolume& volume) const;
+    // The disks' rows, of the LUNs that some stream addresses.
+    void note_disk_rows();
     void check_volume(const StatisticsVolume& volume);
     static std::string share_text(const StatisticsVolume::Writer& w);
     std::map<const cModule*, long> stream_counts() const;
@@ -145,6 +165,8 @@ class RunHorizon {
     cModule* root_ = nullptr;
     std::vector<Note> notes_;
     std::vector<StatisticsVolume::NotedRows> rows_;
+    std::map<std::string, double> lunStarts_; // the earliest stream's, by LUN
+    std::vector<std::pair<const cModule*, LunDisks>> lunDisks_;
     bool streams_ = false; // the streams run (skipScsiIo is false)
     GapBounds workloadEnd_;
     // The workload's end at the mean of its gaps where that is finite.

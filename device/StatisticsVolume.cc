@@ -92,8 +92,13 @@ void StatisticsVolume::add(Writer w)
 {
     if (!w.first || !(w.period > 0) || !(w.files > 0))
         return;
-    w.bytes = w.files * w.rowBytes * (std::floor(length_ / w.period) + 1);
+    w.bytes = w.files * w.rowBytes * rows_from(0, w.period) * w.share;
     writers_.push_back(std::move(w));
+}
+
+double StatisticsVolume::rows_from(double start, double period) const
+{
+    return start <= length_ ? std::floor((length_ - start) / period) + 1 : 0;
 }
 
 // The bytes of one row of `mod`'s files for `setting`, 0 when it writes
@@ -127,8 +132,6 @@ double StatisticsVolume::row_bytes(cModule* mod, const char* setting, double& fi
         if (of_type(mod, "ScsiLayer") || of_type(mod, "ScsiRmtMirr"))
             return IO_OPEN_ROW;
     }
-    if (s == "dskStatTimeScale" && of_type(mod, "DiskDrive"))
-        return DSK_STAT_ROW;
     if (s == "swStatTimeScale" && of_type(mod, "SwitchConstruct")) {
         // A port-throughput file and a traffic file, told by their mean row.
         const double ports = children_named(parent, "SwPort");
@@ -158,10 +161,11 @@ StatisticsVolume::Writer StatisticsVolume::writers_of(cModule* root, const char*
              0,
              par.doubleValue() / 1000,
              0};
-    double bytes = 0;
+    double bytes = 0, taken = 0;
     for (int id = 0; id <= simulation.lastModuleId(); ++id)
         if (cModule* mod = simulation.module(id))
-            count_rows(w, bytes, mod, setting);
+            count_rows(w, bytes, taken, mod, setting);
+    w.share = bytes > 0 ? taken / bytes : 1;
     if (std::strcmp(setting, "swCtrUpdTimeScale") == 0)
         count_snapshots(w, bytes, root, census);
     if (std::strcmp(setting, "eeStatTimeScale") == 0)
@@ -170,18 +174,28 @@ StatisticsVolume::Writer StatisticsVolume::writers_of(cModule* root, const char*
     return w;
 }
 
-// What `mod` writes by `setting`, as it noted it or as its type writes.
-void StatisticsVolume::count_rows(Writer& w, double& bytes, cModule* mod, const char* setting) const
+// What `mod` writes by `setting`, as it noted it or as its type writes;
+// `taken` adds its bytes over the periods that its files take rows in, as
+// a share of the run's.
+void StatisticsVolume::count_rows(Writer& w, double& bytes, double& taken, cModule* mod, const char* setting) const
 {
     double files = 0;
     double row = row_bytes(mod, setting, files);
+    double share = 1;
+    bool noted = false;
     for (const NotedRows& n : noted_)
-        if (n.by == mod && n.setting == setting) {
-            files = n.files;
-            row = n.rowBytes;
+        if (n.by == mod && n.setting == setting && n.files > 0 && n.start < length_) {
+            const double all = (noted ? row * files : 0) + n.rowBytes * n.files;
+            share = ((noted ? share * row * files : 0) +
+                     n.rowBytes * n.files * rows_from(n.start, w.period) / rows_from(0, w.period)) /
+                    all;
+            files = (noted ? files : 0) + n.files;
+            row = all / files;
+            noted = true;
         }
     if (!(row > 0 && files > 0))
         return;
+    taken += row * files * share;
     w.first = w.first ? w.first : mod;
     if (row > w.largestRow) {
         w.largest = mod;

@@ -29,6 +29,7 @@ class StatisticsVolume {
         double bytes;                     // over the run
         const cModule* largest = nullptr; // the writer of the longest rows
         double largestRow = 0;
+        double share = 1; // of the run's periods that its files take rows in
     };
 
     // Rows that a module writes by a period of omnetpp.ini and has noted
@@ -38,6 +39,7 @@ class StatisticsVolume {
         std::string setting;
         double files;
         double rowBytes;
+        double start = 0; // seconds: no row before it
     };
 
     // `length` is the run's expected length in seconds; `streams` the
@@ -63,7 +65,9 @@ class StatisticsVolume {
 
   private:
     Writer writers_of(cModule* root, const char* setting, const Census& census) const;
-    void count_rows(Writer& w, double& bytes, cModule* mod, const char* setting) const;
+    void count_rows(Writer& w, double& bytes, double& taken, cModule* mod, const char* setting) const;
+    // The run's rows of one file that starts at `start`.
+    double rows_from(double start, double period) const;
     static void count_snapshots(Writer& w, double& bytes, cModule* root, const Census& census);
     static void count_pairs(Writer& w, double& bytes, const Census& census);
     double row_bytes(cModule* mod, const char* setting, double& files) const;

@@ -55,12 +55,14 @@ void IoGenerator::note_streams()
     horizon.join(this);
     const std::string check = " Please check section [3] of the file \"" + confFile_ + "\"";
     const cModule* host = parentModule();
-    for (const IoGenTable& t : tables_)
+    for (const IoGenTable& t : tables_) {
+        horizon.note_lun_stream(t.LUN_WWN, t.StartTime / 1000);
         horizon.note_stream(
             this, t.StartTime / 1000, gap_sum(t.gap, t.IoNum), t.IoNum,
             opp_format("---> Line %ld, field 3 \"%s\" (StartTime in ms of IO Generation Table Gen[%d], LUN \"%s\")",
                        t.line, t.StartTimeText.c_str(), t.index, t.LUN_WWN.c_str()),
             stream_text(t, t.IoNum), check, [host] { return longest_io(host); }, t.block.dist == "seq_block");
+    }
 }
 
 // A sequential stream issues at least as many I/Os as the LUN's blocks from
