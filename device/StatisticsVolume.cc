@@ -90,7 +90,7 @@ StatisticsVolume::StatisticsVolume(double length, std::map<const cModule*, long>
 
 void StatisticsVolume::add(Writer w)
 {
-    if (!w.first || !(w.period > 0) || !(w.files > 0))
+    if (!w.first || !(w.period > 0) || !(w.files > 0 || w.rearms))
         return;
     w.bytes = w.files * w.rowBytes * rows_from(0, w.period) * w.share;
     writers_.push_back(std::move(w));
@@ -179,6 +179,13 @@ StatisticsVolume::Writer StatisticsVolume::writers_of(cModule* root, const char*
 // a share of the run's.
 void StatisticsVolume::count_rows(Writer& w, double& bytes, double& taken, cModule* mod, const char* setting) const
 {
+    // A disk re-arms its period from the start, and writes its rows only
+    // once a request has reached it: what its LUN noted.
+    if (of_type(mod, "DiskDrive") && std::strcmp(setting, "dskStatTimeScale") == 0) {
+        if (!of_type(w.first, "DiskDrive"))
+            w.first = mod;
+        w.rearms = true;
+    }
     double files = 0;
     double row = row_bytes(mod, setting, files);
     double share = 1;

@@ -29,7 +29,8 @@ class StatisticsVolume {
         double bytes;                     // over the run
         const cModule* largest = nullptr; // the writer of the longest rows
         double largestRow = 0;
-        double share = 1; // of the run's periods that its files take rows in
+        double share = 1;    // of the run's periods that its files take rows in
+        bool rearms = false; // re-arms every period though it may write nothing
     };
 
     // Rows that a module writes by a period of omnetpp.ini and has noted

@@ -573,19 +573,44 @@ TEST_F(RunHorizon, EachVolumeEstimateIsWithinAFactorOfTwoOfWhatTheRunWrites)
     std::vector<double> bytes;
     for (const Period& p : periods)
         bytes.push_back(written(p.files));
-    for (size_t i = 0; i < periods.size(); ++i) {
-        const Period& p = periods[i];
+    const auto estimate_of = [this](const Period& p, const char* limit) {
         double estimate = 0;
-        for (const std::string& w :
-             run({{{p.file, p.from.c_str(), p.to.c_str()}}, "sim-time-limit = 120s", {}, linkEvents_})) {
+        for (const std::string& w : run({{{p.file, p.from.c_str(), p.to.c_str()}}, limit, {}, linkEvents_})) {
             const size_t at = w.find(std::string(p.named) + ", about ");
             if (at != std::string::npos)
                 estimate = std::stod(w.substr(at + p.named.size() + 8)) * 1e9;
         }
+        return estimate;
+    };
+    for (size_t i = 0; i < periods.size(); ++i) {
+        const Period& p = periods[i];
+        const double estimate = estimate_of(p, "sim-time-limit = 120s");
         const double scaled = bytes[i] * p.shipped / p.shortMs;
         EXPECT_GT(estimate, scaled / 2) << p.named;
         EXPECT_LT(estimate, scaled * 2) << p.named;
     }
+    // A limit that cuts the run while its disks are still starting: a disk
+    // writes its rows only from the first request that reaches it, and the
+    // disks of a LUN that no stream reaches yet write none.
+    Case starting{{{"omnetpp.ini", "Velmora.dskStatTimeScale = 250", "Velmora.dskStatTimeScale = 0.1"}},
+                  "sim-time-limit = 0.2s",
+                  {},
+                  linkEvents_};
+    starting.whole = true;
+    for (const auto& f : std::filesystem::directory_iterator("progData/diskDrv"))
+        std::filesystem::remove(f.path());
+    run(starting);
+    const double disks = written({{"diskDrv", ".DskStat"}}) * 0.1 / 0.00012;
+    const Period cut{"omnetpp.ini",
+                     "Velmora.dskStatTimeScale = 250",
+                     "Velmora.dskStatTimeScale = 0.00012",
+                     "dskStatTimeScale = 0.00012 ms",
+                     0.1,
+                     0.00012,
+                     {}};
+    const double estimate = estimate_of(cut, "sim-time-limit = 0.2s");
+    EXPECT_GT(estimate, disks / 2) << disks;
+    EXPECT_LT(estimate, disks * 2) << disks;
 }
 
 // A period out of its range is refused before anything is said of it.
