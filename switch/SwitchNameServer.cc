@@ -149,7 +149,12 @@ void SwitchNameServer::proc_sw_rscn(SwIlsPacket* packet, int port)
     EV << "Processing SW_RSCN received from port[" << port << "] ... \n";
     const auto portId = static_cast<std::uint32_t>(packet->getPortId());
     if (!packet->getPortOnline()) {
-        if (nsDb_.drop_first_registered(portId))
+        if (own_port_up(portId))
+            warnings(owner_, LogKind::WARNING,
+                     "SW_RSCN offline for a port of this switch that is up came late, its loss was told while the "
+                     "domain was cut off, dropped!",
+                     OpenFailText::QUOTED);
+        else if (nsDb_.drop_first_registered(portId))
             flood_rscn(port, portId, false);
     } else if (NsDbEntry* entry = nsDb_.find(portId)) {
         if (entry->fcpFeature == NameServerDatabase::UNIDENTIFIED && neighbour_still_known("GOT_SW_RSCN", port))
@@ -175,6 +180,22 @@ bool SwitchNameServer::neighbour_still_known(const char* work, int port) const
                              "] came before its ISL went down, no neighbour known now, dropped!";
     warnings(owner_, LogKind::WARNING, text.c_str(), OpenFailText::QUOTED);
     return false;
+}
+
+// A neighbour that lost the way to this switch's domain told its neighbours
+// that the domain's ports were gone. Around a loop of slow switches that
+// news can come back here after the domain is reached again, and after the
+// port has registered anew: the port is this switch's own, up as an F_Port,
+// so the news is old. Taking it would drop a live port and tell the fabric it
+// is gone, and the peers that had logged in with it would end their logins
+// while it keeps its own.
+bool SwitchNameServer::own_port_up(std::uint32_t portId) const
+{
+    if ((portId >> 16) != (domainId_ & 0xFF))
+        return false;
+    const int port = static_cast<int>(portId & 0xFF);
+    return port < ports_.size() && ports_.f_port(port) &&
+           static_cast<std::uint32_t>(ports_.area_of(port) & 0xFF) == ((portId >> 8) & 0xFF);
 }
 
 void SwitchNameServer::recv_pid_list(FcGsPacket* packet, int port)

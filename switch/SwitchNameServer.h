@@ -57,6 +57,7 @@ class SwitchNameServer {
     void issue_sw_rscn(int port, std::uint32_t portId, bool online, int destDom);
     void ask_features(std::uint32_t portId, int port);
     bool neighbour_still_known(const char* work, int port) const;
+    bool own_port_up(std::uint32_t portId) const;
     cMessage* gs_answer(const char* name, int kind, cMessage* query) const;
     bool check_zone_conf(std::uint32_t a, std::uint32_t b) const { return zones_.shared_zone(a, b); }
     std::string create_gidft_file();
