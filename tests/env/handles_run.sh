@@ -31,7 +31,7 @@ run_in() {
 }
 for bed in $beds; do
     reference=$work/$bed-reference
-    rm -rf "$work" && mkdir -p "$reference" && cp "$source"/* "$reference"/ &&
+    rm -rf "$work" && mkdir -p "$reference" && find "$source" -maxdepth 1 -type f -exec cp -t "$reference" {} + &&
         printf 'include omnetpp.ini\n' > "$reference/run.ini"
     [ "$bed" != rows ] || make_rows "$reference"
     run_in "$reference" :
@@ -54,7 +54,7 @@ for bed in $beds; do
         rm -rf "$limited"
     done
 done
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && printf 'include omnetpp.ini\n' > "$work/run.ini"
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && printf 'include omnetpp.ini\n' > "$work/run.ini"
 run_in "$work" "ulimit -n 24"
 rc=$?
 message=$(tail -n 1 "$work/err.txt")

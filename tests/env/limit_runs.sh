@@ -29,7 +29,7 @@ run_case() {
     first=$2
     expected=$3
     clean=$4
-    rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ 2>/dev/null
+    rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
     [ "$5" != rows ] || make_rows
     printf '%b\ninclude omnetpp.ini\n' "$first" > "$work/limited.ini"
     (cd "$work" && sh -c "$limit; exec '$program' -f limited.ini --quiet" > out.txt 2> err.txt)
@@ -55,7 +55,7 @@ run_case "ulimit -n 20" "" \
 # leaves, and the run goes to its end, as it does when the soft limit alone
 # is low and raised to the hard one.
 for limit in "ulimit -n 300" "ulimit -Sn 300 && ulimit -Hn 4096"; do
-    rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_rows
+    rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_rows
     (cd "$work" && sh -c "$limit; exec '$program' --quiet" > out.txt 2> err.txt)
     rc=$?
     echo "$limit: exit code $rc"
@@ -64,7 +64,7 @@ done
 # Runs stopped part-way by timeout(1), which signals the program and then
 # its process group, the program again among it: each stop prints its line
 # and leaves no temporary file, though the signal comes twice.
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
 for signal in TERM INT; do
     for run in 1 2 3 4 5 6 7 8 9 10; do
         rm -rf "$work/progData"
@@ -83,7 +83,7 @@ done
 # Open I/Os that outgrow the address space the limit leaves end the run as
 # a limit ends it, before an allocation is refused.
 . "$(dirname "$0")/burst_bed.sh"
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ && make_burst "$work" || failed=1
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
 (cd "$work" && ulimit -v 1500000 && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?
 echo "ulimit -v 1500000 and 1,000,000 I/Os open: exit code $rc: $(grep '^<!> Memory' "$work/err.txt")"

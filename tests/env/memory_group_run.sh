@@ -58,7 +58,7 @@ if [ -z "$group" ]; then
 fi
 rmdir "$group"
 failed=0
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ 2>/dev/null
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
 sed -i -E '/^\[2\]$/,/^\[/ s/^([01] +2 +100 +I( +[0-9]+){4} +)8( +)/\165534\3/' "$work/Host1.conf"
 if [ "$(grep -c ' 65534 ' "$work/Host1.conf")" -ne 2 ]; then
     echo "FAILED: Host1's ports were not given 65534 peers"
@@ -73,7 +73,7 @@ if [ "$rc" -ne 1 ] || ! printf '%s\n' "$message" |
     failed=1
 fi
 
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ 2>/dev/null
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
 run_in_group $((small << 20))
 echo "$small MB, the shipped bed: exit code $rc: $(tail -n 1 "$work/err.txt")"
 if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os requested, 5561 completed, 0 aborted; "; then
@@ -82,7 +82,7 @@ if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os re
     failed=1
 fi
 
-rm -rf "$work" && mkdir -p "$work" && cp "$source"/* "$work"/ 2>/dev/null && make_burst "$work" || failed=1
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
 run_in_group 536870912
 echo "512 MB, 1,000,000 I/Os open: exit code $rc: $(grep '^<!> Memory' "$work/err.txt")"
 check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 512\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \

@@ -8,7 +8,7 @@ program=$1
 source=$2
 work=$3
 . "$(dirname "$0")/burst_bed.sh"
-rm -rf "$work" && mkdir -p "$work/progData" && cp "$source"/* "$work"/ 2>/dev/null
+rm -rf "$work" && mkdir -p "$work/progData" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
 if ! mount -t tmpfs -o size=4m tmpfs "$work/progData" 2>/dev/null; then
     echo "No file system of 4 MB can be mounted here: skipped"
     rm -rf "$work"
