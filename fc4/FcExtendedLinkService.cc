@@ -378,6 +378,15 @@ void FcExtendedLinkService::acc_nport_login(FcElsPacket* packet, FcSeqPayload* s
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not accept NxPort Login!");
     const auto own = static_cast<unsigned long>(port_long("addressId"));
+    if (own == 0) {
+        // The login waited for the processor while the link went down and
+        // FC-2 took the address: the initiator's PLOGI times out and it logs
+        // in again once the port is back.
+        warnings(LogKind::WARNING, "PLOGI came after the link went down and took the Address_ID, dropped!");
+        delete packet;
+        delete seq;
+        return;
+    }
     if (!is_nport_id(own))
         error("ERROR: Impossible! No valid Address_ID has been assigned. Couldn't acc NxPort Login!");
     if (seq->getDId() != own)
