@@ -246,6 +246,7 @@ void FcExtendedLinkService::request_abtx(cMessage* req)
     sb->sbDone = false;
     sb->initiator = static_cast<int>(req->par("initiator").longValue());
     sb->target = static_cast<int>(req->par("target").longValue());
+    sb->ioId = req->par("ioId").longValue();
     cost_a_cciu();
     send_envelope(packet, sb->fc4MemAddr, requestRoute(sId, static_cast<unsigned long>(peer)));
 
@@ -258,6 +259,7 @@ void FcExtendedLinkService::request_abtx(cMessage* req)
     timeout->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
     timeout->addPar("initiator").setLongValue(sb->initiator);
     timeout->addPar("target").setLongValue(sb->target);
+    timeout->addPar("ioId").setLongValue(sb->ioId);
     scheduleAt(simTime() + port_long("currEdTov") / 1000.0, timeout);
 }
 
@@ -378,6 +380,15 @@ void FcExtendedLinkService::acc_nport_login(FcElsPacket* packet, FcSeqPayload* s
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not accept NxPort Login!");
     const auto own = static_cast<unsigned long>(port_long("addressId"));
+    if (own == 0) {
+        // The login waited for the processor while the link went down and
+        // FC-2 took the address: the initiator's PLOGI times out and it logs
+        // in again once the port is back.
+        warnings(LogKind::WARNING, "PLOGI came after the link went down and took the Address_ID, dropped!");
+        delete packet;
+        delete seq;
+        return;
+    }
     if (!is_nport_id(own))
         error("ERROR: Impossible! No valid Address_ID has been assigned. Couldn't acc NxPort Login!");
     if (seq->getDId() != own)
@@ -500,14 +511,15 @@ void FcExtendedLinkService::proc_abtx_acc(FcElsPacket*, FcSeqPayload*, FcElsSb* 
     EV << "ABTX ACC received ... \n";
     sb->finish();
     free_a_cciu();
-    free_lunpt_sio(sb->initiator, sb->target);
+    free_lunpt_sio(sb->initiator, sb->target, sb->ioId);
 }
 
-void FcExtendedLinkService::free_lunpt_sio(long initiator, long target)
+void FcExtendedLinkService::free_lunpt_sio(long initiator, long target, long ioId)
 {
     cMessage* free = plain("FREE_LUNPT_SIO", FREE_LUNPT_SIO);
     free->addPar("initiator").setLongValue(initiator);
     free->addPar("target").setLongValue(target);
+    free->addPar("ioId").setLongValue(ioId);
     to_controller(free);
 }
 
@@ -561,11 +573,11 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
         // gets its path slot back as after an accepted abort, or the
         // commands queued behind the slot would wait for it to the end of
         // the run.
-        free_lunpt_sio(msg->par("initiator").longValue(), msg->par("target").longValue());
+        free_lunpt_sio(msg->par("initiator").longValue(), msg->par("target").longValue(), msg->par("ioId").longValue());
         return;
     }
     cMessage* retry = plain("ABT_SIO_ACK_ESB", ABT_SIO_ACK_ESB);
-    for (const char* name : {"sId", "oxId", "rxId", "peerAddrId", "totalTry", "initiator", "target"})
+    for (const char* name : {"sId", "oxId", "rxId", "peerAddrId", "totalTry", "initiator", "target", "ioId"})
         retry->addPar(name).setLongValue(msg->par(name).longValue());
     to_controller(retry);
 }

@@ -50,7 +50,7 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     FcElsPacket* new_plogi_packet(const char* name, unsigned long cmdCode);
     void send_req_eepair(FcElsPacket* packet, unsigned long peer);
     // Gives the initiator's path slot of an aborted exchange back.
-    void free_lunpt_sio(long initiator, long target);
+    void free_lunpt_sio(long initiator, long target, long ioId);
     long port_long(const char* name) const;
     bool isInitiator() const;
 };

@@ -225,6 +225,7 @@ void FcScsi::abort_sio(cMessage* msg)
         req->addPar("eeIdx").setLongValue(msg->par("eeIdx").longValue());
         req->addPar("initiator").setLongValue(fc4_index());
         req->addPar("target").setLongValue(index());
+        req->addPar("ioId").setLongValue(static_cast<long>(sb->ioId));
         to_controller(req);
         abortedKeys_.insert(sb->fc4MemAddr);
         abortedIoIds_.insert(sb->ioId);

@@ -550,6 +550,7 @@ void EndToEndPair::proc_abt_sio_req(cMessage* msg)
         ack->addPar("totalTry").setLongValue(0);
         ack->addPar("initiator") = msg->par("initiator");
         ack->addPar("target") = msg->par("target");
+        ack->addPar("ioId") = msg->par("ioId");
         send_to_ctrl(ack);
         esb->completion = true;
         esb->endNormal = false;

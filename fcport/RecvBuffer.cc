@@ -87,10 +87,16 @@ long RecvBuffer::port_mode() const
 void RecvBuffer::take_answer(cMessage* msg)
 {
     const bool rejected = msg->kind() == RJT_FRM_FWD;
+    const bool late = !linkDown_ && for_emptied_out_frame(msg);
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "RJT/ACK_FRM_FWD or ACK_FRM_RX came but link is down!",
                               OpenFailText::ERROR_BANG);
+        return;
+    }
+    if (late) {
+        warnings(LogKind::WARNING,
+                 "RJT/ACK_FRM_FWD or ACK_FRM_RX came for a frame emptied out when the link went down, dropped!");
         return;
     }
     if (!bufOut_)
@@ -105,10 +111,15 @@ void RecvBuffer::take_answer(cMessage* msg)
 
 void RecvBuffer::take_completion(cMessage* msg)
 {
+    const bool late = !linkDown_ && for_emptied_out_frame(msg);
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "COM_FRM_FWD/RX came but link is down!",
                               OpenFailText::ERROR_BANG);
+        return;
+    }
+    if (late) {
+        warnings(LogKind::WARNING, "COM_FRM_FWD/RX came for a frame emptied out when the link went down, dropped!");
         return;
     }
     if (!bufOut_)
@@ -171,6 +182,17 @@ void RecvBuffer::proc_tail_recv(cMessage* tail)
         request_tail_out();
 }
 
+bool RecvBuffer::for_emptied_out_frame(cMessage* msg) const
+{
+    if (!emptiedOut_)
+        return false;
+    if (!bufOut_)
+        return true;
+    // A frame gone out since the port came back: the answer is its own
+    // unless it names another frame.
+    return msg->hasPar("frmGid") && static_cast<unsigned long>(msg->par("frmGid").longValue()) != outGid_;
+}
+
 bool RecvBuffer::rest_of_emptied_frame(cMessage* part, unsigned long gid)
 {
     if (!hasEmptiedFrame_ || gid != emptiedGid_)
@@ -186,6 +208,7 @@ void RecvBuffer::empty_recv_buf()
 {
     EV << "Empty Receiver Buffer.\n";
     hasEmptiedFrame_ = frameIn_;
+    emptiedOut_ = emptiedOut_ || bufOut_;
     emptiedGid_ = inGid_;
     frameIn_ = false;
     while (!buf_.empty())

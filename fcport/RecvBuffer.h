@@ -53,6 +53,10 @@ class RecvBuffer : public cSimpleModule {
     void hand_out(cMessage* part);
     // A payload or tail of the frame whose head went at the last emptying.
     bool rest_of_emptied_frame(cMessage* part, unsigned long gid);
+    // An answer or completion the switch's processor sent, before it learnt
+    // of a link failure, for a frame that was out of the buffer when the
+    // failure emptied it; the port may be back by the time it comes.
+    bool for_emptied_out_frame(cMessage* msg) const;
     long port_mode() const;
     [[noreturn]] void fail(cMessage* msg, const char* text);
 
@@ -72,6 +76,7 @@ class RecvBuffer : public cSimpleModule {
     unsigned long inGid_ = 0;
     bool hasEmptiedFrame_ = false; // the frame coming in when the buffer was emptied
     unsigned long emptiedGid_ = 0;
+    bool emptiedOut_ = false; // a link failure emptied a frame that was out
     cModule* root_ = nullptr;
     cModule* port_ = nullptr;
     mutable cPar* portMode_ = nullptr;

@@ -367,6 +367,8 @@ void ScsiLayer::remove_it_path(int initiator, int target)
     abort_queued_ctrl_ios(*pt);
     for (auto it = abortedSios_.begin(); it != abortedSios_.end();)
         it = it->second.initiator == initiator && it->second.target == target ? abortedSios_.erase(it) : ++it;
+    for (auto it = slotOwingAborts_.begin(); it != slotOwingAborts_.end();)
+        it = it->second == std::make_pair(initiator, target) ? slotOwingAborts_.erase(it) : ++it;
     if (pt->tarLunsAlloc) {
         for (TarLunTable& entry : pt->tarLuns)
             if (entry.active) {

@@ -392,6 +392,18 @@ void ScsiLayer::occupy_lunpt_sio(LunPathTable* pt)
 
 void ScsiLayer::take_free_lunpt_sio(cMessage* msg)
 {
+    if (msg->hasPar("ioId")) {
+        // An abort's free: the slot is still taken unless the path was
+        // removed, with its login, since the abort began.
+        auto owing = slotOwingAborts_.find(static_cast<std::uint32_t>(msg->par("ioId").longValue()));
+        if (owing == slotOwingAborts_.end()) {
+            delete msg;
+            warnings(LogKind::WARNING,
+                     "FREE_LUNPT_SIO came for an abort begun before its IT path was removed, dropped!");
+            return;
+        }
+        slotOwingAborts_.erase(owing);
+    }
     LunPathTable* pt = get_lun_pt(static_cast<int>(msg->par("initiator").longValue()),
                                   static_cast<int>(msg->par("target").longValue()));
     delete msg;
@@ -412,6 +424,7 @@ void ScsiLayer::send_subio_abort(const IoTable* io, const SioTable& sio)
     abort->addPar("target").setLongValue(io->target);
     send(abort, toLlp_);
     abortedSios_[sio.ioId] = {io->initiator, io->target, io->cmdCode};
+    slotOwingAborts_[sio.ioId] = {io->initiator, io->target};
 }
 
 // Gives up an outstanding sub-I/O of `io`. One still waiting in its path's

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "device/OutputStream.h"
@@ -289,6 +290,10 @@ class ScsiLayer : public cSimpleModule {
         unsigned char cmdCode;
     };
     std::map<std::uint32_t, AbortedSio> abortedSios_;
+    // Sub-I/Os aborted on a path, whose abort frees the path's slot when it
+    // is accepted or gives up; the path's removal frees every slot at once,
+    // and a free that names a sub-I/O no longer here is late.
+    std::map<std::uint32_t, std::pair<int, int>> slotOwingAborts_;
 
     IoStatCounters rdStat_;
     IoStatCounters wrStat_;

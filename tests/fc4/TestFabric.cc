@@ -186,6 +186,7 @@ void TestFabric::fromNode(cMessage* msg, int node)
         ack->addPar("totalTry").setLongValue(0);
         ack->addPar("initiator").setLongValue(msg->par("initiator").longValue());
         ack->addPar("target").setLongValue(msg->par("target").longValue());
+        ack->addPar("ioId").setLongValue(msg->par("ioId").longValue());
         sendToNode(ack, node, hop);
         break;
     }

@@ -350,6 +350,7 @@ TEST_F(Fc2ControllerTest, RequestsOfFc4ReachTheExchangeOfTheirPair)
         cMessage* abort = exchange_request("ABT_SIO_REQ_ESB", ABT_SIO_REQ_ESB, 7, 1);
         abort->addPar("initiator").setLongValue(3);
         abort->addPar("target").setLongValue(4);
+        abort->addPar("ioId").setLongValue(5);
         s.out(abort);
         const Arrival& ack = s.await(ABT_SIO_ACK_ESB);
         EXPECT_EQ(ack.copy->par("sId").longValue(), static_cast<long>(ADDR_A));
