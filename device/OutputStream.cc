@@ -79,7 +79,7 @@ std::string OutputStream::openFailure() const
 bool OutputStream::rowsAreDue() const
 {
     return !writtenOnce_ || buffer_.waiting() >= kWriteFrom ||
-           std::chrono::steady_clock::now() - lastWritten_ >= std::chrono::seconds(1);
+           simulation.wallClockAtLastCheck() - lastWritten_ >= 1.0;
 }
 
 void OutputStream::write_out()
@@ -89,7 +89,7 @@ void OutputStream::write_out()
         flush();
     }
     writtenOnce_ = true;
-    lastWritten_ = std::chrono::steady_clock::now();
+    lastWritten_ = simulation.wallClockAtLastCheck();
 }
 
 void OutputStream::end_row()

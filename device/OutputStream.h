@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <ostream>
@@ -18,8 +17,9 @@ class cModule;
 // Writers call end_row() after each row of a file they keep open. Rows are
 // handed to the file system whole, several at a time: the first at once, so
 // that a file the system refuses stops the run at its first row; later ones
-// once half the buffer is filled, or a second after the file was last
-// written, so that a file watched during a long run keeps up with it. A run
+// once half the buffer is filled, or once the run's wall clock, read as its
+// limits are checked, is a second past the file's last write, so that a
+// file watched during a long run keeps up with it. A run
 // that is killed leaves whole rows only; one that ends normally or on an
 // error leaves every row.
 // The file shares its handle with the run's other output files
@@ -74,7 +74,9 @@ class OutputStream : public std::ostream {
     OutputStreamBuffer buffer_;
     const cModule* writer_ = nullptr;
     std::string path_;
-    std::chrono::steady_clock::time_point lastWritten_;
+    // The run's wall clock when rows were last written out: rows wait no
+    // more than about a second of it.
+    double lastWritten_ = 0;
     bool writtenOnce_ = false;
     bool cutAtFinish_ = false;
     int openErrno_ = 0;

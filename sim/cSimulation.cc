@@ -168,6 +168,7 @@ bool cSimulation::checkLimits()
     if (progressHook_)
         progressHook_();
     const double now = wallClock();
+    checkedWallClock_ = now;
     if (cpuTimeLimit_ > 0 && now - startWallClock_ > cpuTimeLimit_) {
         stop(RunOutcome::CPU_TIME_LIMIT, "CPU time limit reached");
         return false;
@@ -312,6 +313,7 @@ RunOutcome cSimulation::run()
     stopDetails_.clear();
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
+    checkedWallClock_ = startWallClock_;
     for (;;) {
         cSimpleModule* next = takeNextEvent();
         if (next)

@@ -87,6 +87,10 @@ class cSimulation {
     // that the resource watch reads.
     void setProgressHook(std::function<void()> hook) { progressHook_ = std::move(hook); }
     double elapsedSeconds() const;
+    // The wall clock, in seconds, when the run began or its limits were
+    // last checked: it stands still between checks and outside a run, so
+    // what is judged by it depends on the run's progress alone.
+    double wallClockAtLastCheck() const { return checkedWallClock_; }
     // Long set-up work tells now and then how far it is ("1024 of 70000
     // modules initialised"), for the environment's progress lines; the hook
     // hears it until it is taken off (an empty hook).
@@ -217,6 +221,7 @@ class cSimulation {
     simtime_t simTimeLimit_ = MAXTIME;
     double cpuTimeLimit_ = 0;
     double startWallClock_ = 0;
+    double checkedWallClock_ = 0;
     std::function<void()> progressHook_;
     std::function<void(const std::string&)> setUpProgressHook_;
     cEventObserver* observer_ = nullptr;
