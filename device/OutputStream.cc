@@ -78,8 +78,7 @@ std::string OutputStream::openFailure() const
 
 bool OutputStream::rowsAreDue() const
 {
-    return !writtenOnce_ || buffer_.waiting() >= kWriteFrom ||
-           simulation.wallClockAtLastCheck() - lastWritten_ >= 1.0;
+    return !writtenOnce_ || buffer_.waiting() >= kWriteFrom || simulation.wallClockAtLastCheck() - lastWritten_ >= 1.0;
 }
 
 void OutputStream::write_out()
