@@ -51,19 +51,14 @@ long take_record_route(cMessage* msg)
     return address;
 }
 
-long take_command_block(cMessage* msg)
+// A field that holds an address whenever the message owns what it names:
+// its address, the field cleared.
+template <class T, auto get, auto set>
+long take_address(cMessage* msg)
 {
-    auto* unit = static_cast<FcpIu*>(msg);
-    const long address = unit->getCdbPtr();
-    unit->setCdbPtr(0);
-    return address;
-}
-
-long take_id_list_name(cMessage* msg)
-{
-    auto* packet = static_cast<FcGsPacket*>(msg);
-    const long address = packet->getGidFtFileNamePtr();
-    packet->setGidFtFileNamePtr(0);
+    auto* carrier = static_cast<T*>(msg);
+    const long address = (carrier->*get)();
+    (carrier->*set)(0);
     return address;
 }
 
@@ -71,42 +66,27 @@ constexpr unsigned char FSPF_LSU = 0x15;
 
 long take_link_state_name(cMessage* msg)
 {
-    auto* packet = static_cast<FspfPacket*>(msg);
-    if (packet->getCmdCode() != FSPF_LSU)
+    if (static_cast<FspfPacket*>(msg)->getCmdCode() != FSPF_LSU)
         return 0;
-    const long address = packet->getLsuFileNamePtr();
-    packet->setLsuFileNamePtr(0);
-    return address;
+    return take_address<FspfPacket, &FspfPacket::getLsuFileNamePtr, &FspfPacket::setLsuFileNamePtr>(msg);
 }
 
 // The answer-file names of a completion (REPORT LUNS, INQUIRY): each
 // completion carries its own copy of the names, whatever the LUN controller
 // that wrote the files does with its own.
 template <class T>
-long take_lun_list_name(cMessage* msg)
-{
-    auto* completion = static_cast<T*>(msg);
-    const long address = completion->getLunListPtr();
-    completion->setLunListPtr(0);
-    return address;
-}
-
+constexpr auto take_lun_list_name = take_address<T, &T::getLunListPtr, &T::setLunListPtr>;
 template <class T>
-long take_lun_wwn_name(cMessage* msg)
-{
-    auto* completion = static_cast<T*>(msg);
-    const long address = completion->getLunWwnPtr();
-    completion->setLunWwnPtr(0);
-    return address;
-}
+constexpr auto take_lun_wwn_name = take_address<T, &T::getLunWwnPtr, &T::setLunWwnPtr>;
 
 const OwnedField ownedFields[] = {
     {typeid(FcSeqPayload), Carried::MESSAGE, take_context<FcSeqPayload>},
     {typeid(FcFrameHead), Carried::MESSAGE, take_context<FcFrameHead>},
     {typeid(LocFrmOk), Carried::MESSAGE, take_record_context},
     {typeid(LocFrmOk), Carried::ROUTE, take_record_route},
-    {typeid(FcpIu), Carried::MESSAGE, take_command_block},
-    {typeid(FcGsPacket), Carried::STRING, take_id_list_name},
+    {typeid(FcpIu), Carried::MESSAGE, take_address<FcpIu, &FcpIu::getCdbPtr, &FcpIu::setCdbPtr>},
+    {typeid(FcGsPacket), Carried::STRING,
+     take_address<FcGsPacket, &FcGsPacket::getGidFtFileNamePtr, &FcGsPacket::setGidFtFileNamePtr>},
     {typeid(FspfPacket), Carried::STRING, take_link_state_name},
     {typeid(SendCmdComp), Carried::STRING, take_lun_list_name<SendCmdComp>},
     {typeid(SendCmdComp), Carried::STRING, take_lun_wwn_name<SendCmdComp>},

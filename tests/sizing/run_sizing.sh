@@ -89,15 +89,23 @@ Gap          const_gap   2      -        -         -          -      -      $4  
 TABLES
 }
 
+# fresh_bed DIR [quiet]: a fresh copy of the shipped bed in DIR; with
+# "quiet", the sizing link events and no host's own workload.
+fresh_bed() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  find "$testbed" -maxdepth 1 -type f -exec cp {} "$1" \;
+  if [[ ${2:-} == quiet ]]; then
+    cp "$here/LinkEvents.txt" "$1"
+    for f in "$1"/Host*.conf; do empty_streams "$f"; done
+  fi
+}
+
 # run SEED NAME MAX_RD_WR_IO CMD_QUE_DPTH COUNT SIZE BLOCKS GAP
 run() {
   local dir=$work/$1/$2
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
-  cp "$here/LinkEvents.txt" "$dir"
+  fresh_bed "$dir" quiet
   sed -i -E "s/^seed = .*/seed = $1/" "$dir/omnetpp.ini"
-  for f in "$dir"/Host*.conf; do empty_streams "$f"; done
   set_column "$dir/Host4.conf" MaxRdWrIo '[1]' "$3"
   awk '/^\[3\]$/ { exit } { print }' "$dir/Host4.conf" >"$dir/Host4.head"
   { cat "$dir/Host4.head"; streams "$5" "$6" "$7" "$8"; } >"$dir/Host4.conf"
@@ -117,9 +125,7 @@ run() {
 # mean read response goes to WORK/cache/SEED-MB/read_ms.
 cache_run() {
   local dir=$work/cache/$1-$2
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
+  fresh_bed "$dir"
   sed -i -E "s/^seed = .*/seed = $1/" "$dir/omnetpp.ini"
   set_column "$dir/Dev1.conf" CacheSize '[3]' "$2"
   (cd "$dir" && "$program" -f omnetpp.ini >stdout.txt 2>stderr.txt) || {
@@ -134,12 +140,8 @@ cache_run() {
 # in KB goes to WORK/memory/NAME/peak_kb.
 memory_run() {
   local dir=$work/memory/$1
-  rm -rf "$dir"
-  mkdir -p "$dir"
-  find "$testbed" -maxdepth 1 -type f -exec cp {} "$dir" \;
-  cp "$here/LinkEvents.txt" "$dir"
+  fresh_bed "$dir" quiet
   sed -i -E "s/^sim-time-limit = .*/sim-time-limit = $6/" "$dir/omnetpp.ini"
-  for f in "$dir"/Host*.conf; do empty_streams "$f"; done
   awk '/^\[3\]$/ { exit } { print }' "$dir/$2.conf" >"$dir/head"
   { cat "$dir/head"; streams "$4" 8 "intuniform 1 0 17929471 -" 0 "$5" "$3"; } >"$dir/$2.conf"
   rm "$dir/head"
