@@ -42,7 +42,7 @@ class ValueReader {
         const Setting& s = entry();
         const double most = s.bound                      ? s.max
                             : s.type == SettingType::INT ? std::numeric_limits<int>::max()
-                                                         : std::numeric_limits<long>::max();
+                                                         : static_cast<double>(std::numeric_limits<long>::max());
         if (value > most) {
             const int at = position_ - 1;
             owner_->error("---> \"%s\" : value %d (%s) is %ld, more than the %.0f that a disk model may have. Check "

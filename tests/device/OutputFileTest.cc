@@ -234,14 +234,24 @@ TEST_F(OutputFileTest, AFileWrittenOverKeepsItsInodeAndEndsWithTheNewText)
 TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
 {
     cModule* m = compound("Hpc", compound("Host", root));
-    rlimit wide{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &wide), 0);
     const auto files_open = [] {
         long count = 0;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
             count += entry.path().empty() ? 0 : 1;
         return count - 1;
     };
+    // A handle each whatever limit the test was started with.
+    rlimit wide{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &wide), 0);
+    const rlim_t roomy = static_cast<rlim_t>(files_open() + OpenFileLimit::MOMENTARY_FILES + 64);
+    if (wide.rlim_max != RLIM_INFINITY && wide.rlim_max < roomy)
+        GTEST_SKIP() << "the hard limit of open files, " << wide.rlim_max << ", is below " << roomy;
+    const struct RestoreLimit {
+        rlimit limit;
+        ~RestoreLimit() { setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{wide};
+    wide.rlim_cur = roomy;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
     const auto run = [&](const std::string& dir, long& most) {
         std::map<std::string, std::string> seen;
         std::filesystem::create_directories(dir);
@@ -330,7 +340,20 @@ TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
     const std::map<std::string, std::string> shared = run("narrow", most);
     OpenFileLimit::recount();
     EXPECT_EQ(most, 3);
-    EXPECT_EQ(shared, handleEach);
+    for (const auto& [name, text] : handleEach) {
+        const auto found = shared.find(name);
+        if (found == shared.end()) {
+            ADD_FAILURE() << name << " is missing with few handles";
+            continue;
+        }
+        const std::string& other = found->second;
+        const auto differ = std::mismatch(text.begin(), text.end(), other.begin(), other.end());
+        const size_t at = static_cast<size_t>(differ.first - text.begin());
+        EXPECT_EQ(other.size(), text.size()) << name << " differs from byte " << at << ": \"" << text.substr(at, 40)
+                                             << "\" with a handle each, \"" << other.substr(at, 40) << "\" with few";
+        EXPECT_EQ(at, text.size()) << name;
+    }
+    EXPECT_EQ(shared.size(), handleEach.size());
     EXPECT_EQ(shared.count("Removed.tmp"), 0u);
     EXPECT_EQ(shared.at("Replaced.tmp"), "another file\n");
     EXPECT_EQ(shared.at("Kept5").substr(0, 12), "row 0\nrow 1.");
