@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -252,6 +254,29 @@ TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
     } restore{wide};
     wide.rlim_cur = roomy;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
+    // Every handle below the limit taken, whatever gaps the process was
+    // started with: the reader must take one back from the output files.
+    const auto read_with_no_handle_left = [&](const std::string& path) {
+        long highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stol(entry.path().filename().string()));
+        rlimit none = wide;
+        none.rlim_cur = static_cast<rlim_t>(highest + 1);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        std::vector<int> gaps;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            gaps.push_back(fd);
+        const long holding = OpenFileLimit::holding();
+        std::ifstream in;
+        EXPECT_EQ(TextFile::open(in, path).fault, TextFile::NONE) << path;
+        EXPECT_EQ(OpenFileLimit::holding(), holding - 1) << path;
+        for (int fd : gaps)
+            ::close(fd);
+        EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
     const auto run = [&](const std::string& dir, long& most) {
         std::map<std::string, std::string> seen;
         std::filesystem::create_directories(dir);
@@ -290,21 +315,12 @@ TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
                 *f << row << '\n';
                 f->end_row();
             }
-            // What a reader finds on the way, with no handle left for it.
-            if (row % 50 == 0) {
-                rlimit none = wide;
-                none.rlim_cur = static_cast<rlim_t>(files_open());
-                EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
-                for (const char* name : {"Kept0", "Shared.log"}) {
-                    std::ifstream in;
-                    EXPECT_EQ(TextFile::open(in, dir + "/" + name).fault, TextFile::NONE) << "row " << row;
-                    std::ostringstream text;
-                    text << in.rdbuf();
-                    seen[name + std::string(" at row ") + std::to_string(row)] = text.str();
-                }
-                EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &wide), 0);
-            }
             most = std::max(most, OpenFileLimit::holding());
+            // What a reader finds on the way, with no handle left for it.
+            if (row % 50 == 0)
+                for (const char* name : {"Kept0", "Shared.log"})
+                    seen[name + std::string(" at row ") + std::to_string(row)] =
+                        read_with_no_handle_left(dir + "/" + name);
         }
         for (OutputStream& f : kept)
             f.finish();
