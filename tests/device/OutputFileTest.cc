@@ -356,20 +356,7 @@ TEST_F(OutputFileTest, FilesComeOutTheSameHoweverFewHandlesTheyShare)
     const std::map<std::string, std::string> shared = run("narrow", most);
     OpenFileLimit::recount();
     EXPECT_EQ(most, 3);
-    for (const auto& [name, text] : handleEach) {
-        const auto found = shared.find(name);
-        if (found == shared.end()) {
-            ADD_FAILURE() << name << " is missing with few handles";
-            continue;
-        }
-        const std::string& other = found->second;
-        const auto differ = std::mismatch(text.begin(), text.end(), other.begin(), other.end());
-        const size_t at = static_cast<size_t>(differ.first - text.begin());
-        EXPECT_EQ(other.size(), text.size()) << name << " differs from byte " << at << ": \"" << text.substr(at, 40)
-                                             << "\" with a handle each, \"" << other.substr(at, 40) << "\" with few";
-        EXPECT_EQ(at, text.size()) << name;
-    }
-    EXPECT_EQ(shared.size(), handleEach.size());
+    EXPECT_EQ(shared, handleEach);
     EXPECT_EQ(shared.count("Removed.tmp"), 0u);
     EXPECT_EQ(shared.at("Replaced.tmp"), "another file\n");
     EXPECT_EQ(shared.at("Kept5").substr(0, 12), "row 0\nrow 1.");
