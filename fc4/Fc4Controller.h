@@ -85,6 +85,9 @@ class Fc4Controller : public cSimpleModule {
     void pass_with_ee_index(cMessage* msg, const char* missingText);
     void pass_path_message(cMessage* msg);
     void serve_primitive(cMessage* msg);
+    // Passes `msg` to the FCP pair of the exchange its parameter `eePar`
+    // names, or drops it when the pair is gone.
+    void serve_by_ee_index(cMessage* msg, const char* eePar, const char* missingText);
     void release_held_sequences();
     // Deletes a message that never reached its service; the SCSI
     // initiator's command primitive goes without its command block.

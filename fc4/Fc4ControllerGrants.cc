@@ -119,17 +119,7 @@ void Fc4Controller::serve(cMessage* msg)
     case REQ_RFF_ID:
     case REQ_GFF_ID:
     case REQ_GID_FT: send(msg, toFcgs_); break;
-    case KEEP_IU_INIT: {
-        const int k = get_fcpindex_by_eeindex(static_cast<int>(msg->par("eeIndex").longValue()));
-        if (k < 0) {
-            // The peer logged out while the unit waited for the processor:
-            // the pair's removal in FC-2 took the exchange with it.
-            drop_unserved(msg, "KEEP_IU_INIT detected missing FCP Pair!");
-            break;
-        }
-        toFcp_.send(msg, k);
-        break;
-    }
+    case KEEP_IU_INIT: serve_by_ee_index(msg, "eeIndex", "KEEP_IU_INIT detected missing FCP Pair!"); break;
     case PORT_UP: proc_port_up(msg); break;
     case PORT_DOWN: {
         clear_fc4_resource();
@@ -164,15 +154,7 @@ void Fc4Controller::serve(cMessage* msg)
         toFcp_.send(msg, k);
         break;
     }
-    case ABORT_FCPIO: {
-        const int k = get_fcpindex_by_eeindex(static_cast<int>(msg->par("eeIdx").longValue()));
-        if (k < 0) {
-            drop_unserved(msg, "ABORT_FCPIO detected missing FCP Pair!");
-            break;
-        }
-        toFcp_.send(msg, k);
-        break;
-    }
+    case ABORT_FCPIO: serve_by_ee_index(msg, "eeIdx", "ABORT_FCPIO detected missing FCP Pair!"); break;
     default: error("ERROR: FC-4 Ctrl proc_request doesn't know how to handle message %s!", msg->name());
     }
 }
@@ -185,6 +167,18 @@ void Fc4Controller::serve_primitive(cMessage* msg)
         return;
     }
     drop_unserved(msg, missingPairText(msg->kind()));
+}
+
+void Fc4Controller::serve_by_ee_index(cMessage* msg, const char* eePar, const char* missingText)
+{
+    const int k = get_fcpindex_by_eeindex(static_cast<int>(msg->par(eePar).longValue()));
+    if (k < 0) {
+        // The peer logged out while the message waited for the processor:
+        // the pair's removal in FC-2 took the exchange with it.
+        drop_unserved(msg, missingText);
+        return;
+    }
+    toFcp_.send(msg, k);
 }
 
 void Fc4Controller::drop_unserved(cMessage* msg, const char* text)
