@@ -29,7 +29,14 @@ class StateEpoch {
     // login with 0x010200"); it must outlive the epoch.
     explicit StateEpoch(const char* what = "state") : what_(what) {}
 
+    // The number no state ever has: work made while its state does not
+    // hold (a port without address) is made for none, and always stale.
+    static constexpr Number NONE = 0;
+
     Number current() const { return number_; }
+    // The number for work made now: the current one while the state holds,
+    // NONE otherwise.
+    Number made_for(bool holds) const { return holds ? number_ : NONE; }
     bool stale(Number madeFor) const { return madeFor != number_; }
 
     // Ends the state: work made for it so far is stale from now on. `cause`

@@ -74,6 +74,9 @@ class Fc4Controller : public cSimpleModule {
     bool admit_while_down(cMessage* msg);
     void take_grant(cMessage* msg);
     void pass_sequence(cMessage* msg);
+    // Gives a login request, or an extended link service sequence from
+    // FC-2, the number of the port's address it is made for.
+    void stamp_address(cMessage* msg);
     void take_found_port(cMessage* msg);
     void take_lost_port(cMessage* msg);
     void take_pid_list(cMessage* msg);

@@ -6,6 +6,7 @@
 #include "device/WarningsLog.h"
 #include "fc4/DeviceDownKinds.h"
 #include "fc4/Fc4Controller.h"
+#include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
 
 void Fc4Controller::handle(cMessage* msg)
@@ -50,8 +51,11 @@ void Fc4Controller::handle(cMessage* msg)
             count_login_steps(1);
         req_cpu_proc(msg, true);
         break;
-    case REQ_FLOGI:
     case REQ_PLOGI:
+        stamp_address(msg);
+        req_cpu_proc(msg, true);
+        break;
+    case REQ_FLOGI:
     case REQ_RFF_ID:
     case REQ_GID_FT:
     case ABT_SIO_ACK_ESB: req_cpu_proc(msg, true); break;
@@ -109,6 +113,8 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 {
     const bool flogiDone = flogiDone_->boolValue();
     if (msg->arrivedOn(fromFc2_)) {
+        if (static_cast<FcSeqPayload*>(msg)->getType() == TYPE_ELS)
+            stamp_address(msg);
         if (!deviceDown_ || !flogiDone)
             req_cpu_proc(msg, false);
         else
@@ -118,6 +124,11 @@ void Fc4Controller::pass_sequence(cMessage* msg)
     if (deviceDown_ && flogiDone)
         error("ERROR: Can not receive FC_SEQ_PAYLOAD from FC-4 modules when device is down!");
     send(msg, toFc2_);
+}
+
+void Fc4Controller::stamp_address(cMessage* msg)
+{
+    msg->addPar("addrEpoch").setLongValue(static_cast<long>(site_->address_made_for()));
 }
 
 void Fc4Controller::take_found_port(cMessage* msg)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fc4/FcCodes.h"
+#include "fcport/AddressKeeper.h"
 #include "fcport/FcPortTiming.h"
 #include "network/RootModule.h"
 #include "sim/ObjectAddress.h"
@@ -89,4 +90,23 @@ long Fc4Site::count_login_steps(long delta) const
     cPar& underway = layer_->par("loginsUnderway");
     underway.setLongValue(std::max(0L, underway.longValue() + delta));
     return underway.longValue();
+}
+
+const StateEpoch& Fc4Site::address_epoch() const
+{
+    if (!addressEpoch_) {
+        cModule* fc2 = port_->submodule("Fc2");
+        auto* ctrl = fc2 ? dynamic_cast<AddressKeeper*>(fc2->submodule("Fc2Ctrl")) : nullptr;
+        if (!ctrl)
+            module_->error("---> Found no Fc2.Fc2Ctrl in %s", port_->fullPath().c_str());
+        addressEpoch_ = &ctrl->address_epoch();
+    }
+    return *addressEpoch_;
+}
+
+StateEpoch::Number Fc4Site::address_made_for() const
+{
+    if (!address_)
+        address_ = &port_->par("addressId");
+    return address_epoch().made_for(address_->longValue() != 0);
 }

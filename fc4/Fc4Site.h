@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/StateEpoch.h"
 #include "device/TaskTiming.h"
 
 class cModule;
@@ -59,6 +60,11 @@ class Fc4Site {
     // means that its round is over. Returns the steps left.
     long count_login_steps(long delta) const;
 
+    // The port's address as its FC-2 controller holds it, and the number of
+    // that state for work made now (none while the port has no address).
+    const StateEpoch& address_epoch() const;
+    StateEpoch::Number address_made_for() const;
+
   private:
     const cModule* module_;
     cModule* root_;
@@ -68,4 +74,6 @@ class Fc4Site {
     bool switchPort_;
     mutable cPar* exchangeKeys_ = nullptr;
     mutable cPar* iuIndexes_ = nullptr;
+    mutable const StateEpoch* addressEpoch_ = nullptr;
+    mutable const cPar* address_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "device/StateEpoch.h"
 #include "fc4/EdTovPlace.h"
 #include "fc4/ExchangeKeys.h"
 #include "fc4/FcCodes.h"
@@ -188,14 +189,13 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     EV << "Requesting NxPort Login ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request NxPort Login!");
-    const unsigned long own = static_cast<unsigned long>(port_long("addressId"));
-    if (own == 0) {
-        // FC-2 took the address when the link went down; the port-down
-        // notice waits behind this request and clears the login round, which
-        // starts again once the port is back.
-        warnings(LogKind::WARNING, "REQ_PLOGI came after the link went down and took the Address_ID, dropped!");
+    // A request made for an address that a link drop has since taken: the
+    // port-down notice waits behind it and clears the login round, which
+    // starts again once the port is back.
+    const auto madeFor = static_cast<StateEpoch::Number>(req->par("addrEpoch").longValue());
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, StaleWork{"REQ_PLOGI"}, OpenFailText::ERROR_BANG))
         return;
-    }
+    const unsigned long own = static_cast<unsigned long>(port_long("addressId"));
     if (!is_nport_id(own))
         error("ERROR: No valid Address_ID has been assigned. Couldn't request NxPort Login!");
     if (!req->hasPar("tarAddrId"))
@@ -208,6 +208,7 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     FcElsSb* sb = obtain_an_osb();
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_PLOGI;
+    sb->addrEpoch = madeFor;
     sb->sbOpen = true;
     sb->sbDone = false;
     cost_a_cciu();
@@ -379,16 +380,15 @@ void FcExtendedLinkService::acc_nport_login(FcElsPacket* packet, FcSeqPayload* s
     EV << "ACC an NxPort Login ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not accept NxPort Login!");
-    const auto own = static_cast<unsigned long>(port_long("addressId"));
-    if (own == 0) {
-        // The login waited for the processor while the link went down and
-        // FC-2 took the address: the initiator's PLOGI times out and it logs
-        // in again once the port is back.
-        warnings(LogKind::WARNING, "PLOGI came after the link went down and took the Address_ID, dropped!");
+    // A login that came before a link drop took the address: the
+    // initiator's PLOGI times out and it logs in again once the port is back.
+    const auto madeFor = static_cast<StateEpoch::Number>(seq->par("addrEpoch").longValue());
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, StaleWork{"PLOGI"}, OpenFailText::ERROR_BANG)) {
         delete packet;
         delete seq;
         return;
     }
+    const auto own = static_cast<unsigned long>(port_long("addressId"));
     if (!is_nport_id(own))
         error("ERROR: Impossible! No valid Address_ID has been assigned. Couldn't acc NxPort Login!");
     if (seq->getDId() != own)
@@ -486,15 +486,14 @@ void FcExtendedLinkService::proc_plogi_acc(FcElsPacket* packet, FcSeqPayload* se
     EV << "NxPort Login ACC received ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not process PLOGI ACC!");
-    const auto own = static_cast<unsigned long>(port_long("addressId"));
-    if (own == 0) {
-        // The accept waited for the processor while the link went down: the
-        // exchange is over, but no pair is asked of a port without address.
-        warnings(LogKind::WARNING, "PLOGI_ACC came after the link went down and took the Address_ID, dropped!");
+    // An accept to a login sent before a link drop took the address: the
+    // exchange is over, but no pair is asked for the address it was for.
+    if (drop_if_stale(this, site_->address_epoch(), sb->addrEpoch, StaleWork{"PLOGI_ACC"}, OpenFailText::ERROR_BANG)) {
         sb->finish();
         free_a_cciu();
         return;
     }
+    const auto own = static_cast<unsigned long>(port_long("addressId"));
     if (!is_nport_id(own))
         error("ERROR: Impossible! No valid Address_ID has been assigned. Couldn't process PLOGI_ACC!");
     if (seq->getDId() != own)

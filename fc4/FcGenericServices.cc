@@ -51,6 +51,8 @@ FcGenericServices::~FcGenericServices() = default;
 void FcGenericServices::activity()
 {
     locate();
+    linkWhat_ = "the link of " + site_->port()->fullPath();
+    link_.set_what(linkWhat_.c_str());
     start_service(site_->defConCurrSeq());
     for (;;)
         handle(receive());
@@ -74,7 +76,7 @@ void FcGenericServices::handle(cMessage* msg)
         free_block_of(msg);
         break;
     case INIT_FCGS:
-        forget_open_requests();
+        link_.end("link down");
         reset_service();
         delete msg;
         break;
@@ -227,6 +229,7 @@ void FcGenericServices::proc_gid_ft(FcGsPacket* packet, FcSeqPayload* seq)
     FcGsSb* sb = open_answer(packet, seq, "ERROR: N_Port can not receive GID_FT request!",
                              "ERROR: Found duplicate fc4MemAddr for GID_FT request!");
     cMessage* got = plain("GOT_GID_FT", GOT_GID_FT);
+    got->addPar("linkEpoch").setLongValue(static_cast<long>(link_.current()));
     got->addPar("sId").setLongValue(seq->getSId());
     got->addPar("dId").setLongValue(seq->getDId());
     got->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
@@ -242,6 +245,7 @@ void FcGenericServices::proc_gff_id(FcGsPacket* packet, FcSeqPayload* seq)
     FcGsSb* sb = open_answer(packet, seq, "ERROR: N_Port can not receive GFF_ID request!",
                              "ERROR: Found duplicate fc4MemAddr for GFF_ID request!");
     cMessage* got = plain("GOT_GFF_ID", GOT_GFF_ID);
+    got->addPar("linkEpoch").setLongValue(static_cast<long>(link_.current()));
     got->addPar("sId").setLongValue(seq->getSId());
     got->addPar("dId").setLongValue(seq->getDId());
     got->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
@@ -250,28 +254,17 @@ void FcGenericServices::proc_gff_id(FcGsPacket* packet, FcSeqPayload* seq)
     delete seq;
 }
 
-void FcGenericServices::forget_open_requests()
-{
-    for (const FcGsSb& sb : pools_.rsbs())
-        if (!sb.sbFree && (sb.cmdCode == CT_GID_FT || sb.cmdCode == CT_GFF_ID))
-            forgotten_.push_back(sb.fc4MemAddr);
-}
-
 FcGsSb* FcGenericServices::answered_block(cMessage* answer, const char* missingText)
 {
-    const auto key = static_cast<std::uint32_t>(answer->par("fc4MemAddr").longValue());
-    if (FcGsSb* sb = find_an_sb(key))
-        return sb;
-    const auto it = std::find(forgotten_.begin(), forgotten_.end(), key);
-    if (it == forgotten_.end())
+    const auto madeFor = static_cast<StateEpoch::Number>(answer->par("linkEpoch").longValue());
+    if (drop_if_stale(this, link_, madeFor, StaleWork{answer->name()}, OpenFailText::ERROR_BANG)) {
+        delete answer;
+        return nullptr;
+    }
+    FcGsSb* sb = find_an_sb(static_cast<std::uint32_t>(answer->par("fc4MemAddr").longValue()));
+    if (!sb)
         error("%s", missingText);
-    // The switch's name server worked on the request while the port went
-    // down and came back; the requester forgot it with the same drop.
-    forgotten_.erase(it);
-    warnings(LogKind::WARNING,
-             (std::string(answer->name()) + " answers a request forgotten when the link went down, dropped!").c_str());
-    delete answer;
-    return nullptr;
+    return sb;
 }
 
 void FcGenericServices::acc_gid_ft(cMessage* answer)

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <string>
 
+#include "device/StateEpoch.h"
 #include "fc4/Fc4Service.h"
 #include "fc4/FcGsSb.h"
 #include "fc4/SequenceEnvelope.h"
@@ -47,15 +48,14 @@ class FcGenericServices : public Fc4Service<FcGsSb> {
     void open_request(FcGsPacket* packet, long destDom);
     FcGsSb* open_answer(FcGsPacket* packet, FcSeqPayload* seq, const char* nodePortText, const char* duplicateText);
     // The block of the request that the switch's name server answers with
-    // `answer`. A request forgotten when the link went down has none: the
-    // answer is deleted with a warning and null returned. Any other key
-    // stops the run with `missingText`.
+    // `answer`. An answer to a query received before the port's link last
+    // went down is deleted with its row and null returned; a current answer
+    // without its block stops the run with `missingText`.
     FcGsSb* answered_block(cMessage* answer, const char* missingText);
-    // Keeps the keys of the received queries that wait for the name server,
-    // before INIT_FCGS forgets their blocks.
-    void forget_open_requests();
     unsigned long domain_controller(long domain) const;
 
-    // Keys of queries forgotten in a link drop whose answer has not come.
-    std::vector<std::uint32_t> forgotten_;
+    // The port's link as the queries handed to the switch's name server were
+    // received on it; INIT_FCGS ends it, with the blocks of those queries.
+    std::string linkWhat_;
+    StateEpoch link_;
 };

@@ -47,6 +47,8 @@ void FcScsi::activity()
 {
     portIndex_ = &par("portIndex");
     eeIndex_ = &par("eeIndex");
+    pairWhat_ = "the I-T pair " + fullPath();
+    pair_.set_what(pairWhat_.c_str());
     init_params();
     locate();
     take_timing("FCP_IU_SEND", "FCP_IU_RECV");
@@ -93,6 +95,7 @@ void FcScsi::handle(cMessage* msg)
     case SCSI_FCP_RECV_COST: proc_recv_cost(msg); break;
     case LOOKUP_IOSB_COST: req_cmd_comp(msg); break;
     case INIT_FCPPAIR:
+        pair_.end("link down");
         sbNum_ = static_cast<int>(defConCurrSeq_);
         init_params();
         rebuild_pools();
@@ -179,6 +182,8 @@ int FcScsi::chip_id() const
 
 void FcScsi::alloc_fcppair(cMessage* msg)
 {
+    if (portIndex_->longValue() != -1)
+        pair_.end("new login");
     par("maxConCurrIu").setLongValue(msg->par("maxConCurrIu").longValue());
     par("currRecTov").setLongValue(msg->par("recTov").longValue());
     par("eeIndex").setLongValue(msg->par("eeIndex").longValue());
@@ -197,6 +202,7 @@ void FcScsi::alloc_fcppair(cMessage* msg)
     path->addPar("tarAddrId").setLongValue(static_cast<long>(peer_address(portIndex, eeIndex)));
     path->addPar("recTov").setLongValue(par("currRecTov").longValue());
     path->addPar("maxSioTry").setLongValue(site_->layer()->par("maxSioTry").longValue());
+    path->addPar("pairEpoch").setLongValue(static_cast<long>(pair_.current()));
     to_controller(path);
     delete msg;
 }
@@ -204,6 +210,7 @@ void FcScsi::alloc_fcppair(cMessage* msg)
 void FcScsi::remove_fcppair(cMessage* msg)
 {
     // Open I/Os go with the pools; nothing is freed in FC-2.
+    pair_.end("logout");
     sbNum_ = static_cast<int>(defConCurrSeq_);
     init_params();
     rebuild_pools();

@@ -4,8 +4,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "device/StateEpoch.h"
 #include "fc4/EePairPeers.h"
 #include "fc4/Fc4Service.h"
 #include "fc4/FcpIoSb.h"
@@ -104,6 +106,11 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     mutable int knownPortIndex_ = -1;
     mutable cModule* knownPort_ = nullptr;
     mutable const cPar* knownPortAddress_ = nullptr;
+    // The pair as the SCSI side's path knows it: a logout, a link drop and
+    // a new login on the engine each end it, and a command carries the
+    // number of the path it was made for.
+    std::string pairWhat_;
+    StateEpoch pair_;
     long defConCurrSeq_ = 0;
     int sbNum_ = 0;
     cQueue rspWaitQue_;

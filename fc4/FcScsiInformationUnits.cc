@@ -47,6 +47,16 @@ void FcScsi::proc_recv_fcpiu(FcpIu* iu, FcSeqPayload* seq)
 void FcScsi::send_fcp_cmnd(SendScsiCmd* cmd)
 {
     EV << "Issuing FCP_CMND ... \n";
+    // A command made for a path that a logout, a link drop or a new login
+    // has since ended: the SCSI side retries or aborts its I/O as it does
+    // for every I/O of the path it loses.
+    if (drop_if_stale(this, pair_, cmd->getPairEpoch(),
+                      StaleWork{cmd->name(), static_cast<long>(cmd->getIoId()), -1, -1,
+                                static_cast<long>(cmd->getLun()), cmd->getFc4Index()},
+                      OpenFailText::ERROR_BANG)) {
+        delete cmd;
+        return;
+    }
     auto* cdb = object_at<ScsiCdb>(cmd->getCdbPtr());
     unsigned long own = 0, peer = 0;
     get_nport_addr(own, peer, "FCP_CMND");

@@ -47,6 +47,8 @@ void Fc2Controller::initialize()
     root_ = find_root(this);
     fc2Layer_ = parentModule();
     port_ = fc2Layer_->parentModule();
+    addressWhat_ = "the address of " + port_->fullPath();
+    addressEpoch_.set_what(addressWhat_.c_str());
     defConCurrSeq_ = static_cast<int>(def_con_curr_seq(this, root_));
     if (std::strcmp(port_->name(), "SwPort") == 0) {
         portRole_ = SWITCH_PORT_ROLE;
@@ -362,6 +364,7 @@ void Fc2Controller::link_down(cMessage* msg)
 {
     if (cPar* address = port_address())
         address->setLongValue(0);
+    addressEpoch_.end("link down");
     clear_resources();
     send(plain("PORT_DOWN", PORT_DOWN), toFc4Id_);
     delete msg;

@@ -6,6 +6,7 @@
 #include "device/OutputGates.h"
 #include "device/RequestServer.h"
 #include "device/RunLog.h"
+#include "fcport/AddressKeeper.h"
 #include "fcport/EePairTable.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
@@ -25,7 +26,7 @@ struct TaskTiming;
 // transmit queue under buffer-to-buffer credit, and received frames to a pair
 // or to the switch centre. The time it waits on pairs is its busy time,
 // published in `asicUtilDelta`.
-class Fc2Controller : public cSimpleModule {
+class Fc2Controller : public cSimpleModule, public AddressKeeper {
   public:
     Fc2Controller(const char* name, cModule* parent, unsigned stackSize);
     ~Fc2Controller() override;
@@ -45,6 +46,7 @@ class Fc2Controller : public cSimpleModule {
     const EePairTable& eePairTable() const { return eePairTbl_; }
     int txQueLength() const { return txQue_.length(); }
     int reqProcQueLength() const { return server_.queue().length(); }
+    const StateEpoch& address_epoch() const override { return addressEpoch_; }
 
   protected:
     virtual void proc_port_ready(cMessage* msg);
@@ -128,6 +130,8 @@ class Fc2Controller : public cSimpleModule {
     cModule* fc2Layer_ = nullptr;
     cModule* port_ = nullptr;
     cPar* portAddress_ = nullptr; // the port's `addressId` once found
+    std::string addressWhat_;
+    StateEpoch addressEpoch_;
     int defConCurrSeq_ = 0;
     int portRole_ = NODE_PORT_ROLE;
     int maxEePair_ = 0;

@@ -166,6 +166,7 @@ void ScsiLayer::create_it_path(cMessage* cost)
     pt->open = true;
     pt->active = false;
     pt->opening = ++pathOpenings_;
+    pt->pairEpoch = static_cast<unsigned long>(long_par(cost, "pairEpoch"));
     ++openPathNum_;
     warnings(LogKind::NOTICE,
              "IT_PATH [" + std::to_string(pt->iniAddrId) + "," + std::to_string(pt->tarAddrId) + "] has been created.");

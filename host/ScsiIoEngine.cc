@@ -315,6 +315,7 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
     cmd->setCdbPtr(cdbPtr);
     cmd->setTaskAttr(0);
     cmd->setCrn(0);
+    cmd->setPairEpoch(path->pairEpoch);
     mark_command(cmd);
 
     SioTable& sio = io->sioTable[k];

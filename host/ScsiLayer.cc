@@ -362,7 +362,7 @@ void ScsiLayer::proc_req()
         if (kind != DEV_DOWN_COST)
             cost->addPar("target").setLongValue(head->par("fcpIndex").longValue());
         if (kind == CREATE_IT_PATH_COST)
-            for (const char* name : {"iniAddrId", "tarAddrId", "recTov", "maxSioTry"})
+            for (const char* name : {"iniAddrId", "tarAddrId", "recTov", "maxSioTry", "pairEpoch"})
                 cost->addPar(name).setLongValue(head->par(name).longValue());
         delete head;
         schedule_cost(cost, load_timing(task));

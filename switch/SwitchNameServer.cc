@@ -76,6 +76,7 @@ cMessage* SwitchNameServer::gs_answer(const char* name, int kind, cMessage* quer
     answer->addPar("sId").setLongValue(query->par("dId").longValue());
     answer->addPar("dId").setLongValue(query->par("sId").longValue());
     answer->addPar("fc4MemAddr").setLongValue(query->par("fc4MemAddr").longValue());
+    answer->addPar("linkEpoch").setLongValue(query->par("linkEpoch").longValue());
     return answer;
 }
 
@@ -129,6 +130,7 @@ void SwitchNameServer::proc_gff_id(FcGsPacket* packet, cMessage* msg, int port)
     answer->addPar("sId").setLongValue(msg->par("dId").longValue());
     answer->addPar("dId").setLongValue(msg->par("sId").longValue());
     answer->addPar("fc4MemAddr").setLongValue(msg->par("fc4MemAddr").longValue());
+    answer->addPar("linkEpoch").setLongValue(msg->par("linkEpoch").longValue());
     out_.to_port(answer, port);
     discard_message(packet);
     delete msg;

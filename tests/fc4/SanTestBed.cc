@@ -128,6 +128,7 @@ cModule* SanTest::buildNodeDevice(cModule* device, bool initiator, int fabricPor
     port->addPar("currBbCredit").setLongValue(1);
     port->addPar("currBbCnt").setLongValue(0);
     cModule* fc2 = compound("Fc2", port);
+    new AddressKeeperStandIn("Fc2Ctrl", fc2);
     for (int k = 0; k <= options_.maxPeerPort; ++k)
         compound("EePair", fc2, k, options_.maxPeerPort + 1)->addPar("peerAddrId").setLongValue(0);
 
@@ -232,6 +233,10 @@ SendScsiCmd* SanTest::newCommand(unsigned char code, unsigned long dataLen, int 
     cmd->setLun(1);
     cmd->setIoId(static_cast<std::uint32_t>(ioId));
     cmd->setCdbPtr(object_address(cdb.get()));
+    // Made for the pair's last path, as the host's initiator makes it.
+    for (const TestProcessor::Upper* path : hostCpu->upperOfKind(CREATE_IT_PATH))
+        if (path->msg->par("fcpIndex").longValue() == fcpIndex)
+            cmd->setPairEpoch(static_cast<unsigned long>(path->msg->par("pairEpoch").longValue()));
     cdbs.push_back(std::move(cdb));
     return cmd;
 }

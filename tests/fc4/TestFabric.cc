@@ -63,6 +63,7 @@ void TestFabric::linkDown(int node)
 {
     // What FC-2 does when the link fails: the address and the pairs go.
     nodes[node].nxPort->par("addressId").setLongValue(0);
+    static_cast<AddressKeeperStandIn*>(nodes[node].nxPort->moduleByRelativePath("Fc2.Fc2Ctrl"))->epoch.end("link down");
     for (int k = 1; cModule* ee = eePair(node, k); ++k)
         ee->par("peerAddrId").setLongValue(0);
     sendToNode(new cMessage("PORT_DOWN", PORT_DOWN, 0), node, 0);
@@ -299,6 +300,7 @@ void TestFabric::nameServerAnswer(cMessage* msg, int s)
         acc->addPar("sId").setLongValue(msg->par("dId").longValue());
         acc->addPar("dId").setLongValue(msg->par("sId").longValue());
         acc->addPar("fc4MemAddr").setLongValue(msg->par("fc4MemAddr").longValue());
+        acc->addPar("linkEpoch").setLongValue(msg->par("linkEpoch").longValue());
         acc->addPar("entryNum").setLongValue(entries + extraAnnouncedEntries);
         acc->addPar("gidFtFileName").setStringValue(file.c_str());
         sendDelayed(acc, 0, "port_out", gateOfSwitch(s));
@@ -313,6 +315,7 @@ void TestFabric::nameServerAnswer(cMessage* msg, int s)
         answer->addPar("sId").setLongValue(msg->par("dId").longValue());
         answer->addPar("dId").setLongValue(msg->par("sId").longValue());
         answer->addPar("fc4MemAddr").setLongValue(msg->par("fc4MemAddr").longValue());
+        answer->addPar("linkEpoch").setLongValue(msg->par("linkEpoch").longValue());
         if (known)
             answer->addPar("fcpFeature").setLongValue(it->second ? 1 : 0);
         delete packet;

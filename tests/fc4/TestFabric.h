@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fcport/AddressKeeper.h"
 #include "messages/MsgSubclass_m.h"
 #include "sim/Sim.h"
 
@@ -22,6 +23,15 @@
 // originator exchanges (OESB_FREE), keeps the initiative after data in
 // (KEEP_IU_INIT), drops what arrives for an exchange already released
 // (RESB_FREE) and turns the abort requests into their answers.
+// Keeps a node port's address as its FC-2 controller does ("Fc2.Fc2Ctrl"):
+// the fabric ends it when it takes the address at a link drop.
+class AddressKeeperStandIn : public cCompoundModule, public AddressKeeper {
+  public:
+    using cCompoundModule::cCompoundModule;
+    const StateEpoch& address_epoch() const override { return epoch; }
+    StateEpoch epoch{"the address"};
+};
+
 class TestFabric : public cSimpleModule {
   public:
     struct Node {

@@ -47,6 +47,7 @@ void ScsiInitiatorStandIn::activity()
                 pathOpen_ = true;
                 fc4Index_ = paths.back().fc4Index;
                 fcpIndex_ = paths.back().fcpIndex;
+                pairEpoch_ = static_cast<unsigned long>(msg->par("pairEpoch").longValue());
                 if (next_ < plan.size() && !issueTimer_->isScheduled())
                     scheduleAt(std::max(simTime(), simtime_t(startAt)), issueTimer_);
             }
@@ -99,6 +100,7 @@ void ScsiInitiatorStandIn::issue_next()
     cmd->setLength(0);
     cmd->setFc4Index(static_cast<int>(fc4Index_));
     cmd->setFcpIndex(static_cast<int>(fcpIndex_));
+    cmd->setPairEpoch(pairEpoch_);
     cmd->setLun(0);
     const auto ioId = static_cast<unsigned long>(take_a_number(root_, "ioId"));
     cmd->setIoId(static_cast<std::uint32_t>(ioId));

@@ -74,6 +74,7 @@ class ScsiInitiatorStandIn : public cSimpleModule {
     bool pathOpen_ = false;
     bool windowFull_ = false;
     long fc4Index_ = 0, fcpIndex_ = 0;
+    unsigned long pairEpoch_ = 0; // of the path commands are made for
     size_t next_ = 0;
     cMessage* issueTimer_ = nullptr;
     std::map<unsigned long, Outstanding> outstanding_;

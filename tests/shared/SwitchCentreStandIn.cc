@@ -158,6 +158,7 @@ cMessage* SwitchCentreStandIn::answer(const char* name, int kind, cMessage* requ
     a->addPar("sId").setLongValue(request->par("dId").longValue());
     a->addPar("dId").setLongValue(request->par("sId").longValue());
     a->addPar("fc4MemAddr").setLongValue(request->par("fc4MemAddr").longValue());
+    a->addPar("linkEpoch").setLongValue(request->par("linkEpoch").longValue());
     return a;
 }
 
