@@ -1,5 +1,6 @@
 #include "device/StateEpoch.h"
 
+#include <iomanip>
 #include <sstream>
 
 #include "device/WarningsLog.h"
@@ -35,12 +36,19 @@ std::string work_name(const StaleWork& work)
 
 } // namespace
 
-std::string stale_row(const StaleWork& work, const StateEpoch& state, StateEpoch::Number madeFor)
+std::string ended_text(const std::string& what, const char* cause, simtime_t endedAt)
 {
     std::ostringstream out;
-    out << work_name(work) << " dropped: made for " << state.what() << " #" << madeFor << ", which " << state.cause()
-        << " ended at " << state.endedAt() * 1000 << " ms (now #" << state.current() << ")";
+    out << "made for " << what << ", which " << cause << " ended at " << std::fixed << std::setprecision(4)
+        << endedAt * 1000 << " ms";
     return out.str();
+}
+
+std::string stale_row(const StaleWork& work, const StateEpoch& state, StateEpoch::Number madeFor)
+{
+    return work_name(work) + " dropped: " +
+           ended_text(std::string(state.what()) + " #" + std::to_string(madeFor), state.cause(), state.endedAt()) +
+           " (now #" + std::to_string(state.current()) + ")";
 }
 
 bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const StaleWork& work,

@@ -67,6 +67,10 @@ struct StaleWork {
     long initiator = -1;
 };
 
+// "made for WHAT, which CAUSE ended at T ms", T as the warnings log writes
+// times.
+std::string ended_text(const std::string& what, const char* cause, simtime_t endedAt);
+
 // The row of a dropped piece of work:
 // "WARNING: Late NAME [of I/O ID n, IoIdx i, SioIdx s, LUN l, initiator p]
 //  dropped: made for WHAT #m, which CAUSE ended at T ms (now #c)".

@@ -95,7 +95,8 @@ void FcScsi::handle(cMessage* msg)
     case SCSI_FCP_RECV_COST: proc_recv_cost(msg); break;
     case LOOKUP_IOSB_COST: req_cmd_comp(msg); break;
     case INIT_FCPPAIR:
-        pair_.end("link down");
+        if (portIndex_->longValue() != -1)
+            pair_.end("link down");
         sbNum_ = static_cast<int>(defConCurrSeq_);
         init_params();
         rebuild_pools();
@@ -234,13 +235,7 @@ void FcScsi::abort_sio(cMessage* msg)
         req->addPar("target").setLongValue(index());
         req->addPar("ioId").setLongValue(static_cast<long>(sb->ioId));
         to_controller(req);
-        abortedKeys_.insert(sb->fc4MemAddr);
-        abortedIoIds_.insert(sb->ioId);
-        if (sb->WRDATA) {
-            FcpIoSb& kept = abortedWrites_[sb->fc4MemAddr];
-            kept = *sb;
-            kept.ownCdb = nullptr;
-        }
+        end_io(*sb, "an abort", sb->WRDATA);
         // A completion held for the data goes with the I/O.
         for (cObject* obj : rspWaitQue_) {
             auto* held = static_cast<CmdCompRecvd*>(obj);
@@ -267,8 +262,7 @@ void FcScsi::abort_fcpio(cMessage* msg)
         abort->addPar("fcpIndex").setLongValue(index());
         abort->addPar("chipId").setLongValue(chip_id());
         to_controller(abort);
-        abortedKeys_.insert(sb->fc4MemAddr);
-        abortedIoIds_.insert(sb->ioId);
+        end_io(*sb, "an abort", false);
         // The LUN controller may still hold the command block until the
         // abort reaches it.
         if (sb->ownCdb) {
@@ -283,34 +277,56 @@ void FcScsi::abort_fcpio(cMessage* msg)
     release_resource();
 }
 
-void FcScsi::drop_late(cMessage* msg)
+void FcScsi::end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp)
 {
-    warnings(LogKind::WARNING, (std::string(msg->name()) + " belongs to an aborted I/O, dropped!").c_str());
+    EndedIo& io = endedIos_[sb.fc4MemAddr];
+    io.block = sb;
+    io.block.ownCdb = nullptr;
+    io.cause = cause;
+    io.endedAt = simTime();
+    io.owesWriteRsp = owesWriteRsp;
+}
+
+std::map<std::uint32_t, FcScsi::EndedIo>::iterator FcScsi::ended_io_of(unsigned long ioId)
+{
+    for (auto it = endedIos_.begin(); it != endedIos_.end(); ++it)
+        if (it->second.block.ioId == ioId)
+            return it;
+    return endedIos_.end();
+}
+
+void FcScsi::drop_late(cMessage* msg, std::map<std::uint32_t, EndedIo>::iterator io, bool last)
+{
+    const FcpIoSb& sb = io->second.block;
+    warn_stale(this, StaleWork{msg->name(), static_cast<long>(sb.ioId), -1, -1, static_cast<long>(sb.lun), fc4_index()},
+               ended_text("its I/O", io->second.cause, io->second.endedAt), OpenFailText::ERROR_BANG);
+    if (last)
+        endedIos_.erase(io);
 }
 
 FcpIoSb* FcScsi::block_of_primitive(cMessage* prim, unsigned long ioId)
 {
     if (FcpIoSb* sb = find_sb_by_ioid(ioId))
         return sb;
-    if (abortedIoIds_.count(static_cast<std::uint32_t>(ioId))) {
-        drop_late(prim);
-        discard_message(prim);
-        return nullptr;
-    }
-    error("ERROR: %s couldn't find an FcpIoSb for IO_ID: %d!", prim->name(), static_cast<int>(ioId));
+    const auto io = ended_io_of(ioId);
+    if (io == endedIos_.end())
+        error("ERROR: %s couldn't find an FcpIoSb for IO_ID: %d!", prim->name(), static_cast<int>(ioId));
+    drop_late(prim, io, prim->kind() == SEND_CMD_COMP);
+    discard_message(prim);
+    return nullptr;
 }
 
 FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missingText)
 {
     if (FcpIoSb* sb = find_an_sb(seq->getFc4MemAddr()))
         return sb;
-    if (abortedKeys_.count(seq->getFc4MemAddr())) {
-        drop_late(iu);
-        discard_message(iu);
-        delete seq;
-        return nullptr;
-    }
-    error("%s", missingText);
+    const auto io = endedIos_.find(seq->getFc4MemAddr());
+    if (io == endedIos_.end())
+        error("%s", missingText);
+    drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
+    discard_message(iu);
+    delete seq;
+    return nullptr;
 }
 
 // ---- State blocks ------------------------------------------------------------------
@@ -345,13 +361,12 @@ void FcScsi::rebuild_pools()
     // aborted ones: what of them is still on the way (a primitive of the
     // SCSI side, a unit, a request of FC-2) is dropped when it comes, also
     // once the pair serves a new login.
-    abortedWrites_.clear();
+    for (auto& [key, io] : endedIos_)
+        io.owesWriteRsp = false;
     for (auto* pool : {&pools_.osbs(), &pools_.rsbs()})
         for (const FcpIoSb& sb : *pool)
-            if (!sb.sbFree) {
-                abortedKeys_.insert(sb.fc4MemAddr);
-                abortedIoIds_.insert(sb.ioId);
-            }
+            if (!sb.sbFree)
+                end_io(sb, pair_.cause(), false);
     init_osb();
     init_rsb();
 }

@@ -90,7 +90,6 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     FcpIoSb* block_of_primitive(cMessage* prim, unsigned long ioId);
     // The same for a received unit, by its exchange key.
     FcpIoSb* block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missingText);
-    void drop_late(cMessage* msg);
     // The CMD_COMP_RECVD of a received FCP_RSP for the I/O of `sb`; the
     // unit's answer-file names pass to it.
     CmdCompRecvd* completion_of(FcpIu* iu, const FcpIoSb* sb) const;
@@ -114,11 +113,24 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     long defConCurrSeq_ = 0;
     int sbNum_ = 0;
     cQueue rspWaitQue_;
-    std::set<std::uint32_t> abortedKeys_;
-    std::set<std::uint32_t> abortedIoIds_;
-    // The blocks of the writes aborted here whose response may still come,
-    // by exchange key.
-    std::map<std::uint32_t, FcpIoSb> abortedWrites_;
+    // The I/Os that ended here before their work did (an abort, the pair's
+    // end), by exchange key: their block, what ended them and when, and for
+    // a write aborted here whether its response may still come. Work of such
+    // an I/O that still comes is dropped with its row; the entry goes with
+    // the last piece of work the I/O can bring (its response at an
+    // initiator, its SEND_CMD_COMP at a target).
+    struct EndedIo {
+        FcpIoSb block;
+        const char* cause;
+        simtime_t endedAt;
+        bool owesWriteRsp;
+    };
+    std::map<std::uint32_t, EndedIo> endedIos_;
+    void end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp);
+    std::map<std::uint32_t, EndedIo>::iterator ended_io_of(unsigned long ioId);
+    // Drops `msg`, late work of the ended I/O `io`, with its row; with
+    // `last`, the I/O can bring no more and its entry goes.
+    void drop_late(cMessage* msg, std::map<std::uint32_t, EndedIo>::iterator io, bool last);
     // Command blocks of target I/Os that ended without their response (an
     // abort, a pair re-initialised); the SCSI side may still hold them until
     // it has closed the I/O, so they go with the engine.

@@ -235,8 +235,9 @@ void FcScsi::req_cmd_comp(cMessage* cost)
         error("ERROR: %s expected encapsulated message!", cost->name());
     const auto key = static_cast<std::uint32_t>(keep->par("fc4MemAddr").longValue());
     FcpIoSb* sb = find_an_sb(key);
-    if (!sb && abortedKeys_.count(key)) {
-        drop_late(keep);
+    const auto ended = sb ? endedIos_.end() : endedIos_.find(key);
+    if (ended != endedIos_.end()) {
+        drop_late(keep, ended, false);
     } else {
         if (!sb)
             error("ERROR: Expected an existing IOSB for KEEP_IU_INIT!");
@@ -336,11 +337,11 @@ void FcScsi::recv_fcp_rsp(FcpIu* iu, FcSeqPayload* seq)
 
 bool FcScsi::deliver_aborted_write_rsp(FcpIu* iu, FcSeqPayload* seq)
 {
-    auto aborted = abortedWrites_.find(seq->getFc4MemAddr());
-    if (aborted == abortedWrites_.end())
+    auto aborted = endedIos_.find(seq->getFc4MemAddr());
+    if (aborted == endedIos_.end() || !aborted->second.owesWriteRsp)
         return false;
-    CmdCompRecvd* comp = completion_of(iu, &aborted->second);
-    abortedWrites_.erase(aborted);
+    CmdCompRecvd* comp = completion_of(iu, &aborted->second.block);
+    endedIos_.erase(aborted);
     to_controller(comp);
     delete iu;
     delete seq;

@@ -195,7 +195,8 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
     // The old path went, the new one came; the read's data, answered 5 ms
     // later on the new pair, belonged to the ended I/O and was dropped.
     EXPECT_EQ(chipCpus[0]->upperOfKind(REMOVE_IT_PATH).size(), 1u);
-    EXPECT_EQ(occurrences(warningsLog(), "WARNING: SEND_DATA_IN belongs to an aborted I/O, dropped!"), 1);
+    EXPECT_EQ(occurrences(warningsLog(), "WARNING: Late SEND_DATA_IN of I/O ID"), 1);
+    EXPECT_EQ(occurrences(warningsLog(), "dropped: made for its I/O, which logout ended at"), 1);
     EXPECT_TRUE(fabric->sequencesNamed("FCP_DATA", 1).empty());
     cModule* fcp = layer(chip(0))->submodule("Fcp", 0);
     EXPECT_TRUE(fcp->par("plogiDone").boolValue());

@@ -114,12 +114,8 @@ void TestFabric::activity()
     for (const Injection& i : injections)
         sendToNode(i.msg, i.node, i.time);
     injections.clear();
-    for (const LinkEvent& e : linkEvents) {
-        auto* ev = new cMessage(e.up ? "LINK_UP_EVENT" : "LINK_DOWN_EVENT", 0, 0);
-        ev->addPar("node").setLongValue(e.node);
-        ev->addPar("up").setBoolValue(e.up);
-        scheduleAt(e.time, ev);
-    }
+    for (const LinkEvent& e : linkEvents)
+        linkEventAfter(e.node, e.up, e.time);
     for (;;) {
         cMessage* msg = receive();
         if (msg->isSelfMessage()) {
@@ -263,7 +259,17 @@ void TestFabric::route(FcSeqPayload* seq, int from, int viaSwitch)
 
 void TestFabric::deliver(FcSeqPayload* seq, int node, double delay)
 {
+    if (onDeliver)
+        onDeliver(*this, *seq, node);
     sendToNode(seq, node, delay);
+}
+
+void TestFabric::linkEventAfter(int node, bool up, double delay)
+{
+    auto* ev = new cMessage(up ? "LINK_UP_EVENT" : "LINK_DOWN_EVENT", 0, 0);
+    ev->addPar("node").setLongValue(node);
+    ev->addPar("up").setBoolValue(up);
+    scheduleAt(simTime() + delay, ev);
 }
 
 void TestFabric::fromSwitch(cMessage* msg, int s)
@@ -303,7 +309,7 @@ void TestFabric::nameServerAnswer(cMessage* msg, int s)
         acc->addPar("linkEpoch").setLongValue(msg->par("linkEpoch").longValue());
         acc->addPar("entryNum").setLongValue(entries + extraAnnouncedEntries);
         acc->addPar("gidFtFileName").setStringValue(file.c_str());
-        sendDelayed(acc, 0, "port_out", gateOfSwitch(s));
+        sendDelayed(acc, nameServerDelay, "port_out", gateOfSwitch(s));
         break;
     }
     case GOT_GFF_ID: {
@@ -319,7 +325,7 @@ void TestFabric::nameServerAnswer(cMessage* msg, int s)
         if (known)
             answer->addPar("fcpFeature").setLongValue(it->second ? 1 : 0);
         delete packet;
-        sendDelayed(answer, 0, "port_out", gateOfSwitch(s));
+        sendDelayed(answer, nameServerDelay, "port_out", gateOfSwitch(s));
         break;
     }
     default: // F_PORT_FOUND: recorded only

@@ -90,6 +90,9 @@ class TestFabric : public cSimpleModule {
     // Called on a node's REQ_LINK_RESET; the default answers PORT_UP after
     // resetDelay.
     std::function<void(TestFabric&, int node)> onLinkReset;
+    // Called as a sequence is handed to a node.
+    std::function<void(TestFabric&, const FcSeqPayload&, int node)> onDeliver;
+    double nameServerDelay = 0; // before the name server's answers
 
     // What passed.
     std::vector<Sequence> sequences;
@@ -101,6 +104,8 @@ class TestFabric : public cSimpleModule {
     // Helpers for hooks.
     void sendToNode(cMessage* msg, int node, double delay);
     void linkDown(int node);
+    // A link event of `node` `delay` seconds from now.
+    void linkEventAfter(int node, bool up, double delay);
     unsigned long address(int node) const;
 
   private:

@@ -28,7 +28,9 @@ void TestSwitchDispatcher::activity()
 {
     for (;;) {
         cMessage* msg = receive();
-        if (msg->arrivedOn("from_up")) {
+        if (msg->arrivedOn("from_up") && msg->kind() == INIT_FCGS) {
+            send(msg, "to_fcgs"); // a link drop's, at once as the switch port's controller sends it
+        } else if (msg->arrivedOn("from_up")) {
             waiting_.insert(msg);
             serveNext();
         } else if (msg->kind() == NEXT_MSG) {

@@ -133,7 +133,7 @@ TEST_F(ScsiAbort, AWritesPathSlotComesBackOnceWhereverItsResponseMeetsItsAbort)
         betweenFc2AndTheEngine += noExchange;
         beforeFc2 += timedOut && noFcpIo + noExchange == 0;
         EXPECT_LE(noFcpIo + noExchange, 1);
-        EXPECT_EQ(countOf(warnings, "WARNING: FCP_RSP belongs to an aborted I/O, dropped!"), 0);
+        EXPECT_EQ(countOf(warnings, "WARNING: Late FCP_RSP"), 0);
 
         // Both I/Os succeed, the write after its retry when it timed out.
         EXPECT_EQ(commandsOf(0, SCSI_WRITE).size(), timedOut ? 2u : 1u);

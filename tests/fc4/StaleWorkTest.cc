@@ -1,0 +1,142 @@
+// Work that comes after the state it was made for has ended is dropped by
+// one check, with one row naming it and what ended its state: each case
+// scripts the messages that make one kind of work late.
+
+#include <functional>
+#include <string>
+
+#include "messages/MsgKinds.h"
+#include "tests/fc4/SanTestBed.h"
+
+namespace {
+
+class StaleWork;
+
+struct StaleCase {
+    const char* name;
+    std::function<void(StaleWork&)> script;
+    const char* row; // the warnings log holds it
+    std::function<void(StaleWork&)> check;
+};
+
+class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase> {
+  public:
+    using SanTest::array;
+    using SanTest::chipAddress;
+    using SanTest::warningsLog;
+    using SanTest::fabric;
+    using SanTest::host;
+    using SanTest::hostCpu;
+    using SanTest::kRecv;
+    using SanTest::kSend;
+    using SanTest::newCommand;
+    using SanTest::targetsAnswer;
+
+    // Drops `node`'s link `after` seconds after the first sequence `unit`
+    // is handed to it, and brings it back 0.5 s later.
+    void dropOnDelivery(const std::string& unit, int node, double after)
+    {
+        fabric->onDeliver = [unit, node, after, done = false](TestFabric& f, const FcSeqPayload&, int to) mutable {
+            if (done || to != node || f.sequences.back().unit != unit)
+                return;
+            done = true;
+            f.linkEventAfter(node, false, after);
+            f.linkEventAfter(node, true, after + 0.5);
+        };
+    }
+
+    // Sequences `unit` sent by `from` in [t0, t1).
+    size_t sentBetween(const std::string& unit, int from, double t0, double t1) const
+    {
+        size_t n = 0;
+        for (const auto* s : fabric->sequencesNamed(unit, from))
+            n += s->time >= t0 && s->time < t1;
+        return n;
+    }
+};
+
+const StaleCase cases[] = {
+    {"ACommandMadeForAPathThatALinkDropAndANewLoginEnded",
+     [](StaleWork& t) {
+         // The initiator makes a read for its first path and hands it over
+         // only after the link went down and the pair was logged in anew.
+         t.hostCpu->onUpper = [&t, sent = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
+             if (msg->kind() != CREATE_IT_PATH || sent)
+                 return;
+             sent = true;
+             const int fcp = static_cast<int>(msg->par("fcpIndex").longValue());
+             cpu.sendDown(t.newCommand(SCSI_READ, 4096, fcp, 1000), fc4, 2.0 - simTime());
+         };
+         t.targetsAnswer();
+         t.fabric->linkEvents = {{1.0, 0, false}, {1.2, 0, true}};
+     },
+     "WARNING: Late SEND_SCSI_CMD of I/O ID 1000, LUN 1, initiator 0 dropped: made for the I-T pair "
+     "Velmora.Host.Fc4[0].Fcp[0] #1, which link down ended at 1000.0000 ms (now #2)",
+     [](StaleWork& t) {
+         EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 2u);
+         EXPECT_EQ(t.sentBetween("FCP_CMND", 0, 0, 10), 0u);
+     }},
+    {"ALoginRequestMadeBeforeALinkDropTookTheAddress",
+     [](StaleWork& t) {
+         auto* req = new cMessage("REQ_PLOGI", REQ_PLOGI, 0);
+         req->addPar("tarAddrId").setLongValue(static_cast<long>(t.chipAddress(0)));
+         req->addPar("totalTry").setLongValue(0);
+         t.fabric->injections.push_back({1.0, 0, req});
+         t.fabric->linkEvents = {{1.0 + t.kSend / 2, 0, false}, {1.5, 0, true}};
+     },
+     "WARNING: Late REQ_PLOGI dropped: made for the address #1, which link down ended at 1000.0050 ms (now #2)",
+     [](StaleWork& t) { EXPECT_EQ(t.sentBetween("FC_ELS_PLOGI", 0, 1.0, 1.5), 0u); }},
+    {"AnAcceptToALoginSentBeforeALinkDropTookTheAddress",
+     [](StaleWork& t) { t.dropOnDelivery("FC_ELS_PLOGI_ACC", 0, t.fabric->hop + t.kRecv / 2); },
+     "Velmora.Host.Fc4[0].FcEls",
+     [](StaleWork& t) {
+         EXPECT_NE(t.warningsLog().find("WARNING: Late PLOGI_ACC dropped: made for the address #1, which link down "
+                                        "ended at "),
+                   std::string::npos);
+         // No pair for the dropped accept; the login after the return makes one.
+         EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
+         EXPECT_GT(t.hostCpu->upperOfKind(CREATE_IT_PATH)[0]->time, 0.5);
+     }},
+    {"ALoginThatReachedATargetBeforeItsLinkDropTookTheAddress",
+     [](StaleWork& t) { t.dropOnDelivery("FC_ELS_PLOGI", 1, t.fabric->hop + t.kRecv / 2); },
+     "Velmora.Array.Chip[0].Fc4[0].FcEls",
+     [](StaleWork& t) {
+         EXPECT_NE(t.warningsLog().find("WARNING: Late PLOGI dropped: made for the address #1, which link down ended"),
+                   std::string::npos);
+         const auto plogi = t.fabric->sequencesNamed("FC_ELS_PLOGI", 0);
+         ASSERT_FALSE(plogi.empty());
+         EXPECT_EQ(t.sentBetween("FC_ELS_PLOGI_ACC", 1, plogi[0]->time, plogi[0]->time + 0.5), 0u);
+     }},
+    {"ANameServerAnswerToAQueryReceivedBeforeTheSwitchPortsLinkDrop",
+     [](StaleWork& t) {
+         // The name server answers 50 ms after the query; the port's link
+         // drops in between.
+         t.fabric->nameServerDelay = 0.05;
+         t.fabric->onDeliver = nullptr;
+         t.fabric->injections.push_back(
+             {0.12, static_cast<int>(t.fabric->nodes.size()) + 3, new cMessage("INIT_FCGS", INIT_FCGS, 0)});
+     },
+     "WARNING: Late ACC_GID_FT dropped: made for the link of Velmora.Switch.SwPort[3] #1, which link down ended at "
+     "120.0000 ms (now #2)",
+     [](StaleWork& t) {
+         // The host's query, before the drop of its switch port, got no answer.
+         const auto query = t.fabric->sequencesNamed("FC_GS_GIDFT", 0);
+         ASSERT_EQ(query.size(), 1u);
+         EXPECT_LT(query[0]->time, 0.12);
+         EXPECT_TRUE(t.fabric->sequencesNamed("FC_GS_GIDFT_ACC", -1 - 3).empty());
+     }},
+};
+
+TEST_P(StaleWork, IsDroppedWithTheRowThatNamesItAndWhatEndedItsState)
+{
+    build();
+    GetParam().script(*this);
+    ASSERT_EQ(run(), "");
+    EXPECT_NE(warningsLog().find(GetParam().row), std::string::npos) << warningsLog();
+    GetParam().check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StaleWork, ::testing::ValuesIn(cases),
+                         [](const ::testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
+} // namespace
