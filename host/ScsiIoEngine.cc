@@ -399,10 +399,10 @@ void ScsiLayer::take_free_lunpt_sio(cMessage* msg)
         // removed, with its login, since the abort began.
         auto owing = slotOwingAborts_.find(static_cast<std::uint32_t>(msg->par("ioId").longValue()));
         if (owing == slotOwingAborts_.end()) {
-            warn_stale(this,
-                       StaleWork{msg->name(), msg->par("ioId").longValue(), -1, -1, -1,
-                                 msg->par("initiator").longValue()},
-                       "made for an abort begun before its IT path was removed");
+            warn_stale(
+                this,
+                StaleWork{msg->name(), msg->par("ioId").longValue(), -1, -1, -1, msg->par("initiator").longValue()},
+                "made for an abort begun before its IT path was removed");
             delete msg;
             return;
         }

@@ -47,8 +47,8 @@ struct LunPathTable {
     bool lunsLeftOut = false; // its answer listed more LUNs than MaxTarLun keeps
     std::vector<TarLunTable> tarLuns;
     bool tarLunsAlloc = false;
-    cQueue* queue = nullptr; // the slot's queue of sub-I/O commands
-    long opening = 0;        // which opening of a path of the initiator this is, from 1
+    cQueue* queue = nullptr;     // the slot's queue of sub-I/O commands
+    long opening = 0;            // which opening of a path of the initiator this is, from 1
     unsigned long pairEpoch = 0; // the FCP pair's number for this opening, which commands carry
     long maxSio = 0;
     long currSio = 0;

@@ -93,9 +93,10 @@ TEST_F(Abort, LateWorkOfAnAbortedIoIsDroppedWithAWarning)
         answer(cpu, msg, fc4);
     };
     ASSERT_EQ(run(), "");
-    EXPECT_NE(warningsLog().find("WARNING: Late SEND_DATA_IN of I/O ID 1000, LUN 1, initiator 0 dropped: made for its I/O, "
-                                 "which an abort ended at "),
-              std::string::npos);
+    EXPECT_NE(
+        warningsLog().find("WARNING: Late SEND_DATA_IN of I/O ID 1000, LUN 1, initiator 0 dropped: made for its I/O, "
+                           "which an abort ended at "),
+        std::string::npos);
     auto comps = hostCpu->upperOfKind(CMD_COMP_RECVD);
     ASSERT_EQ(comps.size(), 1u);
     EXPECT_EQ(static_cast<CmdCompRecvd*>(comps[0]->msg)->getIoId(), 1001u);

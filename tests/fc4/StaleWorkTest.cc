@@ -23,7 +23,6 @@ class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase
   public:
     using SanTest::array;
     using SanTest::chipAddress;
-    using SanTest::warningsLog;
     using SanTest::fabric;
     using SanTest::host;
     using SanTest::hostCpu;
@@ -31,6 +30,7 @@ class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase
     using SanTest::kSend;
     using SanTest::newCommand;
     using SanTest::targetsAnswer;
+    using SanTest::warningsLog;
 
     // Drops `node`'s link `after` seconds after the first sequence `unit`
     // is handed to it, and brings it back 0.5 s later.
