@@ -84,14 +84,16 @@ const StaleCase cases[] = {
          t.fabric->injections.push_back({1.0, 0, req});
          t.fabric->linkEvents = {{1.0 + t.kSend / 2, 0, false}, {1.5, 0, true}};
      },
-     "WARNING: Late REQ_PLOGI dropped: made for the address #1, which link down ended at 1000.0050 ms (now #2)",
+     "WARNING: Late REQ_PLOGI to N_Port 328192 dropped: made for the address #1, which link down ended at 1000.0050 ms "
+     "(now #2)",
      [](StaleWork& t) { EXPECT_EQ(t.sentBetween("FC_ELS_PLOGI", 0, 1.0, 1.5), 0u); }},
     {"AnAcceptToALoginSentBeforeALinkDropTookTheAddress",
      [](StaleWork& t) { t.dropOnDelivery("FC_ELS_PLOGI_ACC", 0, t.fabric->hop + t.kRecv / 2); },
      "Velmora.Host.Fc4[0].FcEls",
      [](StaleWork& t) {
-         EXPECT_NE(t.warningsLog().find("WARNING: Late PLOGI_ACC dropped: made for the address #1, which link down "
-                                        "ended at "),
+         EXPECT_NE(t.warningsLog().find(
+                       "WARNING: Late PLOGI_ACC from N_Port 328192 dropped: made for the address #1, which link down "
+                       "ended at "),
                    std::string::npos);
          // No pair for the dropped accept; the login after the return makes one.
          EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
@@ -101,8 +103,10 @@ const StaleCase cases[] = {
      [](StaleWork& t) { t.dropOnDelivery("FC_ELS_PLOGI", 1, t.fabric->hop + t.kRecv / 2); },
      "Velmora.Array.Chip[0].Fc4[0].FcEls",
      [](StaleWork& t) {
-         EXPECT_NE(t.warningsLog().find("WARNING: Late PLOGI dropped: made for the address #1, which link down ended"),
-                   std::string::npos);
+         EXPECT_NE(
+             t.warningsLog().find(
+                 "WARNING: Late PLOGI from N_Port 328195 dropped: made for the address #1, which link down ended"),
+             std::string::npos);
          const auto plogi = t.fabric->sequencesNamed("FC_ELS_PLOGI", 0);
          ASSERT_FALSE(plogi.empty());
          EXPECT_EQ(t.sentBetween("FC_ELS_PLOGI_ACC", 1, plogi[0]->time, plogi[0]->time + 0.5), 0u);
