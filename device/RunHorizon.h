@@ -68,8 +68,7 @@ class RunHorizon {
                      bool stoppedByLun, bool drawn);
     // A stream whose end is known to be `end` seconds at the earliest
     // (typically), judged against the limit now.
-    void judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check,
-                      bool drawn);
+    void judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check, bool drawn);
 
     // No LUN is ready before its initiator port logs in to the fabric, 0.1 s
     // after its link first comes up.

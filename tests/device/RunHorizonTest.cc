@@ -261,7 +261,7 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
          {"<!> Warning in module Velmora.DataCtr1.Dev1.Acp[0].ArrGrp[0].Disk[0]: dskStatTimeScale = 1e+11 ms is more "
           "than a day of simulated time, and no sim-time-limit is set: the run ends only at a period after its work is "
           "done, so it can go on that long past its workload" +
-              MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
+          MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
         {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     1e11 "}},
          "",
          {"<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line %LINE%, field 3 \"1e11\" (StartTime in ms of "
@@ -341,7 +341,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          true},
         {withGap("Oltp4ms      weibull       3      -        -         -          -      -      1e12   1      -"),
          "",
-         {host1 + "of 1e+12 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.99e+11 s" + pastADay, VOLUME},
+         {host1 + "of 1e+12 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.99e+11 s" + pastADay,
+          VOLUME},
          "",
          false,
          true},
@@ -355,7 +356,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          true},
         {withGap("Oltp4ms      self_sim      3      8e13     1.5       1.5        100    1      -      -      -"),
          "",
-         {host1 + "of at least 8e+10 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 3.992e+10 s" + pastADay,
+         {host1 + "of at least 8e+10 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 3.992e+10 s" +
+              pastADay,
           VOLUME},
          "",
          false,
@@ -417,11 +419,12 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "},
           {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
-         {cmc + "The statistics files are expected to take about 36.4 GB over the run's 9.98 s (the expected end of "
-                "its workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field "
-                "4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows of about 219 bytes; the file "
-                "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows "
-                "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
+         {cmc +
+          "The statistics files are expected to take about 36.4 GB over the run's 9.98 s (the expected end of "
+          "its workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field "
+          "4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows of about 219 bytes; the file "
+          "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows "
+          "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 28.8 "
