@@ -321,14 +321,20 @@ double RunHorizon::link_events_end() const
 // timer armed at time 0 first fires one period later.
 double RunHorizon::expected_length() const
 {
-    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
-    for (const Note& n : notes_)
-        if (n.kind != Kind::STREAM)
-            length = std::max(length, n.seconds);
+    double length = length_without_root_periods();
     for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             length = std::max(length, root_->par(setting).doubleValue() / 1000);
     return std::min(length, simulation.simTimeLimit());
+}
+
+double RunHorizon::length_without_root_periods() const
+{
+    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
+    for (const Note& n : notes_)
+        if (n.kind != Kind::STREAM)
+            length = std::max(length, n.seconds);
+    return length;
 }
 
 // The work is done once the workload and the link events are: each
@@ -388,12 +394,14 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
         most += (i ? "; " : "") + file_of(writers[i]) + writers[i].what + share_text(writers[i]);
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
-    user_warning(
-        writers.front().first,
-        opp_format("The statistics files are expected to take about %.3g GB over the run's %s (", total / GIGABYTE,
-                   seconds_text(volume.length()).c_str()) +
-            (byLimit ? limit_text() : std::string("the expected end of its workload, link events and flushes")) +
-            "), most of it from " + most + "." + writers.front().check);
+    const bool byPeriod = !byLimit && volume.length() > length_without_root_periods();
+    user_warning(writers.front().first,
+                 opp_format("The statistics files are expected to take about %.3g GB over the run's %s (",
+                            total / GIGABYTE, seconds_text(volume.length()).c_str()) +
+                     (byLimit    ? limit_text()
+                      : byPeriod ? std::string("the end of the longest statistics period, which holds it")
+                                 : std::string("the expected end of its workload, link events and flushes")) +
+                     "), most of it from " + most + "." + writers.front().check);
 }
 
 std::map<const cModule*, long> RunHorizon::stream_counts() const

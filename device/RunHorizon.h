@@ -161,6 +161,8 @@ class RunHorizon {
     // end of its workload (at the means of its gaps), its moments and its
     // periods.
     double expected_length() const;
+    // The same without the statistics periods of omnetpp.ini, unlimited.
+    double length_without_root_periods() const;
     double link_events_end() const;
     // When the run's work, its workload and link events, is expected to be
     // done: infinite when nothing ends its I/O.

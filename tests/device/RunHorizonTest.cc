@@ -280,18 +280,20 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
 TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimate)
 {
     const Edit snapshots{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"};
-    const auto said = [](const char* length) {
+    const auto said = [](const char* length, const char* end) {
         return "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
                "24.7 GB over the run's " +
-               std::string(length) +
-               " (the expected end of its workload, link events and flushes), most of it from swCtrUpdTimeScale = "
+               std::string(length) + " (" + end +
+               "), most of it from swCtrUpdTimeScale = "
                "0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check the file \"omnetpp.ini\" "
                "line %LINE%";
     };
-    expect({{{snapshots}, "sim-time-limit = 1h", {said("9.98 s")}},
+    expect({{{snapshots},
+             "sim-time-limit = 1h",
+             {said("9.98 s", "the expected end of its workload, link events and flushes")}},
             {{snapshots, {"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 40000"}},
              "sim-time-limit = 1h",
-             {said("40 s")}}});
+             {said("40 s", "the end of the longest statistics period, which holds it")}}});
 }
 
 // The shapes of a run that goes on for long, each named at set-up with what
