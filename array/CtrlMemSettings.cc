@@ -62,11 +62,14 @@ void verify_cchupd_params(const cModule* reader, FlushSettings& s, const std::st
         if (s.TOL_fact <= 0)
             reader->error("---> TOL_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
                           f);
-        // Each period's row prints the allowance in ms.
+        // Each period's row prints the allowance in ms. The values are named
+        // as written: near the top, a refused one and an accepted one read
+        // alike in few digits.
         if (!std::isfinite(s.TOL_fact * intFlushMs))
-            reader->error("---> TOL_fact setup incorrect. TOL_fact x INT_flush, %g x %g ms, the period's time "
-                          "allowance, must be finite. Please check section [3.1] of the file \"%s\"",
-                          s.TOL_fact, intFlushMs, f);
+            reader->error("---> TOL_fact setup incorrect. TOL_fact x INT_flush, %s x %s ms, the period's time "
+                          "allowance, must be finite. Please check section [3.1] of the file \"%s\"\nLine %ld, "
+                          "fields 8 and 4",
+                          s.TOL_factText.c_str(), s.INT_flushText.c_str(), f, s.line);
         if (s.AGG_fact <= 0)
             reader->error("---> AGG_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
                           f);
@@ -98,7 +101,8 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
     const char* f = confFile.c_str();
     ConfigRow row;
     if (!first_row(file, "[3]", "[3.1]", row))
-        reader->error("---> Missing MaxArrLun setup. Please check section [3] of the file \"%s\"", f);
+        reader->error("---> Missing MaxArrLun setup. Please check section [3] of the file \"%s\"%s", f,
+                      file.absence_text().c_str());
     row.refuse_above(7,
                      "---> At most 7 parameters can be setup for CtrlMem setting. Please check section [3] of the "
                      "file \"%s\"",
@@ -140,7 +144,8 @@ FlushSettings input_ini_cchupd(const cModule* reader, const std::string& confFil
     const char* f = confFile.c_str();
     ConfigRow row;
     if (!first_row(file, "[3.1]", "[3.2]", row))
-        reader->error("---> Missing CCH_UPD setup. Please check section [3.1] of the file \"%s\"", f);
+        reader->error("---> Missing CCH_UPD setup. Please check section [3.1] of the file \"%s\"%s", f,
+                      file.absence_text().c_str());
     row.refuse_above(9,
                      "---> At most 9 parameters can be setup for Cache Update setting. Please check section [3.1] of "
                      "the file \"%s\"",
@@ -160,6 +165,7 @@ FlushSettings input_ini_cchupd(const cModule* reader, const std::string& confFil
     s.FBR_ini = row.asDoubleOrDash(5, entry("[3.1]", "FBR_ini"));
     s.FBR_min = row.asDoubleOrDash(6, entry("[3.1]", "FBR_min"));
     s.TOL_fact = row.asDoubleOrDash(7, entry("[3.1]", "TOL_fact"));
+    s.TOL_factText = row.text(7);
     s.AGG_fact = row.asDoubleOrDash(8, entry("[3.1]", "AGG_fact"));
     verify_cchupd_params(reader, s, confFile);
     return s;
@@ -172,8 +178,8 @@ CleanSettings input_ini_cchcln(const cModule* reader, const std::string& confFil
     ConfigRow row;
     if (!first_row(file, "[3.2]", "[4]", row))
         reader->error("---> Missing \"Enable\" flag setup for Cache Cleaning Operation. Please check section [3.2] of "
-                      "the file \"%s\"",
-                      f);
+                      "the file \"%s\"%s",
+                      f, file.absence_text().c_str());
     row.refuse_above(7,
                      "---> At most 7 parameters can be setup for Cache Cleaning setting. Please check section [3.2] "
                      "of the file \"%s\"",

@@ -31,6 +31,7 @@ struct FlushSettings {
     double FBR_ini = 0;
     double FBR_min = 0;
     double TOL_fact = 0;
+    std::string TOL_factText; // as written
     double AGG_fact = 0;
 };
 

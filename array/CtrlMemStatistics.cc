@@ -1,5 +1,7 @@
 // The control memory's statistics: processor utilisation, cache statistics
 // per LUN, the flush and clean rows and the two summary files of the run.
+#include <cmath>
+#include <cstdio>
 #include <iomanip>
 
 #include "array/CtrlMemProcessor.h"
@@ -23,6 +25,21 @@ bool lun_in_use(const cModule* cmc, int i)
 {
     const cModule* ctrl = lun_controller(cmc, i);
     return ctrl && const_cast<cModule*>(ctrl)->par("inUse").boolValue();
+}
+
+// The width of a time column of the flush rows.
+constexpr int MS_COLUMN = 15;
+
+// A time in ms in its column, fixed-point at the stream's precision of 4;
+// one whose digits would run past the column (an allowance of a TOL_fact near
+// the largest number has 309) in scientific format of that precision.
+void write_ms(std::ostream& out, double ms)
+{
+    char fixed[400];
+    if (std::fabs(ms) < 1e9 || std::snprintf(fixed, sizeof fixed, "%.4f", ms) <= MS_COLUMN)
+        out << field(MS_COLUMN) << ms;
+    else
+        out << field(MS_COLUMN) << opp_format("%.4e", ms);
 }
 
 std::string lun_wwn(const cModule* cmc, int i)
@@ -106,8 +123,9 @@ void CtrlMemProcessor::ctrl_mem_stat()
 {
     const long returned = L_WrRtn + L_RdRtn;
     const double aveRsp = returned < 1 ? 0 : L_RspSum / static_cast<double>(returned);
-    updFile_ << std::setprecision(4) << field(15) << sim_time_ms() << field(15) << L_RspSum * 1000 << field(15)
-             << T_Total * 1000 << field(15) << T_Surp * 1000 << field(15) << aveRsp * 1000;
+    updFile_ << std::setprecision(4) << field(15) << sim_time_ms();
+    for (double ms : {L_RspSum * 1000, T_Total * 1000, T_Surp * 1000, aveRsp * 1000})
+        write_ms(updFile_, ms);
     for (long v : {L_PhyRd, L_RdRtn, L_PhyWr, L_PhyF, L_PhyNF, L_WrRtn, cache_.dirtyBlocks, cache_.dirtyCopies,
                    cache_.wrBakCopies})
         updFile_ << field(11) << v;

@@ -99,8 +99,11 @@ class LunController : public cSimpleModule {
     void set_up_lun0();
     void read_lun_line(const ConfigRow& row, const std::string& confFile);
     void warn_of_short_mirror_list(const ConfigRow& row) const;
-    void bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile);
+    // `listText` names the row's list that holds `token` (list_text).
+    void bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile, const std::string& listText);
     cModule* member_disk(const std::string& token, const std::string& confFile);
+    // "\nLine 19, field 6 \"000,001\"": the row's list that fills `disks`.
+    std::string list_text(const std::vector<DiskAttr>& disks) const;
     void check_duplicate(const std::string& confFile);
     double member_capacity() const;
     unsigned long blocks_per_disk(double capGB, const std::string& confFile) const;
@@ -160,6 +163,9 @@ class LunController : public cSimpleModule {
     int conCurrLunIo_ = 0;
     unsigned strDpth_ = 0;
     std::vector<DiskAttr> priDisks_, mirDisks_;
+    // The LUN's row, for messages: its line and its primary and mirror lists.
+    long lunLine_ = 0;
+    std::string priList_, mirList_;
     double lunCapGB_ = 0;
     unsigned lunBlkNum_ = 0;
     // A row per I/O open at once, made as I/Os open; rows stay where they

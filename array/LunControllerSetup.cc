@@ -199,6 +199,9 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     blkSize_ = static_cast<unsigned>(blkKB);
     conCurrLunIo_ = static_cast<int>(conCurr);
     strDpth_ = static_cast<unsigned>(strKB);
+    lunLine_ = row.lineNumber();
+    priList_ = row.text(5);
+    mirList_ = row.text(6);
     priDisks_.assign(dskNum_, DiskAttr{});
     mirDisks_.assign(dskNum_, DiskAttr{});
     extract_disk_id(row.text(5), priDisks_, confFile);
@@ -227,19 +230,27 @@ void LunController::warn_of_short_mirror_list(const ConfigRow& row) const
                     "]: " + unmirrored + " no mirror");
 }
 
+std::string LunController::list_text(const std::vector<DiskAttr>& disks) const
+{
+    const bool primary = &disks == &priDisks_;
+    return opp_format("\nLine %ld, field %d \"%s\"", lunLine_, primary ? 6 : 7,
+                      (primary ? priList_ : mirList_).c_str());
+}
+
 void LunController::extract_disk_id(const std::string& list, std::vector<DiskAttr>& disks, const std::string& confFile)
 {
     const std::vector<std::string> tokens = disk_tokens(list);
     for (size_t n = 0; n < tokens.size(); ++n) {
         if (static_cast<int>(n) >= dskNum_)
-            error("---> LUN_WWN [%s] : at most %d disk(s) can be setup. Please check section [6] of the file \"%s\"",
-                  lunWwn_.c_str(), dskNum_, confFile.c_str());
+            error("---> LUN_WWN [%s] : at most %d disk(s) can be setup. Please check section [6] of the file \"%s\"%s "
+                  "names %zu disk positions, where DSK_NUM (field 2) is %d",
+                  lunWwn_.c_str(), dskNum_, confFile.c_str(), list_text(disks).c_str(), tokens.size(), dskNum_);
         const std::string& token = tokens[n];
         if (token.empty() || token[0] == '-')
             continue;
         if (token.size() != 3)
             error("---> LUN_WWN [%s] : %s is an invalid Disk_ID", lunWwn_.c_str(), token.c_str());
-        bind_disk(token, disks[n], confFile);
+        bind_disk(token, disks[n], confFile, list_text(disks));
     }
 }
 
@@ -265,13 +276,15 @@ cModule* LunController::member_disk(const std::string& token, const std::string&
     return disk;
 }
 
-void LunController::bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile)
+void LunController::bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile,
+                              const std::string& listText)
 {
     cModule* disk = member_disk(token, confFile);
     if (disk->par("inUse").boolValue())
         error("---> LUN_WWN [%s] : DISK %s is not available. Probably it is occupied. Please check section [6] of "
-              "the file \"%s\"",
-              lunWwn_.c_str(), token.c_str(), confFile.c_str());
+              "the file \"%s\"%s names DISK %s, which a LUN row before it, or an earlier place of this row, "
+              "already takes",
+              lunWwn_.c_str(), token.c_str(), confFile.c_str(), listText.c_str(), token.c_str());
     // A disk whose group names no model has no capacity to give.
     if (!disk->hasPar("diskCapGB"))
         error("---> LUN_WWN [%s] : DISK %s (%s) has no disk model. Please check sections [5] and [6] of the file "
@@ -317,8 +330,10 @@ void LunController::setup_lun_param(const std::string& confFile)
     for (int n = 0; n < dskNum_; ++n) {
         if (!priDisks_[n].present() && !mirDisks_[n].present())
             error("---> LUN_WWN [%s] : missing member disk(s) - requires disk #%d to be setup. Please check section "
-                  "[6] of the file \"%s\"",
-                  lunWwn_.c_str(), n + 1, confFile.c_str());
+                  "[6] of the file \"%s\"\nLine %ld: DSK_NUM (field 2) is %d, and neither the primary list (field 6 "
+                  "\"%s\") nor the mirror list (field 7 \"%s\") names a disk at position %d",
+                  lunWwn_.c_str(), n + 1, confFile.c_str(), lunLine_, dskNum_, priList_.c_str(), mirList_.c_str(),
+                  n + 1);
     }
     const double capGB = member_capacity();
     for (auto* side : {&priDisks_, &mirDisks_})

@@ -43,8 +43,8 @@ ConfigRow read_board_row(const cModule* reader, const std::string& confFile, con
     ConfigFileReader file(reader, confFile);
     ConfigRow row;
     if (!file.openSection(marker, endMarker) || !find_board_row(file, rows, row))
-        reader->error("---> Missing settings for %s. Please check section %s of the file \"%s\"", boardPath.c_str(),
-                      marker, confFile.c_str());
+        reader->error("---> Missing settings for %s. Please check section %s of the file \"%s\"%s", boardPath.c_str(),
+                      marker, confFile.c_str(), file.absence_text().c_str());
     row.check_at_least(rows.fields, rows.subject, rows.index);
     return row;
 }

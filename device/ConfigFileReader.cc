@@ -166,10 +166,24 @@ bool ConfigFileReader::findMarker(const char* marker)
 
 bool ConfigFileReader::openSection(const char* marker, const char* endMarker)
 {
-    if (!findMarker(marker))
+    lookedFor_ = marker;
+    found_ = findMarker(marker);
+    if (!found_)
         return false;
     enterSection(marker, endMarker);
     return true;
+}
+
+std::string ConfigFileReader::absence_text() const
+{
+    if (!found_ && lineNumber_ == 0)
+        return opp_format("\nThe file \"%s\" is empty", name_.c_str());
+    if (!found_)
+        return opp_format("\nNo line of the file \"%s\" begins with \"%s\", the section's marker, which is "
+                          "written from the line's first column",
+                          name_.c_str(), lookedFor_.c_str());
+    return opp_format("\nSection %s of the file \"%s\", whose marker is on line %ld, has no row for it",
+                      lookedFor_.c_str(), name_.c_str(), markerLine_);
 }
 
 void ConfigFileReader::enterSection(const char* label, const char* endMarker)

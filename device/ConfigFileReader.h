@@ -75,6 +75,10 @@ class ConfigFileReader {
     // Reads on to the first line that begins with `marker` and enters its
     // section (see enterSection). False when the file ends first.
     bool openSection(const char* marker, const char* endMarker = nullptr);
+    // Why the section opened last gave no row that was looked for, as a line
+    // to follow a reader's message: the file is empty, no line begins with
+    // the section's marker, or the section, from its marker's line, has none.
+    std::string absence_text() const;
 
     // Enters a section that starts here: passes over the next line that is
     // not skipped, its header, unless that line already ends the section.
@@ -126,5 +130,7 @@ class ConfigFileReader {
     std::string pending_;
     std::string label_;
     std::string endMarker_;
+    std::string lookedFor_; // the marker opened last
+    bool found_ = false;    // whether it was found
     bool inSection_ = false;
 };

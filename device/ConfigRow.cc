@@ -137,6 +137,21 @@ std::string ConfigRow::where() const
     return opp_format(". Please check section %s of the file \"%s\"", section_.c_str(), fileName_.c_str());
 }
 
+std::string ConfigRow::count_text(int fields) const
+{
+    const std::string shown = line_.substr(0, line_.find_first_of("\r\n"));
+    std::string text =
+        opp_format("\nLine %ld \"%s\" holds %d field%s where the section's rows hold %s %d", lineNumber_, shown.c_str(),
+                   count(), count() == 1 ? "" : "s", count() > fields ? "at most" : "at least", fields);
+    if (!line_.empty() && line_[0] == '#')
+        text += ": a comment begins with ';', not '#'";
+    else if (marker_close() > 0)
+        text += ": a section marker out of its place is read as a row";
+    else if (!line_.empty() && line_[0] == '[')
+        text += ": it is read as a row, for a section marker is \"[\", the section's number and \"]\"";
+    return text;
+}
+
 long ConfigRow::asKey(int i) const
 {
     return wholeNumber(i, nullptr);
@@ -217,14 +232,20 @@ void ConfigRow::refuse(int i, const std::string& what) const
     stop(opp_format("---> Line %ld, field %d \"%s\" ", lineNumber_, i + 1, text(i).c_str()) + what + where());
 }
 
-void ConfigRow::refuse_section_marker() const
+size_t ConfigRow::marker_close() const
 {
     if (line_.empty() || line_[0] != '[')
-        return;
+        return 0;
     size_t close = 1;
     while (close < line_.size() && (std::isdigit(static_cast<unsigned char>(line_[close])) || line_[close] == '.'))
         ++close;
-    if (close == 1 || close == line_.size() || line_[close] != ']')
+    return close == 1 || close == line_.size() || line_[close] != ']' ? 0 : close;
+}
+
+void ConfigRow::refuse_section_marker() const
+{
+    const size_t close = marker_close();
+    if (close == 0)
         return;
     stop(opp_format("---> Section marker \"%s\" on line %ld is out of place", line_.substr(0, close + 1).c_str(),
                     lineNumber_) +

@@ -77,20 +77,23 @@ class ConfigRow {
     // The field count a section asks for. A row with more fields than
     // `fields` stops the run with "<subject>at most <fields> parameters can
     // be setup", one with fewer with "<subject>missing parameter(s)", each
-    // followed by ". Please check section <section> of the file \"<file>\"".
+    // followed by ". Please check section <section> of the file \"<file>\""
+    // and a line naming the row's line, its fields and, for a row that begins
+    // as a comment or a section marker would, how those are written.
     // `subject` is a printf format for `args` ("---> Acp[%ld] General
     // Configuration : "); it is formatted only for a row that fails.
     template <class... Args>
     void check_at_most(int fields, const char* subject, const Args&... args) const
     {
         if (count() > fields)
-            stop(worded(subject, args...) + opp_format("at most %d parameters can be setup", fields) + where());
+            stop(worded(subject, args...) + opp_format("at most %d parameters can be setup", fields) + where() +
+                 count_text(fields));
     }
     template <class... Args>
     void check_at_least(int fields, const char* subject, const Args&... args) const
     {
         if (count() < fields)
-            stop(worded(subject, args...) + "missing parameter(s)" + where());
+            stop(worded(subject, args...) + "missing parameter(s)" + where() + count_text(fields));
     }
     template <class... Args>
     void check_count(int fields, const char* subject, const Args&... args) const
@@ -99,18 +102,18 @@ class ConfigRow {
         check_at_least(fields, subject, args...);
     }
     // The same for a section whose messages are worded otherwise: `format`
-    // is the whole message.
+    // is the message's first line.
     template <class... Args>
     void refuse_above(int fields, const char* format, const Args&... args) const
     {
         if (count() > fields)
-            stop(worded(format, args...));
+            stop(worded(format, args...) + count_text(fields));
     }
     template <class... Args>
     void refuse_below(int fields, const char* format, const Args&... args) const
     {
         if (count() < fields)
-            stop(worded(format, args...));
+            stop(worded(format, args...) + count_text(fields));
     }
 
     const std::string& line() const { return line_; }
@@ -138,6 +141,12 @@ class ConfigRow {
     [[noreturn]] void stop(const std::string& message) const;
     // ". Please check section <section> of the file \"<file>\"".
     std::string where() const;
+    // Where the line is a section marker ("[3.1.2]"), the place of its "]";
+    // else 0.
+    size_t marker_close() const;
+    // "\nLine 12 \"...\" holds 6 fields where the section's rows hold at
+    // most 5", for a row whose count is not `fields`.
+    std::string count_text(int fields) const;
     template <class... Args>
     static std::string worded(const char* format, const Args&... args)
     {

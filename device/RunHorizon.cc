@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "device/OutputFile.h"
@@ -50,25 +51,26 @@ void RunHorizon::join(const cModule* by)
 
 void RunHorizon::note_stream(const cModule* by, double start, GapBounds gaps, long ios, const std::string& what,
                              const std::string& stream, const std::string& check, std::function<double()> lasts,
-                             bool stoppedByLun)
+                             bool stoppedByLun, bool drawn)
 {
     join(by);
     const GapBounds end{EARLIEST_READY + start + gaps.low, start + gaps.likely, EARLIEST_READY + start + gaps.high};
-    notes_.push_back({by, Kind::STREAM, start, end, ios, what, check, stream, 0, {}, std::move(lasts), stoppedByLun});
+    notes_.push_back(
+        {by, Kind::STREAM, start, end, ios, what, check, stream, 0, {}, std::move(lasts), stoppedByLun, drawn});
 }
 
 void RunHorizon::note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
                              std::function<bool()> applies)
 {
     join(by);
-    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies), {}, false});
+    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies), {}, false, false});
 }
 
 void RunHorizon::note_period(const cModule* by, double period, double rowBytes, const std::string& what,
                              const std::string& check)
 {
     join(by);
-    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}, {}, false});
+    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}, {}, false, false});
 }
 
 void RunHorizon::note_rows(const cModule* by, const char* setting, double files, double rowBytes)
@@ -148,7 +150,7 @@ void RunHorizon::check_run()
     check_notes();
     check_link_events_end();
     note_disk_rows();
-    StatisticsVolume volume(expected_length(), stream_counts(), rows_);
+    StatisticsVolume volume(expected_length(), work_end(), stream_counts(), rows_);
     volume.add_root_periods(root_);
     check_root_periods(volume);
     add_noted_writers(volume);
@@ -200,7 +202,7 @@ void RunHorizon::check_stream(Note& n)
                         std::to_string(n.ios) + " IOs is generated, and the run, waiting for them, goes on to the " +
                         "limit");
         else if (!n.stoppedByLun)
-            check_stream_end(n.by, n.end.low, n.stream, n.check);
+            check_stream_end(n.by, n.end.low, n.stream, n.check, n.drawn);
         return;
     }
     // Idle before it: the streams that start no later end earlier.
@@ -212,7 +214,7 @@ void RunHorizon::check_stream(Note& n)
         warn(n, " starts the stream more than a day of simulated time after the rest of the workload, " +
                     std::string(NO_LIMIT) + ": the run waits for it");
     else if (!n.stoppedByLun)
-        check_stream_end(n.by, n.end.low, n.stream, n.check);
+        check_stream_end(n.by, n.end.low, n.stream, n.check, n.drawn);
 }
 
 double RunHorizon::rest_of_workload_end(const Note& stream) const
@@ -224,19 +226,22 @@ double RunHorizon::rest_of_workload_end(const Note& stream) const
     return end;
 }
 
-void RunHorizon::judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check)
+void RunHorizon::judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check,
+                              bool drawn)
 {
     if (checked_ && streams_)
-        check_stream_end(by, end, stream, check);
+        check_stream_end(by, end, stream, check, drawn);
 }
 
-// The stream's own end, from the typical sum of its gaps.
-void RunHorizon::check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check)
+// The stream's own end, from the typical sum of its gaps: where they are
+// drawn at random, the stream may yet end before it.
+void RunHorizon::check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check,
+                                  bool drawn)
 {
     const std::string expected = stream + " is expected to end at " + seconds_text(end);
     if (limited() && end > simulation.simTimeLimit())
-        user_warning(by, expected + ", which" + beyond_limit() + ": the run is cut off there before the stream is " +
-                             "done." + check);
+        user_warning(by, expected + ", which" + beyond_limit() + ": the run is " + (drawn ? "likely to be " : "") +
+                             "cut off there before the stream is done." + check);
     else if (!limited() && end > DAY)
         user_warning(by, expected + ", more than a day of simulated time, " + NO_LIMIT + ": the run waits for it" +
                              MEANWHILE + "." + check);
@@ -301,6 +306,7 @@ void RunHorizon::check_link_events_end()
              0,
              {},
              {},
+             false,
              false};
     if (by && !holds_past(last))
         check_moment(end);
@@ -315,21 +321,36 @@ double RunHorizon::link_events_end() const
 // timer armed at time 0 first fires one period later.
 double RunHorizon::expected_length() const
 {
-    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
-    for (const Note& n : notes_)
-        if (n.kind != Kind::STREAM)
-            length = std::max(length, n.seconds);
+    double length = length_without_root_periods();
     for (const char* setting : ROOT_PERIODS)
         if (root_->hasPar(setting))
             length = std::max(length, root_->par(setting).doubleValue() / 1000);
     return std::min(length, simulation.simTimeLimit());
 }
 
+double RunHorizon::length_without_root_periods() const
+{
+    double length = std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
+    for (const Note& n : notes_)
+        if (n.kind != Kind::STREAM)
+            length = std::max(length, n.seconds);
+    return length;
+}
+
+// The work is done once the workload and the link events are: each
+// periodic writer then stops at its next period.
+double RunHorizon::work_end() const
+{
+    if (!workloadEnds_)
+        return std::numeric_limits<double>::infinity();
+    return std::max(streams_ ? likelyEnd_ : 0.0, link_events_end());
+}
+
 // The periods of omnetpp.ini that some module of the run writes by.
 void RunHorizon::check_root_periods(const StatisticsVolume& volume)
 {
     for (const StatisticsVolume::Writer& w : volume.writers()) {
-        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}, {}, false};
+        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}, {}, false, false};
         check_period(held);
     }
 }
@@ -373,12 +394,14 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     for (size_t i = 0; i < writers.size() && i < 3 && writers[i].bytes >= total / 10; ++i)
         most += (i ? "; " : "") + file_of(writers[i]) + writers[i].what + share_text(writers[i]);
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
-    user_warning(
-        writers.front().first,
-        opp_format("The statistics files are expected to take about %.3g GB over the run's %s (", total / GIGABYTE,
-                   seconds_text(volume.length()).c_str()) +
-            (byLimit ? limit_text() : std::string("the expected end of its workload, link events and flushes")) +
-            "), most of it from " + most + "." + writers.front().check);
+    const bool byPeriod = !byLimit && volume.length() > length_without_root_periods();
+    user_warning(writers.front().first,
+                 opp_format("The statistics files are expected to take about %.3g GB over the run's %s (",
+                            total / GIGABYTE, seconds_text(volume.length()).c_str()) +
+                     (byLimit    ? limit_text()
+                      : byPeriod ? std::string("the end of the longest statistics period, which holds it")
+                                 : std::string("the expected end of its workload, link events and flushes")) +
+                     "), most of it from " + most + "." + writers.front().check);
 }
 
 std::map<const cModule*, long> RunHorizon::stream_counts() const

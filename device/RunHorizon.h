@@ -61,13 +61,14 @@ class RunHorizon {
     // stream and its gaps for the warning that it is expected to end past
     // the limit. `lasts` tells at the check the longest its last I/O can
     // take to complete. A stream that its LUN's end may stop is not judged
-    // at set-up: `judge_stream` judges it once its LUN is known.
+    // at set-up: `judge_stream` judges it once its LUN is known. `drawn`:
+    // the gaps are drawn at random, so that the end is only likely.
     void note_stream(const cModule* by, double start, GapBounds gaps, long ios, const std::string& what,
                      const std::string& stream, const std::string& check, std::function<double()> lasts,
-                     bool stoppedByLun);
+                     bool stoppedByLun, bool drawn);
     // A stream whose end is known to be `end` seconds at the earliest
     // (typically), judged against the limit now.
-    void judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check);
+    void judge_stream(const cModule* by, double end, const std::string& stream, const std::string& check, bool drawn);
 
     // No LUN is ready before its initiator port logs in to the fabric, 0.1 s
     // after its link first comes up.
@@ -123,6 +124,7 @@ class RunHorizon {
         std::function<bool()> applies;
         std::function<double()> lasts; // a stream's last I/O at most
         bool stoppedByLun = false;
+        bool drawn = false; // a stream's gaps are drawn at random
     };
 
     void check_run();
@@ -130,7 +132,8 @@ class RunHorizon {
     void reckon_workload_end();
     void check_notes();
     void check_stream(Note& n);
-    void check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check);
+    void check_stream_end(const cModule* by, double end, const std::string& stream, const std::string& check,
+                          bool drawn);
     // The latest expected end of the streams other than `stream`.
     double rest_of_workload_end(const Note& stream) const;
     void check_moment(Note& n);
@@ -158,7 +161,12 @@ class RunHorizon {
     // end of its workload (at the means of its gaps), its moments and its
     // periods.
     double expected_length() const;
+    // The same without the statistics periods of omnetpp.ini, unlimited.
+    double length_without_root_periods() const;
     double link_events_end() const;
+    // When the run's work, its workload and link events, is expected to be
+    // done: infinite when nothing ends its I/O.
+    double work_end() const;
     // The first module of one of the `types`, null when none.
     static const cModule* first_of(const std::vector<const char*>& types);
 

@@ -83,8 +83,9 @@ std::string ini_setting_check(const cPar& par)
     return opp_format(" Please check the file \"%s\" line %d", line.file, line.line);
 }
 
-StatisticsVolume::StatisticsVolume(double length, std::map<const cModule*, long> streams, std::vector<NotedRows> noted)
-    : length_(length), streams_(std::move(streams)), noted_(std::move(noted))
+StatisticsVolume::StatisticsVolume(double length, double workEnd, std::map<const cModule*, long> streams,
+                                   std::vector<NotedRows> noted)
+    : length_(length), workEnd_(workEnd), streams_(std::move(streams)), noted_(std::move(noted))
 {
 }
 
@@ -96,9 +97,12 @@ void StatisticsVolume::add(Writer w)
     writers_.push_back(std::move(w));
 }
 
+// A writer writes its last row at its first period at or after the work's
+// end, where it finds the work done and stops re-arming.
 double StatisticsVolume::rows_from(double start, double period) const
 {
-    return start <= length_ ? std::floor((length_ - start) / period) + 1 : 0;
+    const double end = std::min(length_, std::ceil(workEnd_ / period) * period);
+    return start <= end ? std::floor((end - start) / period) + 1 : 0;
 }
 
 // The bytes of one row of `mod`'s files for `setting`, 0 when it writes

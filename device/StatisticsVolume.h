@@ -11,10 +11,12 @@ class cPar;
 std::string ini_setting_check(const cPar& par);
 
 // What the periodic statistics files of a run are expected to take: each
-// writer writes one row a period to each of its files until the run ends,
-// and a row's size follows from the configuration (the ports of a switch,
-// the LUNs of an array, the columns of the name-server file). The total
-// over the run's expected length is what the run is warned of.
+// writer writes one row a period to each of its files until its first
+// period at or after the end of the run's work (its workload and link
+// events), when it stops re-arming, or until the run ends, and a row's size
+// follows from the configuration (the ports of a switch, the LUNs of an
+// array, the columns of the name-server file). The total over the run is
+// what the run is warned of.
 class StatisticsVolume {
   public:
     // One setting's writers: `files` files that each take a row of about
@@ -43,9 +45,11 @@ class StatisticsVolume {
         double start = 0; // seconds: no row before it
     };
 
-    // `length` is the run's expected length in seconds; `streams` the
-    // workload rows of each I/O generator.
-    StatisticsVolume(double length, std::map<const cModule*, long> streams, std::vector<NotedRows> noted);
+    // `length` is the run's expected length in seconds, `workEnd` the
+    // expected end of its work (infinite when nothing ends it); `streams`
+    // the workload rows of each I/O generator.
+    StatisticsVolume(double length, double workEnd, std::map<const cModule*, long> streams,
+                     std::vector<NotedRows> noted);
 
     void add(Writer w);
     // The writers that the nine periods of omnetpp.ini re-arm, found among
@@ -74,6 +78,7 @@ class StatisticsVolume {
     double row_bytes(cModule* mod, const char* setting, double& files) const;
 
     double length_;
+    double workEnd_;
     std::map<const cModule*, long> streams_;
     std::vector<NotedRows> noted_;
     std::vector<Writer> writers_;

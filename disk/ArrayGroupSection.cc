@@ -32,6 +32,6 @@ ArrayGroupRow read_array_group_row(const cModule* reader, const std::string& con
     }
     if (matched)
         return found;
-    reader->error("---> Missing settings for Acp[%d].ArrGrp[%d]. Please check section [5] of the file \"%s\"", acpId,
-                  grpId, name);
+    reader->error("---> Missing settings for Acp[%d].ArrGrp[%d]. Please check section [5] of the file \"%s\"%s", acpId,
+                  grpId, name, file.absence_text().c_str());
 }

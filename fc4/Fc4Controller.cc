@@ -97,8 +97,8 @@ void Fc4Controller::load_fc4_params()
     {
         ConfigFileReader file(this, loc.confFile);
         if (!find_port_row(file, loc, false, row))
-            error("---> Missing settings for %s. Please check section [2] of the file \"%s\"",
-                  site_->port()->fullPath().c_str(), loc.confFile.c_str());
+            error("---> Missing settings for %s. Please check section [2] of the file \"%s\"%s",
+                  site_->port()->fullPath().c_str(), loc.confFile.c_str(), file.absence_text().c_str());
     }
     const int first = site_->isChip() ? 8 : 7;
     const SettingFile kind = port_setting_file(loc);

@@ -223,8 +223,8 @@ void read_port_section(const cModule* reader, cModule* port)
     {
         ConfigFileReader file(reader, loc.confFile);
         if (!find_port_row(file, loc, true, row))
-            reader->error("---> Missing settings for %s. Please check section [2] of the file \"%s\"",
-                          port->fullPath().c_str(), loc.confFile.c_str());
+            reader->error("---> Missing settings for %s. Please check section [2] of the file \"%s\"%s",
+                          port->fullPath().c_str(), loc.confFile.c_str(), file.absence_text().c_str());
         row.check_at_least(loc.fieldCount(), "%s", rowPrefix(loc, row).c_str());
         fcCtrl = PortRowReader(reader, port, loc, row, loc.confFile).apply();
         warn_repeated_row(file, loc, row);

@@ -113,7 +113,7 @@ void TxEvGenerator::load_link_events()
         if (line[0] == '@') {
             const std::string path = printable(line, '@');
             if (!path.empty())
-                take_section_line(path);
+                take_section_line(path, lines.lineNumber());
             continue;
         }
         if (section_ == NO_SECTION && checksSections_)
@@ -126,7 +126,7 @@ void TxEvGenerator::load_link_events()
     }
 }
 
-void TxEvGenerator::take_section_line(const std::string& path)
+void TxEvGenerator::take_section_line(const std::string& path, long line)
 {
     const char* file = event_file();
     portName_ = path;
@@ -136,7 +136,8 @@ void TxEvGenerator::take_section_line(const std::string& path)
     if (mod && mod->fullPath() != rootPath_ + path)
         mod = nullptr;
     if (!mod)
-        error("---> Link Event : found invalid port name \"%s\". Please check the file \"%s\"", path.c_str(), file);
+        error("---> Link Event : found invalid port name \"%s\". Please check the file \"%s\"\nLine %ld: %s",
+              path.c_str(), file, line, why_no_module(path).c_str());
     if (checksSections_)
         warn_unless_cabled_port(mod, file);
     // No two modules have the same full path.
@@ -156,6 +157,33 @@ void TxEvGenerator::take_section_line(const std::string& path)
         error("---> Link Events : \"%s\" and \"%s\" cannot coexist. Please check the file \"%s\" and choose only one "
               "of them",
               port_->fullPath().c_str(), peer_->fullPath().c_str(), file);
+}
+
+std::string TxEvGenerator::why_no_module(const std::string& path) const
+{
+    if (path.find(';') != std::string::npos)
+        return "a port line reads all its printable characters as the path, a ';' comment too: a comment takes a "
+               "line of its own";
+    const std::string own = cModule::ownIndexPath(path);
+    if (own != path)
+        return "\"" + path + "\" names a module only as \"" + own +
+               "\": a module path is written as the module's own, without leading zeros";
+    const cModule* found = root_->moduleByRelativePath(path.c_str());
+    if (found)
+        return "\"" + path + "\" is not written as the path of " + found->fullPath() +
+               ", which the line must give exactly";
+    // The longest start of the path that names a module, and the step after it.
+    const cModule* parent = root_;
+    size_t from = 0;
+    for (size_t dot = path.find('.'); dot != std::string::npos; dot = path.find('.', dot + 1)) {
+        const cModule* m = root_->moduleByRelativePath(path.substr(0, dot).c_str());
+        if (!m || m->fullPath() != rootPath_ + path.substr(0, dot))
+            break;
+        parent = m;
+        from = dot + 1;
+    }
+    const size_t end = path.find('.', from);
+    return parent->fullPath() + " has no module " + path.substr(from, end == std::string::npos ? end : end - from);
 }
 
 void TxEvGenerator::warn_unless_cabled_port(const cModule* mod, const char* file)

@@ -35,7 +35,10 @@ class TxEvGenerator : public cSimpleModule {
     };
     enum Section { NO_SECTION, OWN_SECTION, OTHER_SECTION };
 
-    void take_section_line(const std::string& path);
+    void take_section_line(const std::string& path, long line);
+    // Why `path` names no module: leading zeros in an index, text beyond a
+    // module's path, or the first step that names none.
+    std::string why_no_module(const std::string& path) const;
     void warn_unless_cabled_port(const cModule* mod, const char* file);
     void take_event_line(const std::string& line);
     void warn_of_ignored_line(const std::string& line, long lineNumber, const char* why);

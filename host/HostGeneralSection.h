@@ -34,6 +34,8 @@ class HostGeneralSection {
 
     // The next data line of the section; false once the section has ended.
     bool next(HostGeneralRow& row);
+    // Why the section gave no row (see ConfigFileReader::absence_text).
+    std::string absence_text() const { return file_.absence_text(); }
 
     const std::string& fileName() const { return file_.name(); }
 

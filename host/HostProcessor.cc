@@ -77,7 +77,8 @@ void HostProcessor::load_host_params()
         maxCtrlIo.setLongValue(row.maxCtrlIo);
     }
     if (!busWidthSet)
-        error("Missing PeriBusWid setup. Please check section [1] of the file \"%s\"", file);
+        error("Missing PeriBusWid setup. Please check section [1] of the file \"%s\"%s", file,
+              section.absence_text().c_str());
 }
 
 // The SCSI layer hears of every path event.

@@ -167,7 +167,7 @@ void IoGenerator::warn_of_blocks_beyond_lun(const IoGenTable& t)
     const std::string where = "\"" + t.LUN_WWN + "\" : Block Pattern \"" + p.name + "\" ";
     const std::string check = " Please check section [3.1.2] of the file \"" + confFile_ + "\"";
     const std::string lunBlocks = std::to_string(t.lunBlkNum);
-    if (p.dist == "seq_block" && p.Par1 >= blocks)
+    if (starts_beyond_lun(t))
         user_warning(this, where + "starts beyond the last of the LUN's " + lunBlocks +
                                " blocks; none of its I/Os will be issued." + check);
     else if ((p.dist == "uniform" || p.dist == "intuniform") && p.Par1 >= blocks)
@@ -176,6 +176,11 @@ void IoGenerator::warn_of_blocks_beyond_lun(const IoGenTable& t)
     else if (const double share = share_beyond(p, blocks); share > 0)
         user_warning(this, where + "reaches beyond the last of the LUN's " + lunBlocks + " blocks; " +
                                opp_format("%.3g", share * 100) + " % of its I/Os will go to the last block." + check);
+}
+
+bool IoGenerator::starts_beyond_lun(const IoGenTable& t)
+{
+    return t.triggered && t.block.dist == "seq_block" && t.block.Par1 >= static_cast<double>(t.lunBlkNum);
 }
 
 void IoGenerator::schedule_io(const char* name, int kind, IoGenTable* t, double gap)

@@ -92,6 +92,9 @@ class IoGenerator : public cSimpleModule {
     std::string stream_text(const IoGenTable& t, long ios) const;
     void schedule_io(const char* name, int kind, IoGenTable* t, double gap);
     void warn_of_blocks_beyond_lun(const IoGenTable& t);
+    // Whether the stream is sequential and starts beyond its LUN's last
+    // block, once the LUN is known: it issues nothing, which is told then.
+    static bool starts_beyond_lun(const IoGenTable& t);
     // At the end of the run, a warning for each stream that did not issue
     // all its I/Os, not told of yet: its LUN never announced, its start
     // after the run's end, its sequential walk at the end of its LUN, or the

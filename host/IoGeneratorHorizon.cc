@@ -11,19 +11,33 @@
 
 namespace {
 
+// The gaps of a stream of `ios` I/Os: its first I/O comes at its StartTime,
+// each later one a gap after the one before.
+long gaps_of(long ios)
+{
+    return std::max(ios - 1, 0L);
+}
+
 // " at a mean gap of 1000 ms (Gap Pattern \"Exp1s\", line 62)", or for
-// gaps of infinite variance " at gaps of a heavy tail, whose 500 take
+// gaps of infinite variance " at gaps of a heavy tail, whose 499 take
 // typically 35.1 s together (...)".
 std::string gap_text(const PatternRecord& gap, long ios)
 {
     const std::string pattern = opp_format(" (Gap Pattern \"%s\", line %ld)", gap.name.c_str(), gap.line);
     if (!gap.selfSim && gap_law(gap).below)
-        return opp_format(" at gaps of a heavy tail, whose %ld take typically %.6g s together", ios,
-                          gap_sum(gap, ios).low) +
+        return opp_format(" at gaps of a heavy tail, whose %ld take typically %.6g s together", gaps_of(ios),
+                          gap_sum(gap, gaps_of(ios)).low) +
                pattern;
     const GapBounds mean = gap_mean(gap);
     const std::string bound = mean.high > mean.low ? "of at least " : "of ";
     return " at a mean gap " + bound + opp_format("%.6g ms", mean.low * 1000) + pattern;
+}
+
+// Whether the pattern draws its gaps at random: where it does, a stream's
+// end is only likely.
+bool drawn_gaps(const PatternRecord& gap)
+{
+    return gap.selfSim || gap.dist != "const_gap";
 }
 
 // The longest an I/O of the host can take and still complete: each try of
@@ -58,10 +72,11 @@ void IoGenerator::note_streams()
     for (const IoGenTable& t : tables_) {
         horizon.note_lun_stream(t.LUN_WWN, t.StartTime / 1000);
         horizon.note_stream(
-            this, t.StartTime / 1000, gap_sum(t.gap, t.IoNum), t.IoNum,
+            this, t.StartTime / 1000, gap_sum(t.gap, gaps_of(t.IoNum)), t.IoNum,
             opp_format("---> Line %ld, field 3 \"%s\" (StartTime in ms of IO Generation Table Gen[%d], LUN \"%s\")",
                        t.line, t.StartTimeText.c_str(), t.index, t.LUN_WWN.c_str()),
-            stream_text(t, t.IoNum), check, [host] { return longest_io(host); }, t.block.dist == "seq_block");
+            stream_text(t, t.IoNum), check, [host] { return longest_io(host); }, t.block.dist == "seq_block",
+            drawn_gaps(t.gap));
     }
 }
 
@@ -78,6 +93,6 @@ void IoGenerator::judge_stream_of_lun(const IoGenTable& t)
     if (ios < t.IoNum)
         stream += opp_format(" of which the LUN's %lu blocks from block %.0f let at least %ld be issued,", t.lunBlkNum,
                              std::trunc(t.block.Par1), ios);
-    RunHorizon::of_run().judge_stream(this, simTime() + t.StartTime / 1000 + gap_sum(t.gap, ios).low, stream,
-                                      " Please check section [3] of the file \"" + confFile_ + "\"");
+    RunHorizon::of_run().judge_stream(this, simTime() + t.StartTime / 1000 + gap_sum(t.gap, gaps_of(ios)).low, stream,
+                                      " Please check section [3] of the file \"" + confFile_ + "\"", drawn_gaps(t.gap));
 }

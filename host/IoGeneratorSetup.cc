@@ -330,8 +330,9 @@ void IoGenerator::resolve_table(IoGenTable& t)
         error("---> \"%s\" : invalid IoNum %ld. Must be within [1,%ld]. Please check section [3] of the file \"%s\"",
               t.LUN_WWN.c_str(), t.IoNum, MAX_IO_NUM, file);
     if (t.StartTime < 0)
-        error("---> \"%s\" : invalid Start Time %f. Must >= 0ms. Please check section [3] of the file \"%s\"",
-              t.LUN_WWN.c_str(), t.StartTime, file);
+        error("---> \"%s\" : invalid Start Time %f. Must >= 0ms. Please check section [3] of the file \"%s\"\n"
+              "Line %ld, field 3 \"%s\", the StartTime in ms, is below 0",
+              t.LUN_WWN.c_str(), t.StartTime, file, t.line, t.StartTimeText.c_str());
     const IoPatternRecord* io = nullptr;
     for (const IoPatternRecord& p : ioPatterns_)
         if (p.name == t.IoPattern) {

@@ -57,14 +57,16 @@ void IoGenerator::tell_shortfall(IoGenTable& t)
     user_warning(this, table_text(t) + why);
 }
 
-// A sequential stream that started beyond its LUN's end was warned of when
-// the LUN came up: it has nothing more to tell.
+// A sequential stream that starts beyond its LUN's end was warned of when
+// the LUN came up, whether it started or not: it has nothing more to tell.
 std::string IoGenerator::shortfall_text(const IoGenTable& t) const
 {
     const std::string never = ": its " + std::to_string(t.IoNum) + " IOs were never generated";
     if (!t.triggered)
         return stopping_limit() ? ", which no path had announced" + run_end_text() + never
                                 : ", which no path announced" + never;
+    if (starts_beyond_lun(t))
+        return "";
     if (!t.started)
         return ", whose stream, with StartTime " + t.StartTimeText + " ms, had not started" + run_end_text() + never;
     if (!t.reachedLunEnd)

@@ -104,13 +104,14 @@ void ScsiLayer::refuse_unfit_index(const ConfigRow& row, int field, const char* 
         if (close == std::string::npos || !cModule::readIndex(index, value))
             row.refuse(field, std::string("gives ") + column + " the module index [" + index +
                                   "], which is not a whole number within [0,2147483647]");
-        // The zone-set and link-event files name a module exactly, so "[01]"
-        // names none there: every reader takes the index as the module gives it.
-        if (index != std::to_string(value))
-            row.refuse(field, std::string("gives ") + column + " the module index [" + index +
-                                  "], which names a module only as [" + std::to_string(value) +
-                                  "]: a module path is written as the module's own, without leading zeros");
     }
+    // The zone-set and link-event files name a module exactly, so "[01]"
+    // names none there: every reader takes the index as the module gives it.
+    const std::string own = cModule::ownIndexPath(path);
+    if (own != path)
+        row.refuse(field, std::string("gives ") + column + " the module path " + path +
+                              ", which names a module only as " + own +
+                              ": a module path is written as the module's own, without leading zeros");
 }
 
 // A preferred port, "-" for none, names a node port by its path relative to

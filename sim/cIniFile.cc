@@ -11,6 +11,7 @@
 #include "sim/LineReader.h"
 #include "sim/TextFile.h"
 #include "sim/cException.h"
+#include "sim/cModule.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ bool isDirectory(const std::string& path)
     return std::filesystem::is_directory(path, ec);
 }
 
+bool isParameterLine(const cIniFile::Entry& e)
+{
+    return (e.section == "Parameters" || e.section == "General") && e.key.find('.') != std::string::npos;
+}
+
 void refuseUnreadableText(const TextFile::Opening& opening)
 {
     if (opening.fault == TextFile::NOT_TEXT)
@@ -66,6 +72,21 @@ void refuseUnreadableText(const TextFile::Opening& opening)
 void cIniFile::syntaxError(const std::string& file, int line, const std::string& what) const
 {
     throwError("Error in ini file %s line %d: %s", file.c_str(), line, what.c_str());
+}
+
+// A parameter's key gives its module's path as every file does: an index
+// with leading zeros would match no module and leave the line unused.
+void cIniFile::refuseLeadingZeros(const Entry& e) const
+{
+    if (!isParameterLine(e))
+        return;
+    const size_t dot = e.key.rfind('.');
+    const std::string modules = e.key.substr(0, dot);
+    const std::string own = cModule::ownIndexPath(modules);
+    if (own != modules)
+        syntaxError(e.file, e.line,
+                    "key " + e.key + " names a module only as " + own + e.key.substr(dot) +
+                        ": a module path is written as the module's own, without leading zeros");
 }
 
 void cIniFile::badValue(const Entry& e, const char* what) const
@@ -151,6 +172,7 @@ void cIniFile::parse(std::istream& in, const std::string& fileName, int depth)
         if (key.empty())
             syntaxError(fileName, lineNo, "missing key before '='");
         entries_.push_back(Entry{section, key, trim(line.substr(eq + 1)), fileName, lineNo});
+        refuseLeadingZeros(entries_.back());
     }
 }
 
@@ -231,15 +253,6 @@ double cIniFile::getAsDouble(const char* section, const char* key, double fallba
         badValue(*e, "is out of range");
     return d;
 }
-
-namespace {
-
-bool isParameterLine(const cIniFile::Entry& e)
-{
-    return (e.section == "Parameters" || e.section == "General") && e.key.find('.') != std::string::npos;
-}
-
-} // namespace
 
 const char* cIniFile::findParameter(const std::string& fullPath) const
 {

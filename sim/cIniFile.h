@@ -99,6 +99,7 @@ class cIniFile {
     void parse(std::istream& in, const std::string& fileName, int depth);
     void include(const std::string& name, const std::string& fileName, int lineNo, int depth);
     [[noreturn]] void syntaxError(const std::string& file, int line, const std::string& what) const;
+    void refuseLeadingZeros(const Entry& e) const;
 
     std::vector<Entry> entries_;
     std::vector<Heading> headings_;

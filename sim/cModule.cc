@@ -125,6 +125,25 @@ bool cModule::readIndex(const std::string& text, int& index)
     return true;
 }
 
+std::string cModule::ownIndexPath(const std::string& path)
+{
+    std::string own;
+    own.reserve(path.size());
+    for (size_t i = 0; i < path.size();) {
+        const size_t digits = std::min(path.find_first_not_of("0123456789", i), path.size());
+        if (digits == i) {
+            own += path[i++];
+            continue;
+        }
+        size_t first = path.find_first_not_of('0', i);
+        if (first >= digits)
+            first = digits - 1;
+        own.append(path, first, digits - first);
+        i = digits;
+    }
+    return own;
+}
+
 cPar& cModule::par(int index)
 {
     if (index < 0 || index >= params())

@@ -71,6 +71,11 @@ class cModule : public cObject {
     // Reads the index of a path step, the text between its brackets: a
     // decimal whole number of digits alone within [0,2147483647].
     static bool readIndex(const std::string& text, int& index);
+    // `path` with its module indices written as the modules give them, without
+    // leading zeros: the digits in brackets ("NxPort[01]") and those in a
+    // step's name ("DataCtr01"). `path` itself when it is so written, as a
+    // module path must be in every file, since it names no module otherwise.
+    static std::string ownIndexPath(const std::string& path);
 
     // Parameters.
     int params() const { return static_cast<int>(params_.size()); }

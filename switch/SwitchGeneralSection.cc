@@ -26,7 +26,8 @@ SwitchGeneralRow read_switch_general_row(const cModule* reader, const std::strin
     ConfigFileReader section(reader, confFile);
     ConfigRow line;
     if (!section.openSection("[1]", "[2]") || !section.nextRow(line))
-        reader->error("Missing Domain_ID setup. Please check section [1] of the file \"%s\"", file);
+        reader->error("Missing Domain_ID setup. Please check section [1] of the file \"%s\"%s", file,
+                      section.absence_text().c_str());
     line.check_count(4, "---> Switch Construct setting : ");
     SwitchGeneralRow row;
     row.domainId = line.asLong(0, setting(SettingFile::SWITCH, "[1]", "Domain_ID"));

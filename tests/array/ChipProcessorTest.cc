@@ -107,7 +107,8 @@ TEST_F(ChipProcessorTest, ABoardWithoutARowStopsTheRunNamingItsPath)
 {
     buildBoard(2, 3, 1);
     EXPECT_EQ(initError(), "---> Missing settings for Velmora.Dev1.Chip[2]. Please check section [1] of the file "
-                           "\"array.conf\"");
+                           "\"array.conf\"\nSection [1] of the file \"array.conf\", whose marker is on line 15, has "
+                           "no row for it");
 }
 
 TEST_F(ChipProcessorTest, ARowWithTooManyFieldsStopsTheRunEvenWhenItIsAnotherBoards)
@@ -116,7 +117,8 @@ TEST_F(ChipProcessorTest, ARowWithTooManyFieldsStopsTheRunEvenWhenItIsAnotherBoa
                             "1 32 66 ChipCpu 16 128 8 9\n0 64 133 ChipCpu 32 256 16\n");
     buildBoard(0, 2, 1);
     EXPECT_EQ(initError(), "---> Chip[1] General Configuration : at most 7 parameters can be setup. Please check "
-                           "section [1] of the file \"array.conf\"");
+                           "section [1] of the file \"array.conf\"\nLine 3 \"1 32 66 ChipCpu 16 128 8 9\" holds 8 "
+                           "fields where the section's rows hold at most 7");
 }
 
 TEST_F(ChipProcessorTest, AShortRowOrAnOutOfRangeSettingStopsTheRun)
@@ -124,7 +126,8 @@ TEST_F(ChipProcessorTest, AShortRowOrAnOutOfRangeSettingStopsTheRun)
     const std::string header = "[1]\nChipIdx CpcBusWidth CpcBusClock CpuModel MaxTarLun MaxRdWrIo MaxCtrlIo\n";
     const std::pair<const char*, const char*> cases[] = {
         {"0 64 133 ChipCpu 32 256\n", "---> Chip[0] General Configuration : missing parameter(s). Please check "
-                                      "section [1] of the file \"array.conf\""},
+                                      "section [1] of the file \"array.conf\"\nLine 3 \"0 64 133 ChipCpu 32 256\" "
+                                      "holds 6 fields where the section's rows hold at least 7"},
         {"0 0.5 133 ChipCpu 32 256 16\n",
          "---> Chip[0] General Configuration : invalid CpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or "
          "64-bit. Please check section [1] of the file \"array.conf\""},

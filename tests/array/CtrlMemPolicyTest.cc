@@ -164,6 +164,27 @@ TEST_F(CtrlMemTest, AdaptiveFlushUsesTheSurplusTime)
     EXPECT_TRUE(cmc->par("allDone").boolValue());
 }
 
+// An allowance whose fixed-point digits would run past its column (a
+// TOL_fact near the largest number gives 309) is written in scientific form
+// in it, so that the row keeps its columns.
+TEST_F(CtrlMemTest, AnAllowanceTooLongForItsColumnKeepsTheRowsColumns)
+{
+    std::vector<ArrayStandIn::Step> writes;
+    for (unsigned long b = 1; b <= 6; ++b)
+        writes.push_back(blockRequest(0.001 + 0.0001 * static_cast<double>(b), WR, 1, b, b));
+    lunPlay(1, "LunOne", writes);
+    build(conf(2, "0.25", false, "Adapt 0.5 0.1 10 0.5 0.5 0.1 1e306 1"));
+    endRunAt(0.015);
+    ASSERT_EQ(runAll(), RunOutcome::EVENTS_EXHAUSTED) << console.str();
+    const auto upd = rows("out/cm/Velmora.Arr.CtrlMemCch.CchUpd", 2);
+    ASSERT_FALSE(upd.empty());
+    EXPECT_EQ(upd[0].size(), 18u);
+    EXPECT_EQ(upd[0][2], "1.0000e+307");
+    const std::string row = readLines("out/cm/Velmora.Arr.CtrlMemCch.CchUpd").at(2);
+    EXPECT_EQ(row.substr(30, 15), "1.0000e+307    ") << row;
+    EXPECT_EQ(row.substr(75, 11), upd[0][5] + std::string(11 - upd[0][5].size(), ' ')) << row;
+}
+
 // Cleaning: with a low hit ratio and the cache half full, half the index
 // from the least recently used end is cleaned (a dirty block written back,
 // a clean one dropped); the hit ratio of the period picks the thresholds.

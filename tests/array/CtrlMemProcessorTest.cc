@@ -128,9 +128,14 @@ TEST_F(CtrlMemTest, BadSettingsStopTheRun)
         {conf(1, "0.06", false), "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file},
         {conf(1, "-", false), "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file},
         {"[3]\nheader\n1 1 64 100 2 CtrlMemCpu N extra\n",
-         "---> At most 7 parameters can be setup for CtrlMem setting." + file},
-        {"[3]\nheader\n1 1 64 100 2 CtrlMemCpu\n", "---> Missing parameter(s) for CtrlMem setting." + file},
-        {"[3]\nheader\n[3.1]\n", "---> Missing MaxArrLun setup." + file},
+         "---> At most 7 parameters can be setup for CtrlMem setting." + file +
+             "\nLine 3 \"1 1 64 100 2 CtrlMemCpu N extra\" holds 8 fields where the section's rows hold at most 7"},
+        {"[3]\nheader\n1 1 64 100 2 CtrlMemCpu\n",
+         "---> Missing parameter(s) for CtrlMem setting." + file +
+             "\nLine 3 \"1 1 64 100 2 CtrlMemCpu\" holds 6 fields where the section's rows hold at least 7"},
+        {"[3]\nheader\n[3.1]\n",
+         "---> Missing MaxArrLun setup." + file +
+             "\nSection [3] of the file \"cm.conf\", whose marker is on line 1, has no row for it"},
         {conf(1, "1", false, "Often 0.5 0.1 10 0.5 0.1 0.1 0.5 1"),
          "---> Incorrect CCH_UPD name. Must be one of the three: None, Fixed, or Adapt." + flushFile},
         {conf(1, "1", false, "Fixed 0.5 0.1 10 1.5 0.1 0.1 0.5 1"),
@@ -138,15 +143,16 @@ TEST_F(CtrlMemTest, BadSettingsStopTheRun)
         {conf(1, "1", false, "Adapt 0.5 0.1 10 0.5 0.1 0.1 0 1"),
          "---> TOL_fact setup incorrect. Must > zero." + flushFile},
         {conf(1, "1", false, "Adapt 0.5 0.1 50 0.5 0.1 0.1 4e306 1"),
-         "---> TOL_fact setup incorrect. TOL_fact x INT_flush, 4e+306 x 50 ms, the period's time allowance, must be "
+         "---> TOL_fact setup incorrect. TOL_fact x INT_flush, 4e306 x 50 ms, the period's time allowance, must be "
          "finite." +
-             flushFile},
+             flushFile + "\nLine 6, fields 8 and 4"},
         {conf(1, "1", false, "None 0.5 0.1 0 0.5 0.1 0.1 0.5 1"),
          "---> INT_flush setup incorrect. Must > 0ms." + flushFile},
         {conf(1, "1", false, "None 0.5 0.1 10 0.5 0.1 0.1 0.5 1", "N 10 0.5 0.5 0.5 - 0.5"),
          "---> CTH_N_actv setup incorrect. Must be within [0,1]." + cleanFile},
         {conf(1, "1", false, "None 0.5 0.1 10 0.5 0.1 0.1 0.5 1", "N 10 0.5 0.5 0.5 0.5"),
-         "---> Missing parameter(s) for Cache Cleaning setting." + cleanFile},
+         "---> Missing parameter(s) for Cache Cleaning setting." + cleanFile +
+             "\nLine 9 \"N 10 0.5 0.5 0.5 0.5\" holds 6 fields where the section's rows hold at least 7"},
     };
     for (const auto& [text, message] : cases) {
         renew();

@@ -344,9 +344,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"../../L1 1 4 1 4 000 -\n", "---> Invalid LUN_WWN[../../L1]. Must not hold the character '/'. "
                                              "Please check section [6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 1 4 000 - extra\n", "---> LUN_WWN [L1] : at most 7 parameters can be setup for LUN "
-                                             "Configuration. Please check section [6] of the file \"array.conf\""},
+                                             "Configuration. Please check section [6] of the file \"array.conf\"\n"
+                                             "Line 13 \"L1 1 4 1 4 000 - extra\" holds 8 fields where the section's "
+                                             "rows hold at most 7"},
         BadSetup{"L1 1 4 1 4 000\n", "---> LUN_WWN [L1] : missing parameters for LUN Configuration. Please check "
-                                     "section [6] of the file \"array.conf\""},
+                                     "section [6] of the file \"array.conf\"\nLine 13 \"L1 1 4 1 4 000\" holds 6 "
+                                     "fields where the section's rows hold at least 7"},
         BadSetup{"L1 0 4 1 4 000 -\n", "---> LUN_WWN [L1] : at least one disk must be setup. Please check section "
                                        "[6] of the file \"array.conf\""},
         BadSetup{"L1 1000000000 4 1 4 000 -\n", "---> LUN_WWN [L1] : DSK_NUM must be within [1,1000]. Please "
@@ -368,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"L1 1 8 1 12 000 -\n", "---> LUN_WWN [L1] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please "
                                         "check section [6] of the file \"array.conf\""},
         BadSetup{"L1 2 4 1 4 000,001,002 -\n", "---> LUN_WWN [L1] : at most 2 disk(s) can be setup. Please check "
-                                               "section [6] of the file \"array.conf\""},
+                                               "section [6] of the file \"array.conf\"\nLine 13, field 6 "
+                                               "\"000,001,002\" names 3 disk positions, where DSK_NUM (field 2) is 2"},
         BadSetup{"L1 2 4 1 4 000,0001 -\n", "---> LUN_WWN [L1] : 0001 is an invalid Disk_ID"},
         BadSetup{"L1 1 4 1 4 200 -\n", "---> LUN_WWN [L1] : invalid ACP_ID for setting up DISK 200. Please check "
                                        "section [6] of the file \"array.conf\""},
@@ -377,12 +381,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"L1 1 4 1 4 004 -\n", "---> LUN_WWN [L1] : invalid DISK_ID for setting up DISK 004. Please check "
                                        "section [6] of the file \"array.conf\""},
         BadSetup{"L1 2 4 1 4 000 000\n", "---> LUN_WWN [L1] : DISK 000 is not available. Probably it is occupied. "
-                                         "Please check section [6] of the file \"array.conf\""},
+                                         "Please check section [6] of the file \"array.conf\"\nLine 13, field 7 "
+                                         "\"000\" names DISK 000, which a LUN row before it, or an earlier place of "
+                                         "this row, already takes"},
         BadSetup{"L1 1 4 1 4 000 -\nL2 1 4 1 4 000 -\n",
                  "---> LUN_WWN [L2] : DISK 000 is not available. Probably it is occupied. Please check section [6] "
-                 "of the file \"array.conf\""},
+                 "of the file \"array.conf\"\nLine 14, field 6 \"000\" names DISK 000, which a LUN row before it, or "
+                 "an earlier place of this row, already takes"},
         BadSetup{"L1 2 4 1 4 ,001 -\n", "---> LUN_WWN [L1] : missing member disk(s) - requires disk #1 to be setup. "
-                                        "Please check section [6] of the file \"array.conf\""},
+                                        "Please check section [6] of the file \"array.conf\"\nLine 13: DSK_NUM "
+                                        "(field 2) is 2, and neither the primary list (field 6 \",001\") nor the "
+                                        "mirror list (field 7 \"-\") names a disk at position 1"},
         BadSetup{"LUN0 1 4 1 4 000 -\n",
                  "---> Found duplicate LUN_WWN - \"LUN0\". Please check section [6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 1 4 000 -\nL1 1 4 1 4 001 -\n",

@@ -90,7 +90,8 @@ TEST_F(ScsiRmtMirrTest, RowsOfAnotherBoardAreCheckedOnlyForTheirLengthAndName)
     maskRows = {"1 LUN_A 0 - -", "0 LUN_Z 0"};
     build();
     EXPECT_EQ(run(),
-              "---> \"LUN_Z\" : missing parameter(s). Please check section [2.1] of the file \"initiator.conf\"");
+              "---> \"LUN_Z\" : missing parameter(s). Please check section [2.1] of the file \"initiator.conf\"\n"
+              "Line 12 \"0 LUN_Z 0\" holds 3 fields where the section's rows hold at least 5");
 }
 
 TEST_F(ScsiRmtMirrTest, ASixthFieldOrALongNameStopsTheRunWhicheverBoardTheRowIsFor)
@@ -98,7 +99,8 @@ TEST_F(ScsiRmtMirrTest, ASixthFieldOrALongNameStopsTheRunWhicheverBoardTheRowIsF
     maskRows = {"7 LUN_A 0 - - extra"};
     build();
     EXPECT_EQ(run(), "---> \"LUN_A\" : at most 5 parameters can be setup. Please check section [2.1] of the file "
-                     "\"initiator.conf\"");
+                     "\"initiator.conf\"\nLine 11 \"7 LUN_A 0 - - extra\" holds 6 fields where the section's rows "
+                     "hold at most 5");
     TearDown();
     SetUp();
     maskRows = {"7 LUN_NAME_OF_17_CH 0 - -"};

@@ -52,8 +52,10 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
     const std::string clocks = "[1]\nhead\n400 100\n[2]\nTaskName a b c\n";
     const std::string t2 = "T2 1 1 1\n";
     const std::pair<std::string, std::string> cases[] = {
-        {"[1]\nhead\n400 100 3\n", "---> Hardware clock setup incorrect : at most 2 parameters can be setup." + s1},
-        {"[1]\nhead\n400\n", "---> Hardware clock setup incorrect : missing parameter(s)." + s1},
+        {"[1]\nhead\n400 100 3\n", "---> Hardware clock setup incorrect : at most 2 parameters can be setup." + s1 +
+                                       "\nLine 3 \"400 100 3\" holds 3 fields where the section's rows hold at most 2"},
+        {"[1]\nhead\n400\n", "---> Hardware clock setup incorrect : missing parameter(s)." + s1 +
+                                 "\nLine 3 \"400\" holds 1 field where the section's rows hold at least 2"},
         {"[1]\nhead\n0 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
         {"[1]\nhead\n400 -5\n", "---> MEM clock setup incorrect : clock must > 0MHz." + s1},
         {"[1]\nhead\n[2]\n400 100\n",
@@ -61,8 +63,11 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
         {"no sections at all\n",
          "---> Missing timing setup for CPU_Clock." + s1 + "\n---> Missing timing setup for MEM_Clock." + s1},
         {clocks + "TaskName INSTR_NUM CPU_CYL_INS MEM_REF_INS Extra\n",
-         "---> \"TaskName\" timing setup incorrect : at most 4 parameters can be setup." + s2},
-        {clocks + "T1 1 1\n", "---> \"T1\" timing setup incorrect : missing parameter(s)." + s2},
+         "---> \"TaskName\" timing setup incorrect : at most 4 parameters can be setup." + s2 +
+             "\nLine 6 \"TaskName INSTR_NUM CPU_CYL_INS MEM_REF_INS Extra\" holds 5 fields where the section's rows "
+             "hold at most 4"},
+        {clocks + "T1 1 1\n", "---> \"T1\" timing setup incorrect : missing parameter(s)." + s2 +
+                                  "\nLine 6 \"T1 1 1\" holds 3 fields where the section's rows hold at least 4"},
         {clocks + t2 + "T1 1 1 1\nT2 5 5 5\n", "---> Found duplicate task name \"T2\" :" + s2},
         {clocks + t2, "---> Missing timing elements for task \"T1\"." + s2},
         {clocks,

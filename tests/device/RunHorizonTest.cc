@@ -201,7 +201,7 @@ TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
 {
     const std::string limit = this->beyond("100s");
     const std::string beyond =
-        limit.substr(0, limit.size() - 2) + ", while the workload is expected to end by 20.4 s: ";
+        limit.substr(0, limit.size() - 2) + ", while the workload is expected to end by 20.36 s: ";
     const std::string toTheLimit = "the run ends only at a period after its work is done, so it can go on to the limit";
     const char* const ioGen = "<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ";
     const char* const cmc = "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu: ";
@@ -261,8 +261,7 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
          {"<!> Warning in module Velmora.DataCtr1.Dev1.Acp[0].ArrGrp[0].Disk[0]: dskStatTimeScale = 1e+11 ms is more "
           "than a day of simulated time, and no sim-time-limit is set: the run ends only at a period after its work is "
           "done, so it can go on that long past its workload" +
-              MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%",
-          VOLUME}},
+          MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
         {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     1e11 "}},
          "",
          {"<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line %LINE%, field 3 \"1e11\" (StartTime in ms of "
@@ -276,16 +275,25 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
 // The estimate: the rows one period writes (two files per switch centre,
 // of about 1030 bytes a snapshot) times the periods in the run's expected
 // length, which ends with its workload and link events well before the
-// limit.
+// limit. A long period holds the run to its end, but the other writers stop
+// with the work.
 TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimate)
 {
-    expect({{{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"}},
+    const Edit snapshots{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"};
+    const auto said = [](const char* length, const char* end) {
+        return "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
+               "24.7 GB over the run's " +
+               std::string(length) + " (" + end +
+               "), most of it from swCtrUpdTimeScale = "
+               "0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check the file \"omnetpp.ini\" "
+               "line %LINE%";
+    };
+    expect({{{snapshots},
              "sim-time-limit = 1h",
-             {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
-              "24.7 GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it "
-              "from swCtrUpdTimeScale = 0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check "
-              "the file "
-              "\"omnetpp.ini\" line %LINE%"}}});
+             {said("9.98 s", "the expected end of its workload, link events and flushes")}},
+            {{snapshots, {"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 40000"}},
+             "sim-time-limit = 1h",
+             {said("40 s", "the end of the longest statistics period, which holds it")}}});
 }
 
 // The shapes of a run that goes on for long, each named at set-up with what
@@ -319,9 +327,9 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         // A stream expected to end past the limit.
         {withGap("Oltp4ms      exponential   3      -        -         -          -      -      1000   -      -"),
          "sim-time-limit = 120s",
-         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500.1 s, which" +
+         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 499.1 s, which" +
           beyond("120s").substr(0, beyond("120s").size() - 2) +
-          ": the run is cut off there before the stream is done. Please check section [3] of the file "
+          ": the run is likely to be cut off there before the stream is done. Please check section [3] of the file "
           "\"Host1.conf\""},
          "",
          false,
@@ -329,19 +337,20 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         // Gaps whose means the run goes by, without a limit.
         {withGap("Oltp4ms      gamma_d       3      -        -         -          -      -      1      600000 -"),
          "",
-         {host1 + "of 600000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 300000 s" + pastADay, VOLUME},
+         {host1 + "of 600000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 299400 s" + pastADay, VOLUME},
          "",
          false,
          true},
         {withGap("Oltp4ms      weibull       3      -        -         -          -      -      1e12   1      -"),
          "",
-         {host1 + "of 1e+12 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 5e+11 s" + pastADay, VOLUME},
+         {host1 + "of 1e+12 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.99e+11 s" + pastADay,
+          VOLUME},
          "",
          false,
          true},
         {withGap("Oltp4ms      lognormal     3      -        -         -          -      -      27.6   0      -"),
          "",
-         {host1 + "of 9.69455e+11 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.84728e+11 s" +
+         {host1 + "of 9.69455e+11 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4.83758e+11 s" +
               pastADay,
           VOLUME},
          "",
@@ -349,7 +358,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          true},
         {withGap("Oltp4ms      self_sim      3      8e13     1.5       1.5        100    1      -      -      -"),
          "",
-         {host1 + "of at least 8e+10 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 4e+10 s" + pastADay,
+         {host1 + "of at least 8e+10 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 3.992e+10 s" +
+              pastADay,
           VOLUME},
          "",
          false,
@@ -357,8 +367,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      0.5    1e9    0"),
          "",
          {heavy +
-              "500 take typically 5.21064e+11 s together (Gap Pattern \"Oltp4ms\", line 62), is expected to end at "
-              "5.21064e+11 s" +
+              "499 take typically 5.18983e+11 s together (Gap Pattern \"Oltp4ms\", line 62), is expected to end at "
+              "5.18983e+11 s" +
               pastADay,
           VOLUME},
          "",
@@ -376,16 +386,17 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
          true},
         {withGap("Oltp4ms      pareto_shifted 3     -        -         -          -      -      0.1    0.001  0"),
          "",
-         {heavy + "500 take typically ...", VOLUME},
+         {heavy + "499 take typically ...", VOLUME},
          "",
          false,
          true},
-        // StartTime counts from the LUN's readiness, 0.1 s at the earliest.
+        // StartTime counts from the LUN's readiness, 0.1 s at the earliest;
+        // the first I/O comes at StartTime, so that 500 I/Os take 499 gaps.
         {withGap("Oltp4ms      exponential   3      -        -         -          -      -      1000   -      -"),
-         "sim-time-limit = 500.05s",
-         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 500.1 s, which" +
-          beyond("500.05s").substr(0, beyond("500.05s").size() - 2) +
-          ": the run is cut off there before the stream is done. Please check section [3] of the file "
+         "sim-time-limit = 499.05s",
+         {host1 + "of 1000 ms (Gap Pattern \"Oltp4ms\", line 62), is expected to end at 499.1 s, which" +
+          beyond("499.05s").substr(0, beyond("499.05s").size() - 2) +
+          ": the run is likely to be cut off there before the stream is done. Please check section [3] of the file "
           "\"Host1.conf\""},
          "",
          false,
@@ -410,25 +421,26 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "},
           {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
-         {cmc + "The statistics files are expected to take about 36.5 GB over the run's 10 s (the expected end of its "
-                "workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field 4 "
-                "\"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows of about 219 bytes; the file "
-                "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows "
-                "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
+         {cmc +
+          "The statistics files are expected to take about 36.4 GB over the run's 9.98 s (the expected end of "
+          "its workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field "
+          "4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows of about 219 bytes; the file "
+          "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows "
+          "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
-         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 29.5 "
-          "GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
-          "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 29.5 GB in 24 files of rows of about 30000806 "
+         {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 28.8 "
+          "GB over the run's 9.98 s (the expected end of its workload, link events and flushes), most of it from "
+          "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 28.8 GB in 24 files of rows of about 30000806 "
           "bytes. Please check the "
           "file \"omnetpp.ini\" line %LINE%"}},
         // Rows that grow with the array's LUNs.
         {{{"omnetpp.ini", "Velmora.cpuUtilTimeScale = 100", "Velmora.cpuUtilTimeScale = 0.3"},
           {"Dev1.conf", "\n6          512 ", "\n4000       512 "}},
          "sim-time-limit = 120s",
-         {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
-          "over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
-          "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3298 bytes, the longest of "
+         {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.51 GB "
+          "over the run's 9.98 s (the expected end of its workload, link events and flushes), most of it from "
+          "cpuUtilTimeScale = 0.3 ms, about 3.51 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",
           "<!> Warning in module Velmora.DataCtr1.Dev1.CtrlMemCch.LunCtrl[0]: MaxArrLun 4000 makes 3999 LUNs, but "
@@ -447,12 +459,27 @@ std::string stream_of(const std::string& warning)
            (gen == std::string::npos ? "" : warning.substr(gen, warning.find(']', gen) - gen + 1));
 }
 
+// The generator's module and the LUN of a warning about a stream, which
+// names it as "LUN \"X\"" or begins with "\"X\"".
+std::string lun_of(const std::string& warning)
+{
+    const size_t module = warning.find("module ") + 7;
+    const size_t colon = warning.find(':', module);
+    const size_t named = warning.find("LUN \"", colon);
+    const size_t quote = named == std::string::npos ? warning.find('"', colon) : named + 4;
+    return warning.substr(module, colon - module) + " " +
+           warning.substr(quote + 1, warning.find('"', quote + 1) - quote - 1);
+}
+
 // The shipped bed run whole, cut by a limit or not, with its far site near
 // and at the farthest distance the cables allow, and with a preferred
-// target in no zone with its initiator: a stream is said to pass the limit
-// only when the run then cuts it, the far site's preferred targets, which
-// answer late, are not named, and the one in no zone is; nothing else is
-// said but what the run tells at its end and the copies it could not make.
+// target in no zone with its initiator: a stream is said flatly to pass the
+// limit only when the run then cuts it (a last I/O one gap before the limit
+// is not past it), one whose gaps are drawn is said likely to, a stream that
+// issues nothing for starting beyond its LUN's end is told once, the far
+// site's preferred targets, which answer late, are not named, and the one in
+// no zone is; nothing else is said but what the run tells at its end and the
+// copies it could not make.
 TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
 {
 #ifdef VELMORA_ASAN
@@ -476,19 +503,29 @@ TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
         {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "", 0},
         {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}}, "", 0},
         {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}, noZone}, "", 1},
+        {{{"Host5.conf", "DC1_BACKUP      150     220 ", "DC1_BACKUP      150     3000 "},
+          {"Host5.conf", "BackupSeq      seq_block   16     0 ", "BackupSeq      seq_block   16     900000000 "}},
+         "sim-time-limit = 2.1s",
+         0},
     };
     for (const Whole& w : runs) {
         Case c{w.edits, w.general, {}, linkEvents_};
         c.whole = true;
         const CmdenvOutcome o = outcome_of(c);
         EXPECT_EQ(o.rc, 0) << o.err;
-        std::vector<std::string> told, claimed, wrong;
+        std::vector<std::string> told, claimed, wrong, issueNothing;
         size_t preferred = 0;
         for (const std::string& line : warnings_of(o.err)) {
-            if (line.find("whose stream was cut") != std::string::npos ||
-                line.find("were never generated") != std::string::npos)
+            if (line.find("none of its I/Os will be issued") != std::string::npos) {
+                issueNothing.push_back(lun_of(line));
+            } else if (line.find("whose stream was cut") != std::string::npos ||
+                       line.find("were never generated") != std::string::npos) {
                 told.push_back(stream_of(line));
-            else if (line.find("is expected to end at") != std::string::npos)
+                if (std::find(issueNothing.begin(), issueNothing.end(), lun_of(line)) != issueNothing.end())
+                    wrong.push_back("told twice: " + line);
+            } else if (line.find("is likely to be cut off") != std::string::npos) {
+                continue;
+            } else if (line.find("is expected to end at") != std::string::npos)
                 claimed.push_back(stream_of(line));
             else if (line.find("prefers the target port DataCtr3.Dev3.Chip[0].NxPort[0]") != std::string::npos)
                 ++preferred;

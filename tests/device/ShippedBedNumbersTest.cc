@@ -208,9 +208,9 @@ TEST_F(ShippedBedNumbers, APreferredPortIndexThatNoIntHoldsIsRefusedNamingTheFie
     const CmdenvOutcome zeros = run();
     EXPECT_EQ(zeros.rc, 1);
     EXPECT_NE(zeros.err.find("---> Line 28, field 4 \"DataCtr1.Dev1.Chip[01].NxPort[0]\" gives PRI_TAR_WWPN the "
-                             "module index [01], which names a module only as [1]: a module path is written as the "
-                             "module's own, without leading zeros. Please check section [2.1] of the file "
-                             "\"Host1.conf\""),
+                             "module path DataCtr1.Dev1.Chip[01].NxPort[0], which names a module only as "
+                             "DataCtr1.Dev1.Chip[1].NxPort[0]: a module path is written as the module's own, without "
+                             "leading zeros. Please check section [2.1] of the file \"Host1.conf\""),
               std::string::npos)
         << zeros.err;
 }

@@ -333,9 +333,12 @@ TEST_F(AcpProcessorTest, TheBoardsRowOfTheArrayFileIsChecked)
         return runError();
     };
     const std::string tail = ". Please check section [4] of the file \"array.conf\"";
-    EXPECT_EQ(errorWith("0 64 100\n"), "---> Acp[0] General Configuration : missing parameter(s)" + tail);
+    EXPECT_EQ(errorWith("0 64 100\n"), "---> Acp[0] General Configuration : missing parameter(s)" + tail +
+                                           "\nLine 3 \"0 64 100\" holds 3 fields where the section's rows hold at "
+                                           "least 4");
     EXPECT_EQ(errorWith("1 64 100 ACP x\n0 64 100 ACP\n"),
-              "---> Acp[1] General Configuration : at most 4 parameters can be setup" + tail);
+              "---> Acp[1] General Configuration : at most 4 parameters can be setup" + tail +
+                  "\nLine 3 \"1 64 100 ACP x\" holds 5 fields where the section's rows hold at most 4");
     EXPECT_EQ(errorWith("1 64 100\n0 64 100 ACP\n"), "") << "a short row of another board is passed over";
     EXPECT_EQ(errorWith("0 0.5 100 ACP\n"),
               "---> Acp[0] General Configuration : invalid ApcBusWidth. Must >= 1-bit. Normally should choose 16, "
@@ -345,7 +348,9 @@ TEST_F(AcpProcessorTest, TheBoardsRowOfTheArrayFileIsChecked)
               "---> Acp[0] General Configuration : invalid ApcBusClock. Must >= 1-MHz. Normally should choose 33, "
               "66, 100 or 133-MHz" +
                   tail);
-    EXPECT_EQ(errorWith("1 64 100 ACP\n"), "---> Missing settings for Velmora.Dev1.Acp[0]" + tail);
+    EXPECT_EQ(errorWith("1 64 100 ACP\n"), "---> Missing settings for Velmora.Dev1.Acp[0]" + tail +
+                                               "\nSection [4] of the file \"array.conf\", whose marker is on line 1, "
+                                               "has no row for it");
     newNetwork();
     writeFile("array.conf", "");
     std::remove("array.conf");

@@ -277,17 +277,21 @@ TEST_F(DiskConfigErrorTest, TheGroupRowOfTheArrayFileIsChecked)
     writeArrayFile("0 0 2 TINY6K 1 N\n1 3 2 TINY6K 1 N extra\n");
     group(0, 0, 1, 1, 1);
     // The message names the group reading the file, whatever row is at fault.
-    EXPECT_EQ(runError(), std::string("---> Acp[0].ArrGrp[0] : at most 6 parameters can be setup. ") + fileText);
+    EXPECT_EQ(runError(), std::string("---> Acp[0].ArrGrp[0] : at most 6 parameters can be setup. ") + fileText +
+                              "\nLine 7 \"1 3 2 TINY6K 1 N extra\" holds 7 fields where the section's rows hold at "
+                              "most 6");
 
     startAfresh();
     writeArrayFile("0 0 2 TINY6K 1\n");
     group(0, 0, 1, 1, 1);
-    EXPECT_EQ(runError(), std::string("---> Acp[0].ArrGrp[0] : missing parameter(s). ") + fileText);
+    EXPECT_EQ(runError(), std::string("---> Acp[0].ArrGrp[0] : missing parameter(s). ") + fileText +
+                              "\nLine 6 \"0 0 2 TINY6K 1\" holds 5 fields where the section's rows hold at least 6");
 
     startAfresh();
     writeArrayFile("0 1 2 TINY6K 1 N\n");
     group(0, 0, 1, 1, 1);
-    EXPECT_EQ(runError(), std::string("---> Missing settings for Acp[0].ArrGrp[0]. ") + fileText);
+    EXPECT_EQ(runError(), std::string("---> Missing settings for Acp[0].ArrGrp[0]. ") + fileText +
+                              "\nSection [5] of the file \"array.conf\", whose marker is on line 4, has no row for it");
 
     startAfresh();
     device->par("confFile").setStringValue("absent.conf");

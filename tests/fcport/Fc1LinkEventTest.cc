@@ -321,9 +321,19 @@ const BadEventsCase badCases[] = {
     {"UnknownEvent", "@DevA.NxPort[0]\nX 1000\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found unknown event \"X 1000\". Please check the file \"links.txt\""},
     {"NoSuchPort", "@DevC.NxPort[0]\n", 10, 1000, 500,
-     "---> Link Event : found invalid port name \"DevC.NxPort[0]\". Please check the file \"links.txt\""},
+     "---> Link Event : found invalid port name \"DevC.NxPort[0]\". Please check the file \"links.txt\"\nLine 1: "
+     "Velmora has no module DevC"},
+    {"NoSuchPortOnADevice", "; ports\n@DevA.NxPort[0]\nD 5000\n@DevB.NxPort[7]\n", 10, 1000, 500,
+     "---> Link Event : found invalid port name \"DevB.NxPort[7]\". Please check the file \"links.txt\"\nLine 4: "
+     "Velmora.DevB has no module NxPort[7]"},
+    {"AnIndexWithLeadingZeros", "@DevA.NxPort[00]\n", 10, 1000, 500,
+     "---> Link Event : found invalid port name \"DevA.NxPort[00]\". Please check the file \"links.txt\"\nLine 1: "
+     "\"DevA.NxPort[00]\" names a module only as \"DevA.NxPort[0]\": a module path is written as the module's "
+     "own, without leading zeros"},
     {"ACommentOnTheSectionLineIsPartOfThePath", "@DevA.NxPort[0] ; host port\n", 10, 1000, 500,
-     "---> Link Event : found invalid port name \"DevA.NxPort[0];hostport\". Please check the file \"links.txt\""},
+     "---> Link Event : found invalid port name \"DevA.NxPort[0];hostport\". Please check the file \"links.txt\"\n"
+     "Line 1: a port line reads all its printable characters as the path, a ';' comment too: a comment takes a line "
+     "of its own"},
     {"TwoSectionsForOnePort", "@DevA.NxPort[0]\nD 1000\n@DevA.NxPort[0]\n", 10, 1000, 500,
      "---> Link Events : found duplicate port name: \"DevA.NxPort[0]\" in the file \"links.txt\""},
     {"MoreEventsThanMaxLinkEv", "@DevA.NxPort[0]\nD 1000\nU 3000\nD 5000\n", 2, 1000, 500,

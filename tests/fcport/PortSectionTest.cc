@@ -95,11 +95,19 @@ TEST_F(PortSectionTest, SwitchSectionRunsToTheEndOfTheFile)
     EXPECT_FALSE(p->hasPar("fcpIni"));
 }
 
+// A port without a row is named with where its row was looked for: in the
+// section, from its marker's line, or in a file that has no such section.
 TEST_F(PortSectionTest, HostSectionEndsAtTwoPointOneAndNamesTheMissingPort)
 {
+    const std::string missing = "---> Missing settings for Velmora.Host.NxPort[2]. Please check section [2] of the "
+                                "file \"host.conf\"\n";
     cModule* p = port(device("Host", "host.conf"), "NxPort", 2);
-    EXPECT_EQ(read(p), "---> Missing settings for Velmora.Host.NxPort[2]. Please check section [2] of the file "
-                       "\"host.conf\"");
+    EXPECT_EQ(read(p), missing + "Section [2] of the file \"host.conf\", whose marker is on line 6, has no row for it");
+    writeFile("host.conf", "");
+    EXPECT_EQ(read(p), missing + "The file \"host.conf\" is empty");
+    writeFile("host.conf", "[1]\nhead\n32 66 HostCpu 8 64 16\n [2]\nhead\n2 2 100 I 8 0 4 3 2 FcCtrlA\n");
+    EXPECT_EQ(read(p), missing + "No line of the file \"host.conf\" begins with \"[2]\", the section's marker, which "
+                                 "is written from the line's first column");
 }
 
 TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
@@ -109,10 +117,19 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
         const char* kind;
         const char* rows;
         std::string message;
+        std::string line = ""; // after the file: the row's line
     };
+    const std::string line3 = "\nLine 3 \"";
     const Case cases[] = {
-        {"NxPort", "0 2 100 I 8 0 4 3 2 FcCtrlA extra", "---> NxPort[0] : at most 10 parameters can be setup."},
-        {"NxPort", "0 2 100 I 8 0 4 3 2", "---> NxPort[0] : missing parameter(s)."},
+        {"NxPort", "0 2 100 I 8 0 4 3 2 FcCtrlA extra", "---> NxPort[0] : at most 10 parameters can be setup.",
+         line3 + "0 2 100 I 8 0 4 3 2 FcCtrlA extra\" holds 11 fields where the section's rows hold at most 10"},
+        {"NxPort", "0 2 100 I 8 0 4 3 2", "---> NxPort[0] : missing parameter(s).",
+         line3 + "0 2 100 I 8 0 4 3 2\" holds 9 fields where the section's rows hold at least 10"},
+        // A comment is written as the format has it, from ';'.
+        {"NxPort", "# port speed R_T_TOV FCP RxBuf TxBuf C3 MaxSeqTry MaxPeerPort CPU",
+         "---> NxPort[0] : at most 10 parameters can be setup.",
+         line3 + "# port speed R_T_TOV FCP RxBuf TxBuf C3 MaxSeqTry MaxPeerPort CPU\" holds 11 fields where the "
+                 "section's rows hold at most 10: a comment begins with ';', not '#'"},
         {"NxPort", "0 4 100 I 8 0 4 3 2 FcCtrlA",
          "---> NxPort[0] : invalid portSpeed setting. Currently we only support 1G and 2G. Please choose 1 for 1G or "
          "2 for 2G."},
@@ -132,13 +149,18 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
         {"NxPort", "0 2 100 I 8 0 4 3 0 FcCtrlA", "---> NxPort[0] : MaxPeerPort should > 0."},
         // Fields are counted before the key is compared; missing fields of another port's row do not matter.
         {"NxPort", "5 2 100 I 8 0 4 3 2 FcCtrlA x\n0 2 100 I 8 0 4 3 2 FcCtrlA",
-         "---> NxPort[5] : at most 10 parameters can be setup."},
+         "---> NxPort[5] : at most 10 parameters can be setup.",
+         line3 + "5 2 100 I 8 0 4 3 2 FcCtrlA x\" holds 11 fields where the section's rows hold at most 10"},
         {"NxPort", "5 2\n0 2 100 I 8 0 4 3 2 FcCtrlA", ""},
         // In a host file a later marker is a row whose first field reads as 0.
-        {"NxPort", "[3]\n0 2 100 I 8 0 4 3 2 FcCtrlA", "---> NxPort[0] : missing parameter(s)."},
-        {"Chip", "1 0 2 100 I 8 0 4 3 2 FcCtrlA x", "---> Chip[1].NxPort[0] : at most 11 parameters can be setup."},
+        {"NxPort", "[3]\n0 2 100 I 8 0 4 3 2 FcCtrlA", "---> NxPort[0] : missing parameter(s).",
+         line3 + "[3]\" holds 1 field where the section's rows hold at least 10: a section marker out of its place is "
+                 "read as a row"},
+        {"Chip", "1 0 2 100 I 8 0 4 3 2 FcCtrlA x", "---> Chip[1].NxPort[0] : at most 11 parameters can be setup.",
+         line3 + "1 0 2 100 I 8 0 4 3 2 FcCtrlA x\" holds 12 fields where the section's rows hold at most 11"},
         {"Chip", "1 0 2 100 I 8 0 4 3 0 FcCtrlA", "---> Chip[1].NxPort[0] : MaxPeerPort should > 0."},
-        {"SwPort", "0 0 2 100 n 8 0 0 FcCtrlA x", "---> SwPort[0] : at most 9 parameters can be setup."},
+        {"SwPort", "0 0 2 100 n 8 0 0 FcCtrlA x", "---> SwPort[0] : at most 9 parameters can be setup.",
+         line3 + "0 0 2 100 n 8 0 0 FcCtrlA x\" holds 10 fields where the section's rows hold at most 9"},
         {"SwPort", "0 256 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255]."},
         {"SwPort", "0 -1 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255]."},
         {"SwPort", "0 0 2 100 Y 8 0 0 FcCtrlA",
@@ -151,7 +173,7 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
         SCOPED_TRACE(c.rows);
         std::string expected = c.message;
         if (!expected.empty() && expected.back() == '.')
-            expected += file;
+            expected += file + c.line;
         EXPECT_EQ(errorFor(c.kind, c.rows), expected);
     }
 }

@@ -96,12 +96,14 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
     struct Case {
         std::string text;
         std::string message;
-        bool aboutSection; // the message ends by naming section [1] of the file
+        bool aboutSection;     // the message ends by naming section [1] of the file
+        std::string line = ""; // after it, "%FILE%" for the file
     };
     const Case cases[] = {
         {section1("32 66 HostCpu 8 64 16 9"), "---> Host General Configuration : at most 6 parameters can be setup.",
-         true},
-        {section1("32 66 HostCpu 8 64"), "---> Host General Configuration : missing parameter(s).", true},
+         true, "\nLine 3 \"32 66 HostCpu 8 64 16 9\" holds 7 fields where the section's rows hold at most 6"},
+        {section1("32 66 HostCpu 8 64"), "---> Host General Configuration : missing parameter(s).", true,
+         "\nLine 3 \"32 66 HostCpu 8 64\" holds 5 fields where the section's rows hold at least 6"},
         {section1("0.5 0 HostCpu 0 0 0"), width, true},
         {section1("32 0 NoSuchCpu 0 0 0"), clock, true},
         // The CPU model's file is read before the limits are checked.
@@ -116,13 +118,19 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
          "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true},
         {section1("32 66 HostCpu 8 64 2147483648"),
          "---> field 6 \"2147483648\" of line 3 is out of range: MaxCtrlIo must be within [1,2147483647].", true},
-        {"[1]\nheader only\n[2]\n0 2 0.1 I 8 2 8 2 1 FcCtrlA\n", "Missing PeriBusWid setup.", true},
-        {"[2]\nno section [1] at all\n", "Missing PeriBusWid setup.", true},
+        {"[1]\nheader only\n[2]\n0 2 0.1 I 8 2 8 2 1 FcCtrlA\n", "Missing PeriBusWid setup.", true,
+         "\nSection [1] of the file \"%FILE%\", whose marker is on line 1, has no row for it"},
+        {"[2]\nno section [1] at all\n", "Missing PeriBusWid setup.", true,
+         "\nNo line of the file \"%FILE%\" begins with \"[1]\", the section's marker, which is written from the "
+         "line's first column"},
     };
     for (const Case& c : cases) {
         const std::string file = "Host" + std::to_string(hostCount + 1) + ".conf";
+        std::string line = c.line;
+        if (const size_t at = line.find("%FILE%"); at != std::string::npos)
+            line.replace(at, 6, file);
         const std::string expected =
-            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" : c.message;
+            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" + line : c.message;
         EXPECT_EQ(setupErrorFor(c.text), expected) << c.text;
     }
     cModule* host = buildHost("Absent", 1, "absent.conf");

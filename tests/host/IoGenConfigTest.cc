@@ -37,8 +37,9 @@ std::vector<Variant> badWorkloads()
 {
     const std::string in = " of the file \"Host1.conf\"";
     std::vector<Variant> list;
-    auto add = [&](const char* what, const std::string& error, auto change) {
-        Variant v = variant(what, error + in);
+    // `line` follows the file: the message's line that names the row.
+    auto add = [&](const char* what, const std::string& error, auto change, const std::string& line = "") {
+        Variant v = variant(what, error + in + line);
         change(v);
         list.push_back(v);
     };
@@ -56,14 +57,25 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.sizes = "Sz uniform - 4 8 -\n"; });
     add("unknown gap dist", "---> \"Gap\" : invalid distribution function  \"pareto\". Please check section [3.1.3]",
         [](Variant& v) { v.gaps = "Gap pareto 1 - - - - - 1 1 1\n"; });
-    add("seven size fields",
+    add(
+        "seven size fields",
         "---> \"Sz\" : at most 6 parameters can be setup for Size Pattern Table. Please check section [3.1.1]",
-        [](Variant& v) { v.sizes = "Sz uniform 1 4 8 - 9\n"; });
-    add("three table fields", "---> \"LunA\" : missing parameter(s). Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 10 0\n"; });
-    add("twelve gap fields",
+        [](Variant& v) { v.sizes = "Sz uniform 1 4 8 - 9\n"; },
+        "\nLine 13 \"Sz uniform 1 4 8 - 9\" holds 7 fields where the section's rows hold at most 6");
+    add(
+        "three table fields", "---> \"LunA\" : missing parameter(s). Please check section [3]",
+        [](Variant& v) { v.tables = "LunA 10 0\n"; },
+        "\nLine 7 \"LunA 10 0\" holds 3 fields where the section's rows hold at least 4");
+    add(
+        "twelve gap fields",
         "---> \"Gap\" : at most 11 parameters can be setup for Gap Pattern Table. Please check section [3.1.3]",
-        [](Variant& v) { v.gaps = "Gap exponential 3 - - - - - 2 - - -\n"; });
+        [](Variant& v) { v.gaps = "Gap exponential 3 - - - - - 2 - - -\n"; },
+        "\nLine 19 \"Gap exponential 3 - - - - - 2 - - -\" holds 12 fields where the section's rows hold at most 11");
+    add(
+        "a typo in a section marker", "---> \"[3.1.l]\" : missing parameter(s). Please check section [3.1]",
+        [](Variant& v) { v.ioPatterns += "[3.1.l] size patterns\n"; },
+        "\nLine 11 \"[3.1.l] size patterns\" holds 3 fields where the section's rows hold at least 5: it is read as "
+        "a row, for a section marker is \"[\", the section's number and \"]\"");
     add("long LUN_WWN", "---> Invalid LUN_WWN[LunAAAAAAAAAAAAAA]. Must not exceed 16 char. Please check section [3]",
         [](Variant& v) { v.tables = "LunAAAAAAAAAAAAAA 10 0 Mixed\n"; });
     add("long gap name",
@@ -79,8 +91,15 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.gaps = "Gap2 exponential 3 - - - - - 2 - -\n"; });
     add("IoNum 0", "---> \"LunA\" : invalid IoNum 0. Must > 0. Please check section [3]",
         [](Variant& v) { v.tables = "LunA 0 0 Mixed\n"; });
-    add("negative start", "---> \"LunA\" : invalid Start Time -2.000000. Must >= 0ms. Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 10 -2 Mixed\n"; });
+    add(
+        "negative start", "---> \"LunA\" : invalid Start Time -2.000000. Must >= 0ms. Please check section [3]",
+        [](Variant& v) { v.tables = "LunA 10 -2 Mixed\n"; },
+        "\nLine 7, field 3 \"-2\", the StartTime in ms, is below 0");
+    add(
+        "a start below 0 by the least amount",
+        "---> \"LunA\" : invalid Start Time -0.000000. Must >= 0ms. Please check section [3]",
+        [](Variant& v) { v.tables = "LunA 10 -5e-324 Mixed\n"; },
+        "\nLine 7, field 3 \"-5e-324\", the StartTime in ms, is below 0");
     add("IoNum in hexadecimal", "---> \"LunA\" : invalid IoNum 0x1F4. Must > 0. Please check section [3]",
         [](Variant& v) { v.tables = "LunA 0x1F4 0 Mixed\n"; });
     add("block patterns before size patterns",

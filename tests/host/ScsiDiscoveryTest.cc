@@ -317,9 +317,15 @@ TEST_F(LunMaskSection, BadRowsStopTheRunNamingTheSectionAndTheFile)
     EXPECT_EQ(errorModule, "Velmora.Host1.Scsi");
     EXPECT_EQ(runWith({"LUN_A 0 - - 9"}),
               "---> \"LUN_A\" : at most 4 parameters can be setup. Please check section [2.1] of the file "
-              "\"host.conf\"");
+              "\"host.conf\"\nLine 9 \"LUN_A 0 - - 9\" holds 5 fields where the section's rows hold at most 4");
+    // A comment is written as the format has it, from ';'.
+    EXPECT_EQ(runWith({"# LUN_WWN LUN_MASK PRI_INI_WWPN PRI_TAR_WWPN"}),
+              "---> \"#\" : at most 4 parameters can be setup. Please check section [2.1] of the file \"host.conf\"\n"
+              "Line 9 \"# LUN_WWN LUN_MASK PRI_INI_WWPN PRI_TAR_WWPN\" holds 5 fields where the section's rows hold "
+              "at most 4: a comment begins with ';', not '#'");
     EXPECT_EQ(runWith({"LUN_A 0 -"}),
-              "---> \"LUN_A\" : missing parameter(s). Please check section [2.1] of the file \"host.conf\"");
+              "---> \"LUN_A\" : missing parameter(s). Please check section [2.1] of the file \"host.conf\"\nLine 9 "
+              "\"LUN_A 0 -\" holds 3 fields where the section's rows hold at least 4");
     EXPECT_EQ(runWith({"LUN_A 0 - -", "LUN_B 0 - -"}, 1, 1),
               "---> Maximum 1 LUN_WWNs can be setup. Please check section [2.1] of the file  \"host.conf\". Also "
               "please check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])");

@@ -416,7 +416,8 @@ TEST_F(SwitchCentre, SectionOneOfTheSwitchFileIsChecked)
                              "0 2 2 100 n 8 2 0 FcCtrlS\n1 2 2 100 n 8 2 0 FcCtrlS\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n",
-         "Missing Domain_ID setup. Please check section [1] of the file \"switch.conf\""},
+         "Missing Domain_ID setup. Please check section [1] of the file \"switch.conf\"\nSection [1] of the file "
+         "\"switch.conf\", whose marker is on line 1, has no row for it"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n240 10000 2000 SwCpu\n",
          "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\""},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 0 2000 SwCpu\n",
@@ -424,10 +425,10 @@ TEST_F(SwitchCentre, SectionOneOfTheSwitchFileIsChecked)
          "\"switch.conf\""},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000 SwCpu x\n",
          "---> Switch Construct setting : at most 4 parameters can be setup. Please check section [1] of the file "
-         "\"switch.conf\""},
+         "\"switch.conf\"\nLine 3 \"5 10000 2000 SwCpu x\" holds 5 fields where the section's rows hold at most 4"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000\n",
          "---> Switch Construct setting : missing parameter(s). Please check section [1] of the file "
-         "\"switch.conf\""},
+         "\"switch.conf\"\nLine 3 \"5 10000 2000\" holds 3 fields where the section's rows hold at least 4"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000 NoSuchCpu\n",
          "---> Couldn't open file \"NoSuchCpu.ini\": No such file or directory"},
     };

@@ -143,6 +143,29 @@ TEST(IniFile, BadLinesAndMissingFilesNameTheFileAndLine)
     }
     EXPECT_THROW(ini.readFile("/nonexistent/omnetpp.ini"), cRuntimeError);
     EXPECT_THROW(ini.readText("[General\n"), cRuntimeError);
+
+    // A module path in a key is written as the modules give theirs, as in
+    // every other file: an index with leading zeros would match nothing.
+    const std::pair<const char*, const char*> keys[] = {
+        {"Velmora.DataCtr01.Host1.confFile = \"Host1.conf\"",
+         "Error in ini file keys.ini line 2: key Velmora.DataCtr01.Host1.confFile names a module only as "
+         "Velmora.DataCtr1.Host1.confFile: a module path is written as the module's own, without leading zeros"},
+        {"**.NxPort[007].rxBuf = 8",
+         "Error in ini file keys.ini line 2: key **.NxPort[007].rxBuf names a module only as **.NxPort[7].rxBuf: a "
+         "module path is written as the module's own, without leading zeros"},
+        {"Velmora.DataCtr10.Host0.Chip[0].confFile = \"x\"", ""},
+        {"Velmora.*.Host1*.gen01 = 1", ""}, // the parameter's own name is not a module's
+        {"[Other]\nVelmora.DataCtr01.x = 1", ""},
+    };
+    for (const auto& [line, error] : keys) {
+        std::string what;
+        try {
+            cIniFile().readText(std::string("[General]\n") + line + "\n", "keys.ini");
+        } catch (const cRuntimeError& e) {
+            what = e.what();
+        }
+        EXPECT_EQ(what, error) << line;
+    }
 }
 
 TEST(IniFile, NumbersAreDecimalAndFitOrTheValueIsRefusedNamingKeySectionFileAndLine)
