@@ -282,7 +282,7 @@ TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimat
     expect({{{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"}},
              "sim-time-limit = 1h",
              {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
-              "24.7 GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it "
+              "24.7 GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it "
               "from swCtrUpdTimeScale = 0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check "
               "the file "
               "\"omnetpp.ini\" line %LINE%"}}});
@@ -410,15 +410,15 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "},
           {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
-         {cmc + "The statistics files are expected to take about 36.5 GB over the run's 10 s (the expected end of its "
-                "workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field 4 "
+         {cmc + "The statistics files are expected to take about 36.5 GB over the run's first 10 s (by when its "
+                "workload, link events and flushes are expected to end; it may go on longer), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field 4 "
                 "\"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows of about 219 bytes; the file "
                 "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows "
                 "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 29.5 "
-          "GB over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
+          "GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it from "
           "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 29.5 GB in 24 files of rows of about 30000806 "
           "bytes. Please check the "
           "file \"omnetpp.ini\" line %LINE%"}},
@@ -427,7 +427,7 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           {"Dev1.conf", "\n6          512 ", "\n4000       512 "}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
-          "over the run's 10 s (the expected end of its workload, link events and flushes), most of it from "
+          "over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it from "
           "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",
@@ -447,12 +447,13 @@ std::string stream_of(const std::string& warning)
            (gen == std::string::npos ? "" : warning.substr(gen, warning.find(']', gen) - gen + 1));
 }
 
-// The shipped bed run whole, cut by a limit or not, with its far site near
-// and at the farthest distance the cables allow, and with a preferred
-// target in no zone with its initiator: a stream is said to pass the limit
-// only when the run then cuts it, the far site's preferred targets, which
-// answer late, are not named, and the one in no zone is; nothing else is
-// said but what the run tells at its end and the copies it could not make.
+// The shipped bed run whole, cut by a limit, and with its far site at the
+// farthest distance the cables allow and a preferred target in no zone with
+// its initiator: a stream is said to pass the limit only when the run then
+// cuts it, the far site's preferred targets, which answer late, are not
+// named, and the one in no zone is; nothing else is said but what the run
+// tells at its end and the copies it could not make. The shipped bed run
+// to its end as shipped is velmora_default_run, which checks its warnings.
 TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
 {
 #ifdef VELMORA_ASAN
@@ -471,11 +472,8 @@ TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
         {{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 20000"}},
          "sim-time-limit = 12s",
          0},
-        {{}, "", 0},
         {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "sim-time-limit = 0.5s", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}}, "", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}, noZone}, "", 1},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}, noZone}, "", 1},
     };
     for (const Whole& w : runs) {
         Case c{w.edits, w.general, {}, linkEvents_};

@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "device/TaskTiming.h"
 #include "host/HostProcessor.h"
 #include "sim/ObjectAddress.h"
@@ -97,6 +98,7 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
         std::string text;
         std::string message;
         bool aboutSection; // the message ends by naming section [1] of the file
+        const char* after = ""; // and then this line
     };
     const Case cases[] = {
         {section1("32 66 HostCpu 8 64 16 9"), "---> Host General Configuration : at most 6 parameters can be setup.",
@@ -113,16 +115,18 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
         {section1("32 66 HostCpu 8 64 -1"), "---> Invalid MaxCtrlIo. Must >= 1.", true},
         // Counts that size the I/O tables are what an int holds.
         {section1("32 66 HostCpu 8 10000000000 16"),
-         "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true},
+         "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true,
+         RANGES_LISTED},
         {section1("32 66 HostCpu 8 64 2147483648"),
-         "---> field 6 \"2147483648\" of line 3 is out of range: MaxCtrlIo must be within [1,2147483647].", true},
+         "---> field 6 \"2147483648\" of line 3 is out of range: MaxCtrlIo must be within [1,2147483647].", true,
+         RANGES_LISTED},
         {"[1]\nheader only\n[2]\n0 2 0.1 I 8 2 8 2 1 FcCtrlA\n", "Missing PeriBusWid setup.", true},
         {"[2]\nno section [1] at all\n", "Missing PeriBusWid setup.", true},
     };
     for (const Case& c : cases) {
         const std::string file = "Host" + std::to_string(hostCount + 1) + ".conf";
         const std::string expected =
-            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" : c.message;
+            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" + c.after : c.message;
         EXPECT_EQ(setupErrorFor(c.text), expected) << c.text;
     }
     cModule* host = buildHost("Absent", 1, "absent.conf");
