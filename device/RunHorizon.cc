@@ -375,8 +375,8 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
     user_warning(
         writers.front().first,
-        opp_format("The statistics files are expected to take about %.3g GB over the run's first %s (", total / GIGABYTE,
-                   seconds_text(volume.length()).c_str()) +
+        opp_format("The statistics files are expected to take about %.3g GB over the run's first %s (",
+                   total / GIGABYTE, seconds_text(volume.length()).c_str()) +
             (byLimit ? limit_text()
                      : std::string("by when its workload, link events and flushes are expected to end; it may go on "
                                    "longer")) +

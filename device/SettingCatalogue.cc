@@ -104,7 +104,8 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
     const int buffers = o + 3;
     v.push_back({file, "[2]", "RxBuf", buffers, "", T::INT, 1, MAX_CREDIT, CREDIT, 1, INF, "receiver buffer size"});
     // The transmit queue's limit in frames, which no login carries.
-    v.push_back({file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_INT, INT_HOLDS, 0, INF, "trasmitter buffer size"});
+    v.push_back(
+        {file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_INT, INT_HOLDS, 0, INF, "trasmitter buffer size"});
     if (file == F::SWITCH)
         return;
     v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255, "ConCurrent Sequence"});
@@ -176,8 +177,8 @@ std::vector<Setting> make_catalogue()
     // A self-similar gap: negative values are read as not given. A gap of
     // another distribution does not read these fields.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, MAX_MIN_GAP_US,
-                 "1e15 byte times of 0.08 us, which a double counts one by one", 0, INF, nullptr, NOT_GIVEN,
-                 1, SELF_SIM});
+                 "1e15 byte times of 0.08 us, which a double counts one by one", 0, INF, nullptr, NOT_GIVEN, 1,
+                 SELF_SIM});
     // A self-similar source's shapes and load: values the formulas have no
     // use for are replaced, as the run warns.
     for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}}) {
@@ -216,8 +217,8 @@ std::vector<Setting> make_catalogue()
     // Arrays.
     add_board_rows(v, F::ARRAY, 1);
     add_port_rows(v, F::ARRAY, 2);
-    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 65535,
-                 "a gate vector holds 65535 gates, one per LUN", 1});
+    v.push_back(
+        {F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 65535, "a gate vector holds 65535 gates, one per LUN", 1});
     v.back().dependsOn = "each LUN is a module with a stack of min-stack-size";
     v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, MAX_CACHE_MB,
                  "the cache's size in bytes is held in 64 bits", 0.0625});
@@ -255,8 +256,8 @@ std::vector<Setting> make_catalogue()
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
     v.back().dependsOn = "at least the disks the LUNs of [6] name; a LUN names a disk by one digit, so disks 10 "
                          "and above serve none, as the set-up warns";
-    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000,
-                 "a disk is named by three digits, 000 to 999", 1, 1000, "disk"});
+    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, "a disk is named by three digits, 000 to 999", 1,
+                 1000, "disk"});
     v.back().dependsOn = "the disks the row lists, four characters each, in a row of at most 255 characters: "
                          "about 58, 29 mirrored";
     v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
@@ -324,8 +325,8 @@ std::vector<Setting> make_catalogue()
         v.push_back({F::DISK_MODEL, "", name, column, "ms", T::DOUBLE, ABOVE_ZERO, MAX_PERIOD_MS, TIME, ABOVE_ZERO});
     v.push_back(
         {F::DISK_MODEL, "", "FCAL_DELAY", 14, "us", T::DOUBLE, ABOVE_ZERO, MAX_PERIOD_MS * 1000, TIME, ABOVE_ZERO});
-    v.push_back({F::DISK_MODEL, "", "CMD_QUE_DPTH", 15, "", T::LONG, 1, MAX_INT, "a queue's length is an int", 1,
-                 MAX_INT});
+    v.push_back(
+        {F::DISK_MODEL, "", "CMD_QUE_DPTH", 15, "", T::LONG, 1, MAX_INT, "a queue's length is an int", 1, MAX_INT});
     v.push_back({F::DISK_MODEL, "", "CMD_QUE_DELAY", 16, "us", T::DOUBLE, 0, MAX_PERIOD_MS * 1000, TIME, 0});
 
     // The link-event file: an event line gives its time in ms after the

@@ -282,7 +282,8 @@ TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimat
     expect({{{{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"}},
              "sim-time-limit = 1h",
              {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
-              "24.7 GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it "
+              "24.7 GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; "
+              "it may go on longer), most of it "
               "from swCtrUpdTimeScale = 0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check "
               "the file "
               "\"omnetpp.ini\" line %LINE%"}}});
@@ -411,14 +412,16 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
          {cmc + "The statistics files are expected to take about 36.5 GB over the run's first 10 s (by when its "
-                "workload, link events and flushes are expected to end; it may go on longer), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field 4 "
+                "workload, link events and flushes are expected to end; it may go on longer), most of it from the file "
+                "\"Dev1.conf\": ---> Line %LINE%, field 4 "
                 "\"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows of about 219 bytes; the file "
                 "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.3 GB in 1 file of rows "
                 "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 29.5 "
-          "GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it from "
+          "GB over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go "
+          "on longer), most of it from "
           "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 29.5 GB in 24 files of rows of about 30000806 "
           "bytes. Please check the "
           "file \"omnetpp.ini\" line %LINE%"}},
@@ -427,7 +430,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           {"Dev1.conf", "\n6          512 ", "\n4000       512 "}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.52 GB "
-          "over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on longer), most of it from "
+          "over the run's first 10 s (by when its workload, link events and flushes are expected to end; it may go on "
+          "longer), most of it from "
           "cpuUtilTimeScale = 0.3 ms, about 3.52 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",

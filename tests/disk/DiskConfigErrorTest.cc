@@ -363,9 +363,8 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         for (int d = 4; d <= 20; ++d)
             seek += std::to_string(d) + " 3.0\n";
         writeFile("M.seek.full.ini", seek);
-        EXPECT_EQ(errorOfModel("M"),
-                  std::string("---> \"M\" : ") + c.text + ". Check the file \"M.seek.full.ini\" to make a correction" +
-                      RANGES_LISTED);
+        EXPECT_EQ(errorOfModel("M"), std::string("---> \"M\" : ") + c.text +
+                                         ". Check the file \"M.seek.full.ini\" to make a correction" + RANGES_LISTED);
     }
 
     // Falling times: the run goes on, and the warnings log says where.

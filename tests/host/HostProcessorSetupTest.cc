@@ -97,7 +97,7 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
     struct Case {
         std::string text;
         std::string message;
-        bool aboutSection; // the message ends by naming section [1] of the file
+        bool aboutSection;      // the message ends by naming section [1] of the file
         const char* after = ""; // and then this line
     };
     const Case cases[] = {
