@@ -33,7 +33,8 @@ void refuse_endless_bus(const ConfigRow& row, double width, double clock)
     if (csw_bus_transfers_end(width, clock))
         return;
     const Setting& s = clock < width ? entry("[3]", "CswBusClock") : entry("[3]", "CswBusWidth");
-    row.refuse(s.column, std::string("is out of range: ") + s.name + " must be within " + range_description(s));
+    row.refuse(s.column, std::string("is out of range: ") + s.name + " must be within " + range_description(s),
+               RANGES_LISTED);
 }
 
 void check_fraction(const cModule* reader, double value, const char* name, const char* section, const std::string& file)

@@ -76,7 +76,7 @@ void ConfigRow::outOfRange(int i, const Setting& s) const
 {
     stop(opp_format("---> field %d \"%s\" of line %ld is out of range: %s must be within %s", i + 1, text(i).c_str(),
                     lineNumber_, s.name, range_text(s).c_str()) +
-         where());
+         where() + RANGES_LISTED);
 }
 
 void ConfigRow::check(int i, const Setting& s, double value) const
@@ -227,9 +227,9 @@ void ConfigRow::warn_repeated(const ConfigRow& first, const std::string& what) c
     warn(0, opp_format("repeats the %s of line %ld; this row is ignored", what.c_str(), first.lineNumber()));
 }
 
-void ConfigRow::refuse(int i, const std::string& what) const
+void ConfigRow::refuse(int i, const std::string& what, const char* after) const
 {
-    stop(opp_format("---> Line %ld, field %d \"%s\" ", lineNumber_, i + 1, text(i).c_str()) + what + where());
+    stop(opp_format("---> Line %ld, field %d \"%s\" ", lineNumber_, i + 1, text(i).c_str()) + what + where() + after);
 }
 
 size_t ConfigRow::marker_close() const

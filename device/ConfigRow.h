@@ -67,8 +67,9 @@ class ConfigRow {
     // row that is used: "repeats the port of line 12; this row is ignored".
     void warn_repeated(const ConfigRow& first, const std::string& what) const;
     // Stops the run: field `i` of this line `what` ("holds \"x\", which is
-    // not a port number"), naming the line, the field and the file.
-    [[noreturn]] void refuse(int i, const std::string& what) const;
+    // not a port number"), naming the line, the field and the file, and
+    // then `after`, a line of its own.
+    [[noreturn]] void refuse(int i, const std::string& what, const char* after = "") const;
     // Stops the run when the line is a section marker ("[3.1.2]"), which
     // stands where no row of the section can: out of order, or a section
     // given twice.

@@ -396,11 +396,12 @@ void RunHorizon::check_volume(const StatisticsVolume& volume)
     const bool byLimit = limited() && volume.length() >= simulation.simTimeLimit();
     const bool byPeriod = !byLimit && volume.length() > length_without_root_periods();
     user_warning(writers.front().first,
-                 opp_format("The statistics files are expected to take about %.3g GB over the run's %s (",
+                 opp_format("The statistics files are expected to take about %.3g GB over the run's first %s (",
                             total / GIGABYTE, seconds_text(volume.length()).c_str()) +
                      (byLimit    ? limit_text()
                       : byPeriod ? std::string("the end of the longest statistics period, which holds it")
-                                 : std::string("the expected end of its workload, link events and flushes")) +
+                                 : std::string("by when its workload, link events and flushes are expected to "
+                                               "end; it may go on longer")) +
                      "), most of it from " + most + "." + writers.front().check);
 }
 

@@ -20,9 +20,9 @@ using T = SettingType;
 constexpr double INF = std::numeric_limits<double>::infinity();
 
 // Bounds that several settings share, each with its reason.
-constexpr double MAX_CLOCK_MHZ = 100000; // a clock in MHz: 100 GHz is beyond any device
-constexpr double MAX_BUS_BITS = 4096;    // bus widths in bits
-constexpr double MAX_CREDIT = 65535;     // the Fibre Channel login's buffer-to-buffer credit field has 16 bits
+constexpr double MAX_CLOCK_MHZ = 100000; // a clock in MHz: ten times the fastest clocks made
+constexpr double MAX_BUS_BITS = 4096;    // bus widths in bits: the widest buses made
+constexpr double MAX_CREDIT = 65535;     // the login's buffer-to-buffer credit field has 16 bits
 // What the holding types take.
 constexpr double MAX_INT = std::numeric_limits<int>::max();
 constexpr double MAX_LONG = 9223372036854774784.0; // the largest double below 2^63
@@ -45,6 +45,12 @@ static_assert(2 * MAX_SITE_DISTANCE_KM / 290000 + 120 / 1.0625e9 < 0.1);
 // and FC-4.
 constexpr double MAX_E_D_TOV_MS = 2147483647.0 - 1000;
 constexpr double MAX_CACHE_MB = 8796093022207; // 2^43 - 1: its bytes fit in 64 bits
+// A disk model's seek table holds a record of two doubles per cylinder.
+constexpr double MAX_CYLINDERS = 10000000;
+constexpr double MAX_BUFFER_KB = 9007199254740991; // 2^53 - 1: its bytes, times 1024, fit in a long
+// With these bounds the geometry's products, cylinders x heads x sectors per
+// track, stay far within the 64 bits that hold them.
+const char* const PRODUCTS = "with CYL_NUM's and the other's bound, the geometry's products stay within 64 bits";
 // The self-similar sources of a gap pattern stand in one list in time order,
 // which each source's set-up and each I/O walks.
 constexpr double MAX_SOURCES = 1000000;
@@ -57,16 +63,14 @@ constexpr double MAX_LUN_BLOCK = 4294967295;
 // The largest multiple of the smallest block, 4 KB, whose bytes fit in 32 bits.
 constexpr double MAX_STRIPE_KB = 4194300;
 
-const char* const CLOCK = "a clock in MHz: at most 100 GHz";
-const char* const BUS = "at most 4096 bits";
-const char* const CREDIT = "the Fibre Channel login's buffer-to-buffer credit field has 16 bits; this model's "
-                           "login and ELP hold more, but keep to the field";
+const char* const CLOCK = "ten times the fastest clocks made, under 10 GHz";
+const char* const BUS = "the widest buses made, four 1024-bit memory stacks";
+const char* const CREDIT = "the login's buffer-to-buffer credit field has 16 bits";
 const char* const TOV = "an ELP carries the time-outs in 32 bits";
-const char* const CSW_BUS_RATE =
-    "with the other of `CswBusWidth` and `CswBusClock`, a bus that moves 4294967295 bytes, "
-    "the most it counts pending, in a finite time";
-const char* const PERIOD = "at least the clock's step at 31 years, when it still tells 0.12 us apart";
-const char* const TIME = "about 31 years, where the clock still tells 0.12 us apart";
+const char* const CSW_BUS_RATE = "with the other of `CswBusWidth` and `CswBusClock`, the bus must move 4294967295 "
+                                 "bytes, the most it counts pending, in a finite time";
+const char* const PERIOD = "0.12 us, the clock's step at 1e9 s: a shorter period would not advance it there";
+const char* const TIME = "1e9 s (31 years): beyond it the clock's step passes 0.12 us";
 const char* const INT_HOLDS = "what an int holds";
 const char* const LONG_HOLDS = "what a long holds";
 const char* const DOUBLE_HOLDS = "what a double holds";
@@ -80,8 +84,7 @@ const char* const SELF_SIM = "self_sim";
 const char* const SHAPE_REPLACED = "outside (1,2), 1.5 is used";
 const char* const LOAD_REPLACED = "where Load x 512 / 12500000 / Srcs, one source's share of the line, is outside "
                                   "(0,1), 0.5 is used";
-const char* const SOURCES = "each source and its place in the time order take about 160 bytes: 1000000 for a "
-                            "stream hold about 160 MB and take a few seconds to set up";
+const char* const SOURCES = "1000000 sources take about 160 MB and a few seconds to set up";
 
 // The largest value below `bound`: the maximum of a range open at `bound`.
 double just_below(double bound)
@@ -100,14 +103,15 @@ void add_port_rows(std::vector<Setting>& v, F file, int o)
     v.back().dependsOn = "0.1 only where an answer crosses the cable and back within it";
     const int buffers = o + 3;
     v.push_back({file, "[2]", "RxBuf", buffers, "", T::INT, 1, MAX_CREDIT, CREDIT, 1, INF, "receiver buffer size"});
+    // The transmit queue's limit in frames, which no login carries.
     v.push_back(
-        {file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_CREDIT, CREDIT, 0, INF, "trasmitter buffer size"});
+        {file, "[2]", "TxBuf", buffers + 1, "", T::INT, 0, MAX_INT, INT_HOLDS, 0, INF, "trasmitter buffer size"});
     if (file == F::SWITCH)
         return;
     v.push_back({file, "[2]", "C3Seq", o + 5, "", T::INT, 1, 255, OWN_MESSAGE, 1, 255, "ConCurrent Sequence"});
     v.push_back({file, "[2]", "MaxSeqTry", o + 6, "", T::INT, 1, MAX_INT, INT_HOLDS, 1});
     v.push_back({file, "[2]", "MaxPeerPort", o + 7, "", T::INT, 1, MAX_PEER_PORT,
-                 "a port's gate vector to its pairs: one gate per peer and one more, at most 65535", 1});
+                 "a gate vector holds 65535 gates: one per peer and one more", 1});
     v.back().dependsOn = "a pair module per peer, each with a stack of min-stack-size, in memory";
 }
 
@@ -147,11 +151,11 @@ constexpr double MAX_ARRAY_PARTS = 256;
 void add_module_count_rows(std::vector<Setting>& v)
 {
     const char* const PORTS = "2048 ports, some 19,000 simple modules, take half a gigabyte to set up";
-    const char* const PARTS = "256 of one kind, each with its own buses and ports; counts that together pass the "
-                              "machine's memory meet the build's memory guard";
+    const char* const PARTS = "each brings its own buses and ports; counts that together pass the machine's memory "
+                              "meet the set-up's memory guard";
     v.push_back({F::INI, "ClientHost", "nxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS});
     // The switch centre refuses more than 255 ports once they are built.
-    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "a switch has at most 255 ports"});
+    v.push_back({F::INI, "FcSwitch", "swPortNum", -1, "", T::INT, 1, 255, "the switch centre takes 255 ports"});
     v.push_back({F::INI, "StorageDevice", "chipNxPortNum", -1, "", T::INT, 1, MAX_DEVICE_PORTS, PORTS});
     for (const char* count : {"chipNum", "acpNum", "busNum", "cswNum", "acpArrGrpNum"})
         v.push_back({F::INI, "StorageDevice", count, -1, "", T::INT, 1, MAX_ARRAY_PARTS, PARTS});
@@ -164,7 +168,7 @@ std::vector<Setting> make_catalogue()
     add_board_rows(v, F::HOST, 0);
     add_port_rows(v, F::HOST, 1);
     v.push_back({F::HOST, "[3]", "IoNum", 1, "", T::LONG, 1, 1e12,
-                 "the run's I/O counts, longs, add up every row of every host: 9 million rows of 1e12", 1, 1e12});
+                 "the hosts' counts add up in a long: 9 million rows of 1e12", 1, 1e12});
     v.push_back({F::HOST, "[3]", "StartTime", 2, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0, INF, "Start Time"});
     v.push_back({F::HOST, "[3.1]", "R/W", 1, "", T::INT, 0, 100, OWN_MESSAGE, 0, 100, "R/W ratio"});
     // The workload patterns: each draws from one of the 32 generators.
@@ -173,8 +177,8 @@ std::vector<Setting> make_catalogue()
     // A self-similar gap: negative values are read as not given. A gap of
     // another distribution does not read these fields.
     v.push_back({F::HOST, "[3.1.3]", "MinGap", 3, "us", T::DOUBLE, 0, MAX_MIN_GAP_US,
-                 "1e15 byte times of 0.08 us, which the sources' clock counts one by one", 0, INF, nullptr, NOT_GIVEN,
-                 1, SELF_SIM});
+                 "1e15 byte times of 0.08 us, which a double counts one by one", 0, INF, nullptr, NOT_GIVEN, 1,
+                 SELF_SIM});
     // A self-similar source's shapes and load: values the formulas have no
     // use for are replaced, as the run warns.
     for (auto [name, column] : {std::pair<const char*, int>{"OnShape", 4}, {"OffShape", 5}}) {
@@ -200,12 +204,12 @@ std::vector<Setting> make_catalogue()
     };
     for (const Pars& p : {Pars{"[3.1.1]", 3, "KB|K", MAX_SIZE_KB, "4 GB, what a 32-bit transfer length spans"},
                           Pars{"[3.1.2]", 3, "", MAX_LUN_BLOCK, "a LUN's block number has 32 bits"},
-                          Pars{"[3.1.3]", 8, "ms", MAX_PERIOD_MS, "about 31 years"}}) {
+                          Pars{"[3.1.3]", 8, "ms", MAX_PERIOD_MS, TIME}}) {
         int column = p.column;
         for (const char* name : {"Par1", "Par2", "Par3"}) {
             v.push_back({F::HOST, p.section, name, column++, p.unit, T::DOUBLE, 0, p.max, p.bound, 0, INF, "parameter",
                          NOT_GIVEN, 1, "triang"});
-            v.back().dependsOn = "as the pattern's distribution takes it: intuniform's min <= max <= 2147483647";
+            v.back().dependsOn = "as its distribution takes it: intuniform's min <= max <= 2147483647";
             v.back().readWhere = "where the row's distribution takes it";
         }
     }
@@ -213,16 +217,16 @@ std::vector<Setting> make_catalogue()
     // Arrays.
     add_board_rows(v, F::ARRAY, 1);
     add_port_rows(v, F::ARRAY, 2);
-    v.push_back({F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 65535,
-                 "the control memory has a gate to a LUN controller per LUN, and a gate vector holds 65535", 1});
-    v.back().dependsOn = "a LUN controller module per LUN, each with a stack of min-stack-size, in memory";
+    v.push_back(
+        {F::ARRAY, "[3]", "MaxArrLun", 0, "", T::INT, 1, 65535, "a gate vector holds 65535 gates, one per LUN", 1});
+    v.back().dependsOn = "each LUN is a module with a stack of min-stack-size";
     v.push_back({F::ARRAY, "[3]", "CacheSize", 1, "MB", T::DOUBLE, 0.0625, MAX_CACHE_MB,
                  "the cache's size in bytes is held in 64 bits", 0.0625});
     v.push_back({F::ARRAY, "[3]", "CswBusWidth", 2, "bit", T::DOUBLE, ABOVE_ZERO, MAX_BUS_BITS, BUS, ABOVE_ZERO});
     v.back().dependsOn = CSW_BUS_RATE;
     v.push_back({F::ARRAY, "[3]", "CswBusClock", 3, "MHz", T::DOUBLE, ABOVE_ZERO, MAX_CLOCK_MHZ, CLOCK, ABOVE_ZERO});
     v.back().dependsOn = CSW_BUS_RATE;
-    v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, ABOVE_ZERO, 1e6, "at most a second", ABOVE_ZERO});
+    v.push_back({F::ARRAY, "[3]", "CswDelay", 4, "us", T::DOUBLE, ABOVE_ZERO, MAX_PERIOD_MS * 1000, TIME, ABOVE_ZERO});
     // The flush policy's fields that a policy of one kind alone uses, and
     // whose bounds its reader checks for that kind only.
     for (auto [name, column] : {std::pair<const char*, int>{"FTH_actv", 1}, {"FTH_dactv", 2}})
@@ -250,12 +254,12 @@ std::vector<Setting> make_catalogue()
     v.back().members = {1, 2};
     v.push_back(
         {F::ARRAY, "[5]", "diskCount", 4, "", T::INT, 1, 126, "an arbitrated loop holds 126 ports", 1, INF, "disk"});
-    v.back().dependsOn = "at least the disks that the LUNs of [6] name in the group; a LUN names a disk by one "
-                         "digit, so disks 10 and above serve no LUN, as the set-up warns";
-    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000,
-                 "each position has a disk of its own, and a disk's three digits name 1000", 1, 1000, "disk"});
-    v.back().dependsOn = "the disks the row lists after it, four characters each in PRIMARY and as many in MIRROR "
-                         "when mirrored, in a row of at most 255 characters: about 58 disks, 29 mirrored";
+    v.back().dependsOn = "at least the disks the LUNs of [6] name; a LUN names a disk by one digit, so disks 10 "
+                         "and above serve none, as the set-up warns";
+    v.push_back({F::ARRAY, "[6]", "DSK_NUM", 1, "", T::INT, 1, 1000, "a disk is named by three digits, 000 to 999", 1,
+                 1000, "disk"});
+    v.back().dependsOn = "the disks the row lists, four characters each, in a row of at most 255 characters: "
+                         "about 58, 29 mirrored";
     v.push_back({F::ARRAY, "[6]", "BLK_SIZE", 2, "KB|K", T::INT, 4, 64, OWN_MESSAGE, 4, 64});
     v.back().members = {4, 8, 16, 32, 64};
     // The LUN's I/O table gets a row per I/O open at once, made as I/Os open.
@@ -288,19 +292,18 @@ std::vector<Setting> make_catalogue()
         v.back().dependsOn = "the task's time, their product, must be finite";
     }
 
-    // Disk models: seventeen values in a row. The counts' bounds lie far
-    // beyond any real drive and keep the geometry's products and tables
-    // within what the program holds.
-    const char* const FAR = "far beyond any real drive";
-    const char* const MECHANICS = "at most a second";
-    v.push_back({F::DISK_MODEL, "", "CYL_NUM", 0, "", T::LONG, 1, 10000000, FAR, 1, 10000000, "cylinder"});
+    // Disk models: seventeen values in a row. The times take the clock's
+    // bound; the counts are held as the geometry and the queues hold them.
+    v.push_back({F::DISK_MODEL, "", "CYL_NUM", 0, "", T::LONG, 1, MAX_CYLINDERS,
+                 "the seek file's record per cylinder, 16 bytes: 160 MB", 1, MAX_CYLINDERS, "cylinder"});
     v.back().dependsOn = GEOMETRY;
     v.push_back(
         {F::DISK_MODEL, "", "DSK_SEC_SIZE", 1, "byte", T::LONG, 512, 2048, OWN_MESSAGE, 512, 2048, "sector size"});
     v.back().members = {512, 1024, 2048};
-    v.push_back({F::DISK_MODEL, "", "SEC_PER_TRK", 2, "", T::LONG, 1, 100000, FAR, 1, 100000, "sector"});
+    v.push_back({F::DISK_MODEL, "", "SEC_PER_TRK", 2, "", T::LONG, 1, 100000, PRODUCTS, 1, 100000, "sector"});
     v.back().dependsOn = GEOMETRY;
-    v.push_back({F::DISK_MODEL, "", "BAND_NUM", 3, "", T::INT, 1, 999, FAR, 1, 999, "band"});
+    v.push_back({F::DISK_MODEL, "", "BAND_NUM", 3, "", T::INT, 1, 999,
+                 "each request's cylinder is looked up band by band", 1, 999, "band"});
     v.back().dependsOn = "odd, and each band must get a cylinder (CYL_NUM x CPB) and sectors (SEC_PER_TRK x SPB)";
     for (auto [name, column] : {std::pair<const char*, int>{"CPB", 4}, {"SPB", 5}}) {
         v.push_back({F::DISK_MODEL, "", name, column, "", T::DOUBLE, ABOVE_ZERO, just_below(1), OWN_MESSAGE, ABOVE_ZERO,
@@ -308,18 +311,23 @@ std::vector<Setting> make_catalogue()
         v.back().dependsOn = "each band must get a cylinder and sectors";
     }
     v.push_back({F::DISK_MODEL, "", "L2P_MAP", 6, "", T::INT, 0, 1, OWN_MESSAGE, 0, 1});
-    v.push_back({F::DISK_MODEL, "", "HEAD_NUM", 7, "", T::INT, 1, 1000, FAR, 1, 1000, "head"});
+    v.push_back({F::DISK_MODEL, "", "HEAD_NUM", 7, "", T::INT, 1, 1000, PRODUCTS, 1, 1000, "head"});
     v.back().dependsOn = GEOMETRY;
-    v.push_back({F::DISK_MODEL, "", "RPM", 8, "", T::LONG, 1, 1000000, FAR, 1, 1000000, "rotation speed"});
-    v.push_back({F::DISK_MODEL, "", "BUF_KB", 9, "KB", T::LONG, 1, 16777216, FAR, 1, 16777216, "buffer"});
+    v.push_back({F::DISK_MODEL, "", "RPM", 8, "", T::LONG, 1, 1000000,
+                 "a 3.5-inch platter's edge would move at 5 km/s, 15 times the speed of sound", 1, 1000000,
+                 "rotation speed"});
+    v.push_back({F::DISK_MODEL, "", "BUF_KB", 9, "KB", T::LONG, 1, MAX_BUFFER_KB, "its bytes are held in a long", 1,
+                 MAX_BUFFER_KB, "buffer"});
     for (auto [name, column] : {std::pair<const char*, int>{"ADD_WR_DELAY", 10},
                                 {"HEAD_SW_TIME", 11},
                                 {"CYL_SW_TIME", 12},
                                 {"CTRL_OVER_HEAD", 13}})
-        v.push_back({F::DISK_MODEL, "", name, column, "ms", T::DOUBLE, ABOVE_ZERO, 1000, MECHANICS, ABOVE_ZERO});
-    v.push_back({F::DISK_MODEL, "", "FCAL_DELAY", 14, "us", T::DOUBLE, ABOVE_ZERO, 1000000, MECHANICS, ABOVE_ZERO});
-    v.push_back({F::DISK_MODEL, "", "CMD_QUE_DPTH", 15, "", T::LONG, 1, 65536, FAR, 1, 65536});
-    v.push_back({F::DISK_MODEL, "", "CMD_QUE_DELAY", 16, "us", T::DOUBLE, 0, 1000000, MECHANICS, 0});
+        v.push_back({F::DISK_MODEL, "", name, column, "ms", T::DOUBLE, ABOVE_ZERO, MAX_PERIOD_MS, TIME, ABOVE_ZERO});
+    v.push_back(
+        {F::DISK_MODEL, "", "FCAL_DELAY", 14, "us", T::DOUBLE, ABOVE_ZERO, MAX_PERIOD_MS * 1000, TIME, ABOVE_ZERO});
+    v.push_back(
+        {F::DISK_MODEL, "", "CMD_QUE_DPTH", 15, "", T::LONG, 1, MAX_INT, "a queue's length is an int", 1, MAX_INT});
+    v.push_back({F::DISK_MODEL, "", "CMD_QUE_DELAY", 16, "us", T::DOUBLE, 0, MAX_PERIOD_MS * 1000, TIME, 0});
 
     // The link-event file: an event line gives its time in ms after the
     // event's letter ("D 1200").
@@ -336,9 +344,8 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::INI, "", "s_fact_km", -1, "km", T::LONG, 1, MAX_LONG, LONG_HOLDS, 1});
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"}) {
         v.push_back({F::INI, "", distance, -1, "km", T::DOUBLE, 0, MAX_SITE_DISTANCE_KM,
-                     "an answer crosses the cable and back within R_T_TOV 100 ms at any light_speed", 0});
-        v.back().dependsOn = "R_T_TOV of the ports on the site links must outlast an answer's round trip: 100 does "
-                             "up to the bound, 0.1 below about 15 km";
+                     "a round trip within R_T_TOV 100 ms at any light_speed", 0});
+        v.back().dependsOn = "the site links' R_T_TOV must outlast an answer's round trip: 0.1 below about 15 km";
     }
     // Capacities: tables fill as rows come, so only the type bounds them.
     for (auto [capacity, holds] :
@@ -351,10 +358,10 @@ std::vector<Setting> make_catalogue()
         v.back().dependsOn = holds;
     }
     v.push_back({F::INI, "", "nsDbOutCol", -1, "", T::INT, 1, 1000000,
-                 "the name-server file's rules are drawn 12 characters a column: lines of 12 MB", 1});
-    v.push_back({F::INI, "", "minEvInt", -1, "ms", T::DOUBLE, 1000, 1e9, "about 11 days", 1000});
+                 "12 characters a column: lines of 12 MB in the name-server file", 1});
+    v.push_back({F::INI, "", "minEvInt", -1, "ms", T::DOUBLE, 1000, MAX_PERIOD_MS, TIME, 1000});
     v.back().dependsOn = "at most the time between a port's link events";
-    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), OWN_MESSAGE, 0,
+    v.push_back({F::INI, "", "evEndDelay", -1, "ms", T::DOUBLE, 0, just_below(MAX_PERIOD_MS), TIME, 0,
                  just_below(MAX_PERIOD_MS)});
     v.push_back({F::INI, "", "defConCurrSeq", -1, "", T::LONG, 1, 255, OWN_MESSAGE, 1, 255});
     v.push_back({F::INI, "", "maxDomNum", -1, "", T::INT, 1, 239, OWN_MESSAGE, 1, 239});
@@ -365,8 +372,8 @@ std::vector<Setting> make_catalogue()
 
     // A disk model's seek file: each record a cylinder distance and the seek
     // time of a move that far.
-    v.push_back({F::DISK_SEEK, "", "distance", 0, "", T::DOUBLE, 0, 1e9, "far more cylinders than any disk has", 0});
-    v.push_back({F::DISK_SEEK, "", "time", 1, "ms", T::DOUBLE, 0, 60000, "a seek of at most a minute", 0});
+    v.push_back({F::DISK_SEEK, "", "distance", 0, "", T::DOUBLE, 0, MAX_CYLINDERS, "CYL_NUM's bound", 0});
+    v.push_back({F::DISK_SEEK, "", "time", 1, "ms", T::DOUBLE, 0, MAX_PERIOD_MS, TIME, 0});
     return v;
 }
 
@@ -528,10 +535,11 @@ void refuse_root_setting(const cModule* reader, cModule* root, const char* key)
     const std::string range = range_text(s);
     if (const cIniFile::Entry* e = ini_entry_of(root, key))
         reader->error("---> \"%s\" of line %d is out of range: %s must be within %s. Please check section [%s] of the "
-                      "file \"%s\"",
-                      e->value.c_str(), e->line, s.name, range.c_str(), e->section.c_str(), e->file.c_str());
-    reader->error("---> %.15g is out of range: %s must be within %s. Please check the file \"omnetpp.ini\"",
-                  root->par(key).doubleValue(), s.name, range.c_str());
+                      "file \"%s\"%s",
+                      e->value.c_str(), e->line, s.name, range.c_str(), e->section.c_str(), e->file.c_str(),
+                      RANGES_LISTED);
+    reader->error("---> %.15g is out of range: %s must be within %s. Please check the file \"omnetpp.ini\"%s",
+                  root->par(key).doubleValue(), s.name, range.c_str(), RANGES_LISTED);
 }
 
 std::string root_setting_place(cModule* root, const char* key)

@@ -83,6 +83,11 @@ std::string range_text(const Setting& s);
 // `BLK_SIZE`", "[0,1.8e+308) (1.5 outside (1,2)) (below 0: not given)".
 std::string range_description(const Setting& s);
 
+// The line that a refusal of a value out of its range ends with: where the
+// README lists the ranges.
+inline constexpr const char* RANGES_LISTED =
+    "\nEvery setting's range is listed in the README, section \"Ranges of the settings\".";
+
 // "the file \"host1.conf\"" and the like: what the messages name.
 const char* file_kind_name(SettingFile file);
 

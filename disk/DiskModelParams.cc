@@ -1,5 +1,6 @@
 #include "disk/DiskModelParams.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +36,7 @@ class ValueReader {
         char* end = nullptr;
         errno = 0;
         const long value = std::strtol(token.c_str(), &end, 10);
-        if (*end != '\0' || errno == ERANGE)
+        if (!zero_fraction(end, token.c_str()) || errno == ERANGE)
             unreadable(token, true);
         // Above a count's bound; the values with rules of their own (sector
         // size, L2P_MAP) are left to those.
@@ -46,8 +47,8 @@ class ValueReader {
         if (value > most) {
             const int at = position_ - 1;
             owner_->error("---> \"%s\" : value %d (%s) is %ld, more than the %.0f that a disk model may have. Check "
-                          "the file \"%s\" to make a correction",
-                          model_.c_str(), at + 1, valueNames[at], value, most, fileName_.c_str());
+                          "the file \"%s\" to make a correction%s",
+                          model_.c_str(), at + 1, valueNames[at], value, most, fileName_.c_str(), RANGES_LISTED);
         }
         check(s, value, token);
         return value;
@@ -68,12 +69,23 @@ class ValueReader {
     }
 
   private:
+    // A whole value is read by its leading digits, which may be followed by
+    // a fraction of zeros alone ("15000.0").
+    static bool zero_fraction(const char* end, const char* token)
+    {
+        if (*end == '.' && end != token && std::isdigit(static_cast<unsigned char>(end[-1])))
+            while (*++end == '0') {
+            }
+        return *end == '\0';
+    }
     const Setting& entry() const { return setting(SettingFile::DISK_MODEL, "", valueNames[position_ - 1]); }
     void check(const Setting& s, double value, const std::string& token) const
     {
         if (!catalogue_accepts(s, value))
-            owner_->error("---> \"%s\" : value %d (%s) is %s, outside %s. Check the file \"%s\" to make a correction",
-                          model_.c_str(), position_, s.name, token.c_str(), range_text(s).c_str(), fileName_.c_str());
+            owner_->error("---> \"%s\" : value %d (%s) is %s, outside %s. Check the file \"%s\" to make a "
+                          "correction%s",
+                          model_.c_str(), position_, s.name, token.c_str(), range_text(s).c_str(), fileName_.c_str(),
+                          RANGES_LISTED);
     }
     std::string next()
     {

@@ -68,8 +68,8 @@ void TxEvGenerator::initialize()
         error("---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
     const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
     if (!(evEndDelay <= endDelay.max))
-        error("---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
-              range_text(endDelay).c_str());
+        error("---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"%s",
+              range_text(endDelay).c_str(), RANGES_LISTED);
 
     port_ = parentModule()->parentModule();
     cGate* out = port_->findGate("link_out") >= 0 ? port_->gate("link_out") : nullptr;
@@ -251,8 +251,8 @@ double TxEvGenerator::event_time(const std::string& text, const std::string& lin
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
     if (!(timeMs <= s.max))
         error("---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
-              "within %s. Please check the file \"%s\"",
-              portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
+              "within %s. Please check the file \"%s\"%s",
+              portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file(), RANGES_LISTED);
     return timeMs;
 }
 

@@ -32,8 +32,8 @@ IniValue ini_value(const cIniFile& ini, const std::string& path)
 
 [[noreturn]] void refuse(cModule* bed, const std::string& path, const IniValue& got, const std::string& range)
 {
-    bed->error("---> Invalid \"%s\" %s in line %d. Must be within %s. Please check the file \"%s\"", path.c_str(),
-               got.entry->value.c_str(), got.entry->line, range.c_str(), got.entry->file.c_str());
+    bed->error("---> Invalid \"%s\" %s in line %d. Must be within %s. Please check the file \"%s\"%s", path.c_str(),
+               got.entry->value.c_str(), got.entry->line, range.c_str(), got.entry->file.c_str(), RANGES_LISTED);
 }
 
 void refuse_device_ports(cModule* bed, const std::string& device, const IniValue& perBoard, const IniValue& boards)

@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "tests/array/LunFixture.h"
 
 // A LUN's set-up from section "[6]": its disks, its capacity and blocks, the
@@ -320,7 +321,7 @@ TEST_F(LunBigDiskTest, MoreBlocksThan32BitsCarryAreRefused)
 
 struct BadSetup {
     const char* rows;
-    const char* message;
+    std::string message;
 };
 
 class LunSetupErrorTest : public LunTest, public ::testing::WithParamInterface<BadSetup> {};
@@ -362,7 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
                                        "[6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 100000000000 4 000 -\n", "---> field 4 \"100000000000\" of line 13 is out of range: "
                                                   "CON_CURR_LUNIO must be within [1,2147483647]. Please check section "
-                                                  "[6] of the file \"array.conf\""},
+                                                  "[6] of the file \"array.conf\"" +
+                                                      std::string(RANGES_LISTED)},
         BadSetup{"L1 1 4 1 - 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be > zero. Please check section [6] "
                                        "of the file \"array.conf\""},
         // A depth whose bytes do not fit 32 bits would leave no blocks per stripe unit.

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -137,14 +138,17 @@ TEST_F(DeviceTest, NumbersAreDecimalAndOneTooBigStopsTheRunNamingFieldLineSectio
         const std::string error = errorOf(
             [&] { got = c.asKey ? static_cast<double>(row.asKey(c.field)) : row.asDouble(c.field, anyDouble); });
         if (c.error)
-            EXPECT_EQ(error, std::string(c.error) + ". Please check section [2] of the file \"a.conf\"") << c.field;
+            EXPECT_EQ(error, std::string(c.error) + ". Please check section [2] of the file \"a.conf\"" +
+                                 (std::strstr(c.error, "must be within") ? RANGES_LISTED : ""))
+                << c.field;
         else
             EXPECT_EQ(got, c.value) << c.field << " " << error;
     }
     // Through the catalogue, a value too big for its type is out of the setting's range.
     EXPECT_EQ(errorOf([&] { row.asLong(2, anyLong); }),
               "---> field 3 \"99999999999999999999\" of line 3 is out of range: any must be within [-inf,inf]. Please "
-              "check section [2] of the file \"a.conf\"");
+              "check section [2] of the file \"a.conf\"" +
+                  std::string(RANGES_LISTED));
 }
 
 // What a reader passes over or cuts short is kept as the format has it, and

@@ -1,4 +1,5 @@
 #include "device/CpuTimingFile.h"
+#include "device/SettingCatalogue.h"
 #include "sim/ObjectAddress.h"
 #include "tests/shared/DeviceFixture.h"
 
@@ -77,20 +78,22 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
         // Numbers are decimal and must fit; text that is none reads as 0.
         {"[1]\nhead\n1e400 100\n",
          "---> field 1 \"1e400\" of line 3 is out of range: CPU_Clock must be within (0,100000] MHz. Please "
-         "check section [1] of the file \"M.ini\""},
+         "check section [1] of the file \"M.ini\"" +
+             std::string(RANGES_LISTED)},
         {"[1]\nhead\n18446744073709551616 100\n", "---> field 1 \"18446744073709551616\" of line 3 is out of range: "
                                                   "CPU_Clock must be within (0,100000] MHz. Please check section [1] "
-                                                  "of the file \"M.ini\""},
+                                                  "of the file \"M.ini\"" +
+                                                      std::string(RANGES_LISTED)},
         {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
         {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
         {clocks + t2 + "T1 1e400 1 1\n",
          "---> Timing setup incorrect for task \"T1\" : INSTR_NUM \"1e400\" is out of range: its mean must be within "
          "(0,1.8e+308), its stddev at least 0 and below the mean." +
-             s2},
+             s2 + RANGES_LISTED},
         {clocks + t2 + "T1 5 1 1,1e999\n",
          "---> Timing setup incorrect for task \"T1\" : MEM_REF_INS \"1,1e999\" is out of range: its mean must be "
          "within (0,1.8e+308), its stddev at least 0 and below the mean." +
-             s2},
+             s2 + RANGES_LISTED},
         {clocks + t2 + "T1 nan 1 1\n", "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2},
         {clocks + t2 + "T1 1e200 1e200 1\n", timeOutOfRange + s2},
         {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n", timeOutOfRange + s2},

@@ -282,18 +282,19 @@ TEST_F(RunHorizon, AStatisticsPeriodThatWouldWriteGigabytesIsNamedWithTheEstimat
     const Edit snapshots{"omnetpp.ini", "Velmora.swCtrUpdTimeScale = 250", "Velmora.swCtrUpdTimeScale = 0.01"};
     const auto said = [](const char* length, const char* end) {
         return "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about "
-               "24.7 GB over the run's " +
+               "24.7 GB over the run's first " +
                std::string(length) + " (" + end +
                "), most of it from swCtrUpdTimeScale = "
                "0.01 ms, about 24.7 GB in 24 files of rows of about 1030 bytes. Please check the file \"omnetpp.ini\" "
                "line %LINE%";
     };
-    expect({{{snapshots},
-             "sim-time-limit = 1h",
-             {said("9.98 s", "the expected end of its workload, link events and flushes")}},
-            {{snapshots, {"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 40000"}},
-             "sim-time-limit = 1h",
-             {said("40 s", "the end of the longest statistics period, which holds it")}}});
+    expect(
+        {{{snapshots},
+          "sim-time-limit = 1h",
+          {said("9.98 s", "by when its workload, link events and flushes are expected to end; it may go on longer")}},
+         {{snapshots, {"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 40000"}},
+          "sim-time-limit = 1h",
+          {said("40 s", "the end of the longest statistics period, which holds it")}}});
 }
 
 // The shapes of a run that goes on for long, each named at set-up with what
@@ -421,16 +422,17 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
         {{{"Dev1.conf", "Adapt    0.002     0.001      50 ", "Adapt    0.002     0.001      0.00012 "},
           {"Dev2.conf", "Fixed    0.0006    0.0003     50 ", "Fixed    0.0006    0.0003     0.00012 "}},
          "sim-time-limit = 120s",
-         {cmc +
-          "The statistics files are expected to take about 36.4 GB over the run's 9.98 s (the expected end of "
-          "its workload, link events and flushes), most of it from the file \"Dev1.conf\": ---> Line %LINE%, field "
-          "4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows of about 219 bytes; the file "
-          "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows "
-          "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
+         {cmc + "The statistics files are expected to take about 36.4 GB over the run's first 9.98 s (by when "
+                "its workload, link events and flushes are expected to end; it may go on longer), most of it from the "
+                "file \"Dev1.conf\": ---> Line %LINE%, field "
+                "4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows of about 219 bytes; the file "
+                "\"Dev2.conf\": ---> Line 60, field 4 \"0.00012\" (INT_flush in ms), about 18.2 GB in 1 file of rows "
+                "of about 219 bytes. Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.nsDbOutCol = 4", "Velmora.nsDbOutCol = 1000000"}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected to take about 28.8 "
-          "GB over the run's 9.98 s (the expected end of its workload, link events and flushes), most of it from "
+          "GB over the run's first 9.98 s (by when its workload, link events and flushes are expected to end; it may "
+          "go on longer), most of it from "
           "swCtrUpdTimeScale = 250 ms with nsDbOutCol = 1000000, about 28.8 GB in 24 files of rows of about 30000806 "
           "bytes. Please check the "
           "file \"omnetpp.ini\" line %LINE%"}},
@@ -439,7 +441,8 @@ TEST_F(RunHorizon, EachRunawayShapeIsNamedAndNoValidRunIsWarned)
           {"Dev1.conf", "\n6          512 ", "\n4000       512 "}},
          "sim-time-limit = 120s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.Cpu: The statistics files are expected to take about 3.51 GB "
-          "over the run's 9.98 s (the expected end of its workload, link events and flushes), most of it from "
+          "over the run's first 9.98 s (by when its workload, link events and flushes are expected to end; it may go "
+          "on longer), most of it from "
           "cpuUtilTimeScale = 0.3 ms, about 3.51 GB in 32 files of rows of about 3298 bytes, the longest of "
           "Velmora.DataCtr1.Dev1.CtrlMemCch.CtrlMemCpu, of 100041 bytes. Please check the file \"omnetpp.ini\" line "
           "%LINE%",
@@ -471,15 +474,16 @@ std::string lun_of(const std::string& warning)
            warning.substr(quote + 1, warning.find('"', quote + 1) - quote - 1);
 }
 
-// The shipped bed run whole, cut by a limit or not, with its far site near
-// and at the farthest distance the cables allow, and with a preferred
-// target in no zone with its initiator: a stream is said flatly to pass the
-// limit only when the run then cuts it (a last I/O one gap before the limit
-// is not past it), one whose gaps are drawn is said likely to, a stream that
-// issues nothing for starting beyond its LUN's end is told once, the far
-// site's preferred targets, which answer late, are not named, and the one in
-// no zone is; nothing else is said but what the run tells at its end and the
-// copies it could not make.
+// The shipped bed run whole, cut by a limit, and with its far site at the
+// farthest distance the cables allow and a preferred target in no zone with
+// its initiator: a stream is said flatly to pass the limit only when the run
+// then cuts it (a last I/O one gap before the limit is not past it), one
+// whose gaps are drawn is said likely to, a stream that issues nothing for
+// starting beyond its LUN's end is told once, the far site's preferred
+// targets, which answer late, are not named, and the one in no zone is;
+// nothing else is said but what the run tells at its end and the copies it
+// could not make. The shipped bed run to its end as shipped is
+// velmora_default_run, which checks its warnings.
 TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
 {
 #ifdef VELMORA_ASAN
@@ -498,11 +502,8 @@ TEST_F(RunHorizon, TheShippedBedRunWholeSaysNoFalseLine)
         {{{"omnetpp.ini", "Velmora.cchUtilTimeScale = 100", "Velmora.cchUtilTimeScale = 20000"}},
          "sim-time-limit = 12s",
          0},
-        {{}, "", 0},
         {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "sim-time-limit = 0.5s", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}}, "", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}}, "", 0},
-        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km2000.c_str()}, noZone}, "", 1},
+        {{{"omnetpp.ini", "Velmora.distC1C3 = 100", km14499.c_str()}, noZone}, "", 1},
         {{{"Host5.conf", "DC1_BACKUP      150     220 ", "DC1_BACKUP      150     3000 "},
           {"Host5.conf", "BackupSeq      seq_block   16     0 ", "BackupSeq      seq_block   16     900000000 "}},
          "sim-time-limit = 2.1s",

@@ -365,29 +365,18 @@ TEST_F(SettingCatalogue, LinkEventTimesAtTheirEdges)
     EXPECT_EQ(range_text(setting(SettingFile::LINK_EVENTS, "@port", "time")), "[0,1e+12) ms");
 }
 
-// The README's table of ranges, one row per section of a file, as the
-// catalogue gives them.
+// The README's table of ranges, one row per setting, as the catalogue gives
+// them.
 std::string ranges_table()
 {
-    std::vector<std::pair<std::string, std::string>> rows; // in the order of their first setting
+    std::string table = "| File | Section | Setting | Range | Why the bound |\n| --- | --- | --- | --- | --- |\n";
     for (const Setting& s : setting_catalogue()) {
-        const std::string here = std::string("| ") + file_kind_name(s.file) + " | " + s.section + " | ";
-        auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == here; });
-        if (row == rows.end())
-            row = rows.insert(rows.end(), {here, ""});
-        else
-            row->second += ", ";
-        std::string& text = row->second;
-        text += std::string("`") + s.name + "` ";
+        std::string name = std::string("`") + s.name + "`";
         if (s.column >= 0)
-            text += opp_format("(%s %d) ", s.file == SettingFile::DISK_MODEL ? "value" : "field", s.column + 1);
-        text += range_description(s);
-        if (s.bound)
-            text += std::string(" (bound: ") + s.bound + ")";
+            name += opp_format(" (%s %d)", s.file == SettingFile::DISK_MODEL ? "value" : "field", s.column + 1);
+        table += std::string("| ") + file_kind_name(s.file) + " | " + s.section + " | " + name + " | " +
+                 range_description(s) + " | " + (s.bound ? s.bound : "") + " |\n";
     }
-    std::string table = "| File | Section | Settings and their ranges |\n| --- | --- | --- |\n";
-    for (const auto& [at, text] : rows)
-        table += at + text + " |\n";
     return table;
 }
 
@@ -405,9 +394,13 @@ std::string table_after(const std::string& readme, const std::string& heading)
     return readme.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The table stands under its own heading, which every refusal of a range
+// names.
 TEST(SettingCatalogueReadme, ListsEveryRangeOfTheCatalogue)
 {
-    EXPECT_EQ(table_after(readFile(VELMORA_README), "Ranges of the settings"), ranges_table());
+    const std::string heading = "## Ranges of the settings";
+    EXPECT_NE(std::string(RANGES_LISTED).find("\"" + heading.substr(3) + "\""), std::string::npos);
+    EXPECT_EQ(table_after(readFile(VELMORA_README), "\n" + heading + "\n"), ranges_table());
 }
 
 } // namespace

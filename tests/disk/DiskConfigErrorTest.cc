@@ -2,6 +2,7 @@
 #include <utility>
 #include <vector>
 
+#include "device/SettingCatalogue.h"
 #include "tests/disk/DiskFixture.h"
 
 namespace {
@@ -172,6 +173,9 @@ TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)
         EXPECT_EQ(errorWith(8, rpm), std::string("---> \"M\" : value 9 (RPM) reads \"") + rpm + "\", which is " + what +
                                          ". Check the file \"M.params.ini\" to make a correction");
     }
+    // Leading digits with a fraction of zeros are the whole number.
+    startAfresh();
+    EXPECT_EQ(errorWith(8, "15000.0"), "");
 }
 
 TEST_F(DiskConfigErrorTest, ASeekFileShortOfTheCylindersEndsTheRun)
@@ -323,14 +327,14 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         {3, "100000001", "value 4 (BAND_NUM) is 100000001, more than the 999 that a disk model may have"},
         {6, "4294967297", "value 7 (L2P_MAP) is 4294967297, more than the 2147483647 that a disk model may have"},
         {9, "9007199254740993",
-         "value 10 (BUF_KB) is 9007199254740993, more than the 16777216 that a disk model may "
+         "value 10 (BUF_KB) is 9007199254740993, more than the 9007199254740991 that a disk model may "
          "have"},
     };
     for (const auto& c : counts) {
         SCOPED_TRACE(c.text);
         simulation.deleteNetwork();
         SetUp();
-        EXPECT_EQ(errorWith(c.position, c.value), modelError(c.text));
+        EXPECT_EQ(errorWith(c.position, c.value), modelError(c.text) + RANGES_LISTED);
     }
     simulation.deleteNetwork();
     SetUp();
@@ -346,12 +350,13 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         const char* record;
         const char* text;
     } seeks[] = {
-        {"3 1e308\n", "seek record 3 has the time 1e308 ms, which must be within [0,60000] ms"},
-        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,60000] ms"},
-        {"1e300 2\n", "seek record 3 has the distance 1e300, which must be within [0,1000000000]"},
+        {"3 1e308\n", "seek record 3 has the time 1e308 ms, which must be within [0,1e+12] ms"},
+        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,1e+12] ms"},
+        {"1e300 2\n", "seek record 3 has the distance 1e300, which must be within [0,10000000]"},
         // Quoted as written, not rounded.
-        {"1000000001 2\n", "seek record 3 has the distance 1000000001, which must be within [0,1000000000]"},
-        {"3 60000.0001\n", "seek record 3 has the time 60000.0001 ms, which must be within [0,60000] ms"},
+        {"10000001 2\n", "seek record 3 has the distance 10000001, which must be within [0,10000000]"},
+        {"3 1000000000000.0001\n",
+         "seek record 3 has the time 1000000000000.0001 ms, which must be within [0,1e+12] ms"},
     };
     for (const auto& c : seeks) {
         SCOPED_TRACE(c.text);
@@ -362,8 +367,8 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         for (int d = 4; d <= 20; ++d)
             seek += std::to_string(d) + " 3.0\n";
         writeFile("M.seek.full.ini", seek);
-        EXPECT_EQ(errorOfModel("M"),
-                  std::string("---> \"M\" : ") + c.text + ". Check the file \"M.seek.full.ini\" to make a correction");
+        EXPECT_EQ(errorOfModel("M"), std::string("---> \"M\" : ") + c.text +
+                                         ". Check the file \"M.seek.full.ini\" to make a correction" + RANGES_LISTED);
     }
 
     // Falling times: the run goes on, and the warnings log says where.

@@ -2,6 +2,7 @@
 // configuration file, link-down and link-up on both ends of the cable, and
 // the end-of-events mark with the run's evDone and simDone flags.
 
+#include "device/SettingCatalogue.h"
 #include "fcport/PortCodes.h"
 #include "messages/MsgKinds.h"
 #include "tests/fcport/Fc1Fixture.h"
@@ -273,7 +274,7 @@ struct BadEventsCase {
     long maxLinkEv;
     double minEvInt;
     double evEndDelay;
-    const char* error;
+    std::string error;
 };
 
 void PrintTo(const BadEventsCase& c, std::ostream* os)
@@ -350,10 +351,12 @@ const BadEventsCase badCases[] = {
      "time should >= 1000.000 ms. Please check the file \"links.txt\""},
     {"TimeBeyondTheClock", "@DevA.NxPort[0]\nD 2000\nU 1e300\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"U 1e300\". Event times "
-     "must be within [0,1e+12) ms. Please check the file \"links.txt\""},
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"TimeTooBigToHold", "@DevA.NxPort[0]\nd1e400\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"d1e400\". Event times "
-     "must be within [0,1e+12) ms. Please check the file \"links.txt\""},
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"NoFile", nullptr, 10, 1000, 500, "---> Couldn't open file \"links.txt\": No such file or directory"},
     {"MaxLinkEvBelowOne", "", 0, 1000, 500,
      "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\""},
@@ -362,7 +365,8 @@ const BadEventsCase badCases[] = {
     {"NegativeEvEndDelay", "", 10, 1000, -1,
      "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\""},
     {"EvEndDelayBeyondTheClock", "", 10, 1000, 1e300,
-     "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\""},
+     "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\"" +
+         std::string(RANGES_LISTED)},
 };
 
 INSTANTIATE_TEST_SUITE_P(LinkEventFile, Fc1BadLinkEventsTest, ::testing::ValuesIn(badCases),

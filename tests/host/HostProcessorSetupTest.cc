@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "device/TaskTiming.h"
 #include "host/HostProcessor.h"
 #include "sim/ObjectAddress.h"
@@ -96,8 +97,8 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
     struct Case {
         std::string text;
         std::string message;
-        bool aboutSection;     // the message ends by naming section [1] of the file
-        std::string line = ""; // after it, "%FILE%" for the file
+        bool aboutSection;      // the message ends by naming section [1] of the file
+        std::string after = ""; // and then this line, "%FILE%" for the file
     };
     const Case cases[] = {
         {section1("32 66 HostCpu 8 64 16 9"), "---> Host General Configuration : at most 6 parameters can be setup.",
@@ -115,9 +116,11 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
         {section1("32 66 HostCpu 8 64 -1"), "---> Invalid MaxCtrlIo. Must >= 1.", true},
         // Counts that size the I/O tables are what an int holds.
         {section1("32 66 HostCpu 8 10000000000 16"),
-         "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true},
+         "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true,
+         RANGES_LISTED},
         {section1("32 66 HostCpu 8 64 2147483648"),
-         "---> field 6 \"2147483648\" of line 3 is out of range: MaxCtrlIo must be within [1,2147483647].", true},
+         "---> field 6 \"2147483648\" of line 3 is out of range: MaxCtrlIo must be within [1,2147483647].", true,
+         RANGES_LISTED},
         {"[1]\nheader only\n[2]\n0 2 0.1 I 8 2 8 2 1 FcCtrlA\n", "Missing PeriBusWid setup.", true,
          "\nSection [1] of the file \"%FILE%\", whose marker is on line 1, has no row for it"},
         {"[2]\nno section [1] at all\n", "Missing PeriBusWid setup.", true,
@@ -126,11 +129,11 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
     };
     for (const Case& c : cases) {
         const std::string file = "Host" + std::to_string(hostCount + 1) + ".conf";
-        std::string line = c.line;
-        if (const size_t at = line.find("%FILE%"); at != std::string::npos)
-            line.replace(at, 6, file);
+        std::string after = c.after;
+        if (const size_t at = after.find("%FILE%"); at != std::string::npos)
+            after.replace(at, 6, file);
         const std::string expected =
-            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" + line : c.message;
+            c.aboutSection ? c.message + " Please check section [1] of the file \"" + file + "\"" + after : c.message;
         EXPECT_EQ(setupErrorFor(c.text), expected) << c.text;
     }
     cModule* host = buildHost("Absent", 1, "absent.conf");

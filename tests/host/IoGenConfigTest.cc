@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "host/IoGenerator.h"
 #include "tests/host/IoGenFixture.h"
 
@@ -249,7 +250,7 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     EXPECT_EQ(runError(),
               "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,1000000]. Please check "
               "section [3.1.3]" +
-                  in);
+                  in + RANGES_LISTED);
 
     simulation.deleteNetwork();
     TearDown();
@@ -257,7 +258,8 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     root->par("ioGenTimeScale").setDoubleValue(1e-6);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
     EXPECT_EQ(runError(), "---> 1e-06 is out of range: ioGenTimeScale must be within [0.00012,1e+12] ms. Please check "
-                          "the file \"omnetpp.ini\"");
+                          "the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
 
     simulation.deleteNetwork();
     TearDown();

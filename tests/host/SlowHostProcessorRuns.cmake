@@ -43,9 +43,10 @@ function(slow_bed cpuClock memClock limit)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# Runs the copy; sets rc and err (stderr) in the caller.
+# Runs the copy, stopped after RUN_TIMEOUT seconds; sets rc and err (stderr)
+# in the caller.
 function(run_bed)
-  execute_process(COMMAND "${PROGRAM}" -f omnetpp.ini WORKING_DIRECTORY "${WORK}" TIMEOUT 600
+  execute_process(COMMAND "${PROGRAM}" -f omnetpp.ini WORKING_DIRECTORY "${WORK}" TIMEOUT ${RUN_TIMEOUT}
                   OUTPUT_QUIET ERROR_VARIABLE e RESULT_VARIABLE r)
   message("exit code ${r}\n${e}")
   set(rc ${r} PARENT_SCOPE)

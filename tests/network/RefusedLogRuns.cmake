@@ -29,8 +29,9 @@ file(COPY ${inputs} DESTINATION "${WORK}")
 # `rc`, `out` and `err` are the run's.
 macro(run_with setting)
   file(WRITE "${WORK}/refused.ini" "[Parameters]\n${setting}\n\ninclude omnetpp.ini\n")
-  # A run that waits at set-up (on a FIFO, say) fails here instead of holding the test.
-  execute_process(COMMAND "${PROGRAM}" -f refused.ini WORKING_DIRECTORY "${WORK}" TIMEOUT 120
+  # A run that waits at set-up (on a FIFO, say) fails here, after RUN_TIMEOUT
+  # seconds, instead of holding the test.
+  execute_process(COMMAND "${PROGRAM}" -f refused.ini WORKING_DIRECTORY "${WORK}" TIMEOUT ${RUN_TIMEOUT}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
   message("${setting}: exit code ${rc}\n${out}${err}")
 endmacro()

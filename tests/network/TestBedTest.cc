@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "device/SettingCatalogue.h"
 #include "tests/network/StandInDevices.h"
 #include "tests/network/VelmoraNetworkTest.h"
 
@@ -261,7 +262,8 @@ TEST_F(TestBed, LargerPortCountsOnlyAddLoosePortsAndSmallerOnesStopTheBuild)
     // A count below 1 is refused before the build, naming its line.
     EXPECT_EQ(setUpError("Velmora.DataCtr1.Sw4.swPortNum = -1"),
               "---> Invalid \"Velmora.DataCtr1.Sw4.swPortNum\" -1 in line 2. Must be within [1,255]. Please check the "
-              "file \"(text)\"");
+              "file \"(text)\"" +
+                  std::string(RANGES_LISTED));
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 # default and with one concurrent sequence per exchange pool, says only that
 # the first writes came before the copy was announced. With SANITIZED set,
 # each run many times slower, only the row of target ports and the board of
-# targets are run.
+# targets are run. RUN_TIMEOUT (seconds) stops a run that hangs.
 
 set(failures "")
 file(REMOVE_RECURSE "${WORK}")
@@ -39,7 +39,7 @@ endfunction()
 # error text when RC is 1.
 function(expect name rc)
   set(dir "${WORK}/${name}")
-  execute_process(COMMAND "${PROGRAM}" -f omnetpp.ini WORKING_DIRECTORY "${dir}" TIMEOUT 300
+  execute_process(COMMAND "${PROGRAM}" -f omnetpp.ini WORKING_DIRECTORY "${dir}" TIMEOUT ${RUN_TIMEOUT}
                   OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE got)
   string(REGEX MATCHALL "<!> [^\n]*" said "${err}")
   set(wanted "")

@@ -4,8 +4,8 @@
 # printed output, RunOutput.txt), its host I/Os and remote copies (the
 # requests of the hosts' and the arrays' initiators in ScsiInitiator.Finish)
 # and the rows of its IoFail.txt, Dev1's cache hits and block reads and
-# DC1_MAIL's reads read by position from the finish files, and its closing
-# line, which the README quotes as printed. Exits non-zero naming each figure that differs.
+# DC1_MAIL's reads read by position from the finish files, its warnings on
+# stderr, and its closing line, which the README quotes as printed. Exits non-zero naming each figure that differs.
 set -euo pipefail
 dir=${1:?usage: check_readme_figures.sh RUN_DIRECTORY README}
 readme=${2:?usage: check_readme_figures.sh RUN_DIRECTORY README}
@@ -72,6 +72,12 @@ compare "Dev1 block reads" "$(stated "Dev1's .Read_Hit. [^0-9]*[0-9]+ of its ([0
 mail_reads=$(stated "Dev1's DC1_MAIL, the third LUN of its header, has ([0-9,]+) reads")
 compare "DC1_MAIL Read_Req by position" "$mail_reads" "$(dev1_lun_figure "$cache" Read_Req DC1_MAIL)"
 compare "DC1_MAIL LunIo_Read_Req by position" "$mail_reads" "$(dev1_lun_figure "$luns" LunIo_Read_Req DC1_MAIL)"
+# The warnings on stderr: only the copies that came before their remote LUN
+# was announced, as many as the README says.
+told=$(grep -c '^<!> Warning' "$dir/RunOutput.txt" || true)
+copies=$(grep -c '^<!> Warning.*came before its remote copy was announced' "$dir/RunOutput.txt" || true)
+compare "warnings on stderr" "$(number_of "$(stated 'and ([a-z0-9]+), printed on stderr too')")" "$told"
+compare "warnings on stderr of copies not made" "$told" "$copies"
 run_closing=$(grep -E '^\*\* [0-9]+ I/Os requested' "$dir/RunOutput.txt" | tail -n1)
 if grep -qF -- "    $run_closing" "$readme"; then
   echo "README figures: closing line $run_closing"
