@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <typeinfo>
+#include <vector>
 
 #include "messages/MsgSubclass_m.h"
 #include "sim/ObjectAddress.h"
@@ -12,7 +13,7 @@ namespace {
 enum class Carried {
     MESSAGE, // a message or record object, discarded with what it owns in turn
     STRING,  // a file name, a new char[]
-    ROUTE    // a route array, a new long[]
+    ROUTE    // a route, made by new_route or extend_route
 };
 
 // One field through which a message class owns an object. `take` returns the
@@ -82,6 +83,8 @@ constexpr auto take_lun_wwn_name = take_address<T, &T::getLunWwnPtr, &T::setLunW
 const OwnedField ownedFields[] = {
     {typeid(FcSeqPayload), Carried::MESSAGE, take_context<FcSeqPayload>},
     {typeid(FcFrameHead), Carried::MESSAGE, take_context<FcFrameHead>},
+    {typeid(FcFrameHead), Carried::ROUTE,
+     take_address<FcFrameHead, &FcFrameHead::getRtPathPtr, &FcFrameHead::setRtPathPtr>},
     {typeid(LocFrmOk), Carried::MESSAGE, take_record_context},
     {typeid(LocFrmOk), Carried::ROUTE, take_record_route},
     {typeid(FcpIu), Carried::MESSAGE, take_address<FcpIu, &FcpIu::getCdbPtr, &FcpIu::setCdbPtr>},
@@ -108,7 +111,7 @@ void free_carried(Carried carried, long address)
     switch (carried) {
     case Carried::MESSAGE: discard_message(object_at<cMessage>(address)); break;
     case Carried::STRING: delete[] object_at<char>(address); break;
-    case Carried::ROUTE: delete[] object_at<long>(address); break;
+    case Carried::ROUTE: free_route(address); break;
     }
 }
 
@@ -179,17 +182,32 @@ bool release_record(LocalFrameActive& record)
     return freed;
 }
 
+namespace {
+
+// A route grows by one Domain_ID at each switch, in place: a frame's cost per
+// switch stays the same however far it has come.
+using Route = std::vector<long>;
+
+} // namespace
+
 long new_route(int hopNum)
 {
-    return hopNum > 0 ? object_address(new long[hopNum]()) : 0;
+    return hopNum > 0 ? object_address(new Route(static_cast<size_t>(hopNum))) : 0;
+}
+
+long extend_route(long rtPathPtr, long domainId)
+{
+    Route* route = rtPathPtr ? object_at<Route>(rtPathPtr) : new Route;
+    route->push_back(domainId);
+    return object_address(route);
 }
 
 long* route_at(long rtPathPtr)
 {
-    return object_at<long>(rtPathPtr);
+    return rtPathPtr ? object_at<Route>(rtPathPtr)->data() : nullptr;
 }
 
 void free_route(long rtPathPtr)
 {
-    delete[] route_at(rtPathPtr);
+    delete object_at<Route>(rtPathPtr);
 }

@@ -317,7 +317,8 @@ TEST(DescriptorOfMessage, FieldsKeepTheirModelNamesAndTypes)
     EXPECT_STREQ(dsk.getFieldTypeString(2), "unsigned char");
     FcFrameHeadDescriptor head;
     EXPECT_STREQ(head.getFieldStructName(17), "FrameQualifier");
-    EXPECT_STREQ(head.getFieldName(34), "frmFwdStime");
+    EXPECT_STREQ(head.getFieldName(34), "rtPathPtr");
+    EXPECT_STREQ(head.getFieldName(35), "frmFwdStime");
 }
 
 TEST(DescriptorOfMessage, FactoryDescriptorDescribesNothingAndRefusesCopying)
