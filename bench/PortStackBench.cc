@@ -25,6 +25,7 @@
 
 #include "bench/ScratchFolder.h"
 #include "fc4/SequenceEnvelope.h"
+#include "fcport/FrameParts.h"
 #include "fcport/PortCodes.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
@@ -224,10 +225,14 @@ class BenchFc2 : public cSimpleModule {
                 break;
             case FRAME_TX_OK: sending_ = false; break;
             case R_RDY: bbCnt_->setLongValue(bbCnt_->longValue() - 1); break;
-            case REQ_FRM_RX: send(new cMessage("ACK_FRM_RX", ACK_FRM_RX, 0), toFc1_); break;
+            case REQ_FRM_RX:
+                send(new_frame_answer("ACK_FRM_RX", ACK_FRM_RX,
+                                      static_cast<FcFrameHead*>(msg->encapsulatedMsg())->getFrmGid()),
+                     toFc1_);
+                break;
             case FC_FRAME_TAIL:
                 ++counts.frames;
-                send(new cMessage("COM_FRM_RX", COM_FRM_RX, 0), toFc1_);
+                send(new_frame_answer("COM_FRM_RX", COM_FRM_RX, static_cast<FcFrameTail*>(msg)->getFrmGid()), toFc1_);
                 break;
             default: break;
             }

@@ -216,7 +216,11 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     sb->sbDone = false;
     cost_a_cciu();
     EV << "Encapsulate PLOGI_PACKET into a FcSeqPayload and send out.\n";
-    send_envelope(packet, sb->fc4MemAddr, requestRoute(own, static_cast<unsigned long>(target)));
+    FcSeqPayload* env =
+        new_envelope(packet, sb->fc4MemAddr, *site_, requestRoute(own, static_cast<unsigned long>(target)));
+    // FC-2 ends a login it still holds with the target as the PLOGI leaves.
+    env->setOpensLogin(true);
+    to_controller(env);
 
     cMessage* timeout = plain("PLOGI_TIME_OUT", PLOGI_TIME_OUT);
     timeout->addPar("tarAddrId").setLongValue(target);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "device/WarningsLog.h"
-#include "fc4/FcCodes.h"
+#include "fcport/FrameParts.h"
 #include "fcport/FrameRecords.h"
 #include "fcport/NxPortMap.h"
 #include "fcport/PortCodes.h"
@@ -13,7 +13,6 @@
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/ExactCast.h"
-#include "sim/ObjectAddress.h"
 
 namespace {
 
@@ -204,7 +203,10 @@ void Fc2Controller::handle(cMessage* msg)
     case RJT_FRM_FWD:
     case COM_FRM_FWD:
     case COM_FRM_RX:
-        frmRxFlag_ = FRM_RX_IDLE;
+        // An answer made before a link failure for a frame received before
+        // it ends nothing here; the receive buffer drops it.
+        if (answered_gid(this, msg) == receivingGid_)
+            frmRxFlag_ = FRM_RX_IDLE;
         send(msg, toFc1Id_);
         break;
     case REQ_FRM_RX:
@@ -436,7 +438,7 @@ void Fc2Controller::proc_request()
         // the PLOGI, and an exchange begun on it in between would stay open
         // at the peer, which has then forgotten that login, until no
         // exchange block is left.
-        if (is_plogi(env))
+        if (env->getOpensLogin())
             end_superseded_login(env->getDId(),
                                  "PLOGI sent to a peer still logged in, its old EePair is removed first!");
         break;
@@ -592,14 +594,6 @@ void Fc2Controller::end_superseded_login(unsigned long peer, const char* warning
         return;
     warnings(LogKind::WARNING, warning);
     release_eepair(old);
-}
-
-bool Fc2Controller::is_plogi(FcSeqPayload* env)
-{
-    if (env->getType() != TYPE_ELS || env->getRCtl() != RCTL_ELS_REQUEST || !env->getHasCtxPtr())
-        return false;
-    auto* packet = dynamic_cast<FcElsPacket*>(object_at<cMessage>(env->getCtxPtr()));
-    return packet && packet->getCmdCode() == fc4::ELS_PLOGI;
 }
 
 // ---- Logs and disposal -------------------------------------------------------------------

@@ -87,8 +87,6 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void release_eepair(int i);
     // Ends the login of `peer` when it still stands, with `warning`.
     void end_superseded_login(unsigned long peer, const char* warning);
-    // The envelope carries a PLOGI request.
-    static bool is_plogi(FcSeqPayload* env);
     std::string pool_size_setting();
     enum Source { FROM_FC1, FROM_FC4, FROM_SWCTRL, FROM_PAIR, FROM_SELF, FROM_OTHER };
     static constexpr int NODE_PORT_ROLE = 1;

@@ -3,6 +3,7 @@
 // receive buffer to the pairs or the switch centre.
 
 #include "fcport/Fc2Controller.h"
+#include "fcport/FrameParts.h"
 #include "fcport/FrameRecords.h"
 #include "fcport/PortCodes.h"
 #include "fcport/SequenceFrames.h"
@@ -153,10 +154,9 @@ void Fc2Controller::proc_head_out()
     update_tx_que_len();
     ini_frame_tx();
     if (coat) {
-        cMessage* ack = plain("ACK_FRM_FWD", ACK_FRM_FWD);
+        cMessage* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, outboundGid_);
         ack->addPar("srcPort").setLongValue(coat->par("srcPort").longValue());
         ack->addPar("destPort").setLongValue(port_->index());
-        ack->addPar("frmGid").setLongValue(static_cast<long>(outboundGid_));
         send(ack, toSwctrlId_);
         delete coat;
     }
@@ -215,9 +215,7 @@ void Fc2Controller::proc_tail_out()
     if (frmOuFlag_ == FRM_OU_RMT) {
         if (!to_swctrl_routed())
             error("ERROR: proc_tail_out COM_FRM_FWD expected gate to_swctrl.");
-        cMessage* com = plain("COM_FRM_FWD", COM_FRM_FWD);
-        com->addPar("frmGid").setLongValue(static_cast<long>(outboundGid_));
-        send(com, toSwctrlId_);
+        send(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, outboundGid_), toSwctrlId_);
     }
     update_tx_que_len();
     if (outbound_frame_on_the_wire())
@@ -378,7 +376,7 @@ void Fc2Controller::req_frm_rx(cMessage* msg)
     frmRxFlag_ = FRM_RX_LOC;
     receivingGid_ = head->getFrmGid();
     setup_locrx_active(head);
-    send(plain("ACK_FRM_RX", ACK_FRM_RX), toFc1Id_);
+    send(new_frame_answer("ACK_FRM_RX", ACK_FRM_RX, receivingGid_), toFc1Id_);
     delete msg; // with the head, whose context object the record holds now
 }
 
@@ -467,6 +465,6 @@ void Fc2Controller::recv_frame_tail(FcFrameTail* tail)
         locRxActive_.rtPathPtr = 0;
         into_request_queue(frame);
     }
-    scheduleAt(simTime(), plain("COM_FRM_RX", COM_FRM_RX));
+    scheduleAt(simTime(), new_frame_answer("COM_FRM_RX", COM_FRM_RX, receivingGid_));
     delete tail;
 }

@@ -40,6 +40,19 @@ FcFrameTail* as_tail_checked(const cModule* mod, cMessage* msg)
     return as_part<FcFrameTail>(mod, msg, "FcFrameTail");
 }
 
+FrameAnswer* as_answer_checked(const cModule* mod, cMessage* msg)
+{
+    return as_part<FrameAnswer>(mod, msg, "FrameAnswer");
+}
+
+FrameAnswer* new_frame_answer(const char* name, int kind, unsigned long frmGid)
+{
+    auto* answer = new FrameAnswer(name, kind);
+    answer->setLength(0);
+    answer->setFrmGid(frmGid);
+    return answer;
+}
+
 unsigned long frame_gid_checked(const cModule* mod, cMessage* part)
 {
     switch (part->kind()) {

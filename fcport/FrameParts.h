@@ -19,6 +19,7 @@ class cModule;
 [[gnu::noinline]] FcFrameHead* as_head_checked(const cModule* mod, cMessage* msg);
 [[gnu::noinline]] FcFramePayload* as_payload_checked(const cModule* mod, cMessage* msg);
 [[gnu::noinline]] FcFrameTail* as_tail_checked(const cModule* mod, cMessage* msg);
+[[gnu::noinline]] FrameAnswer* as_answer_checked(const cModule* mod, cMessage* msg);
 
 inline FcFrameHead* as_head(const cModule* mod, cMessage* msg)
 {
@@ -65,4 +66,16 @@ inline unsigned long frame_gid_of(const cModule* mod, cMessage* part)
     default: break;
     }
     return frame_gid_checked(mod, part);
+}
+
+// A new answer of `kind` (ACK_FRM_RX, COM_FRM_RX, ACK_FRM_FWD, RJT_FRM_FWD or
+// COM_FRM_FWD) about the frame `frmGid`, of length 0.
+FrameAnswer* new_frame_answer(const char* name, int kind, unsigned long frmGid);
+
+// The frame an answer names; a message that is no FrameAnswer stops the run.
+inline unsigned long answered_gid(const cModule* mod, cMessage* msg)
+{
+    if (typeid(*msg) == typeid(FrameAnswer))
+        return static_cast<FrameAnswer*>(msg)->FrameAnswer::getFrmGid();
+    return as_answer_checked(mod, msg)->getFrmGid();
 }

@@ -2,7 +2,6 @@
 
 #include <typeinfo>
 
-#include "fcport/HopNames.h"
 #include "messages/MessageOwnership.h"
 
 namespace {
@@ -75,12 +74,8 @@ void fill_receive_record(LocalFrameActive& r, FcFrameHead& head)
         copy_receive_fields<false>(r, head);
     head.setHasCtxPtr(false);
     head.setCtxPtr(0);
-    r.rtPathPtr = new_route(r.hopNum);
-    long* route = route_at(r.rtPathPtr);
-    for (int i = 0; i < r.hopNum; ++i) {
-        const int k = head.findPar(hop_param_name(i));
-        route[i] = k >= 0 ? head.par(k).longValue() : 0;
-    }
+    r.rtPathPtr = head.getRtPathPtr();
+    head.setRtPathPtr(0);
 }
 
 FrameQualifier qualifier_of(const LocalFrameActive& r)

@@ -10,10 +10,9 @@
 void fill_record_from_head(LocalFrameActive& record, FcFrameHead& head);
 
 // The receive record also takes the head's exchange key, IU index, sequence
-// length, context object, time stamps and route: a new array of `hopId`
-// longs from the head's parameters "hop-0", "hop-1", ... (the Domain_IDs the
-// switches added), or none when the frame crossed no switch. The record
-// takes over the context object and the array.
+// length, context object, time stamps and route (the Domain_IDs the switches
+// added, none when the frame crossed no switch). The record takes over the
+// context object and the route.
 void fill_receive_record(LocalFrameActive& record, FcFrameHead& head);
 
 // The qualifier by which a pair finds a frame's exchange.

@@ -87,7 +87,7 @@ long RecvBuffer::port_mode() const
 void RecvBuffer::take_answer(cMessage* msg)
 {
     const bool rejected = msg->kind() == RJT_FRM_FWD;
-    const bool late = !linkDown_ && for_emptied_out_frame(msg);
+    const bool late = !linkDown_ && for_emptied_out_frame(answered_gid(this, msg));
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "RJT/ACK_FRM_FWD or ACK_FRM_RX came but link is down!",
@@ -111,7 +111,7 @@ void RecvBuffer::take_answer(cMessage* msg)
 
 void RecvBuffer::take_completion(cMessage* msg)
 {
-    const bool late = !linkDown_ && for_emptied_out_frame(msg);
+    const bool late = !linkDown_ && for_emptied_out_frame(answered_gid(this, msg));
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "COM_FRM_FWD/RX came but link is down!",
@@ -182,15 +182,9 @@ void RecvBuffer::proc_tail_recv(cMessage* tail)
         request_tail_out();
 }
 
-bool RecvBuffer::for_emptied_out_frame(cMessage* msg) const
+bool RecvBuffer::for_emptied_out_frame(unsigned long gid) const
 {
-    if (!emptiedOut_)
-        return false;
-    if (!bufOut_)
-        return true;
-    // A frame gone out since the port came back: the answer is its own
-    // unless it names another frame.
-    return msg->hasPar("frmGid") && static_cast<unsigned long>(msg->par("frmGid").longValue()) != outGid_;
+    return !hasOut_ || gid != outGid_;
 }
 
 bool RecvBuffer::rest_of_emptied_frame(cMessage* part, unsigned long gid)
@@ -208,7 +202,7 @@ void RecvBuffer::empty_recv_buf()
 {
     EV << "Empty Receiver Buffer.\n";
     hasEmptiedFrame_ = frameIn_;
-    emptiedOut_ = emptiedOut_ || bufOut_;
+    hasOut_ = false;
     emptiedGid_ = inGid_;
     frameIn_ = false;
     while (!buf_.empty())
@@ -231,6 +225,7 @@ void RecvBuffer::request_head_out()
     buf_.pop();
     FcFrameHead* head = as_head(this, first);
     outGid_ = head->getFrmGid();
+    hasOut_ = true;
     headOut_ = payOut_ = tailOut_ = false;
     awaitingAnswer_ = true;
     frameFlag_ = admit(head);
@@ -388,7 +383,7 @@ void RecvBuffer::request_tail_out()
     hand_out(pop_next_part(FC_FRAME_TAIL));
     tailOut_ = true;
     if (frameFlag_ == DISCARD)
-        scheduleAt(simTime(), new cMessage("COM_FRM_RX", COM_FRM_RX, 0));
+        scheduleAt(simTime(), new_frame_answer("COM_FRM_RX", COM_FRM_RX, outGid_));
 }
 
 void RecvBuffer::schedule_rrdy()

@@ -53,10 +53,13 @@ class RecvBuffer : public cSimpleModule {
     void hand_out(cMessage* part);
     // A payload or tail of the frame whose head went at the last emptying.
     bool rest_of_emptied_frame(cMessage* part, unsigned long gid);
-    // An answer or completion the switch's processor sent, before it learnt
-    // of a link failure, for a frame that was out of the buffer when the
-    // failure emptied it; the port may be back by the time it comes.
-    bool for_emptied_out_frame(cMessage* msg) const;
+    // An answer or completion that names frame `gid`, made before a link
+    // failure emptied that frame out of the buffer (the switch's processor
+    // may learn of the failure late, and the port may be back by the time
+    // it comes): every answer names its frame, and one that names another
+    // frame than the last one handed out since the buffer was emptied is
+    // such a late one.
+    bool for_emptied_out_frame(unsigned long gid) const;
     long port_mode() const;
     [[noreturn]] void fail(cMessage* msg, const char* text);
 
@@ -76,7 +79,7 @@ class RecvBuffer : public cSimpleModule {
     unsigned long inGid_ = 0;
     bool hasEmptiedFrame_ = false; // the frame coming in when the buffer was emptied
     unsigned long emptiedGid_ = 0;
-    bool emptiedOut_ = false; // a link failure emptied a frame that was out
+    bool hasOut_ = false; // `outGid_` is the last frame handed out, not emptied since
     cModule* root_ = nullptr;
     cModule* port_ = nullptr;
     mutable cPar* portMode_ = nullptr;

@@ -1,9 +1,11 @@
 #include "messages/MessageOwnership.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <typeinfo>
 
 #include "messages/MsgSubclass_m.h"
+#include "sim/MessagePool.h"
 #include "sim/ObjectAddress.h"
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 enum class Carried {
     MESSAGE, // a message or record object, discarded with what it owns in turn
     STRING,  // a file name, a new char[]
-    ROUTE    // a route array, a new long[]
+    ROUTE    // a route, made by new_route or extend_route
 };
 
 // One field through which a message class owns an object. `take` returns the
@@ -82,6 +84,8 @@ constexpr auto take_lun_wwn_name = take_address<T, &T::getLunWwnPtr, &T::setLunW
 const OwnedField ownedFields[] = {
     {typeid(FcSeqPayload), Carried::MESSAGE, take_context<FcSeqPayload>},
     {typeid(FcFrameHead), Carried::MESSAGE, take_context<FcFrameHead>},
+    {typeid(FcFrameHead), Carried::ROUTE,
+     take_address<FcFrameHead, &FcFrameHead::getRtPathPtr, &FcFrameHead::setRtPathPtr>},
     {typeid(LocFrmOk), Carried::MESSAGE, take_record_context},
     {typeid(LocFrmOk), Carried::ROUTE, take_record_route},
     {typeid(FcpIu), Carried::MESSAGE, take_address<FcpIu, &FcpIu::getCdbPtr, &FcpIu::setCdbPtr>},
@@ -108,7 +112,7 @@ void free_carried(Carried carried, long address)
     switch (carried) {
     case Carried::MESSAGE: discard_message(object_at<cMessage>(address)); break;
     case Carried::STRING: delete[] object_at<char>(address); break;
-    case Carried::ROUTE: delete[] object_at<long>(address); break;
+    case Carried::ROUTE: free_route(address); break;
     }
 }
 
@@ -116,26 +120,40 @@ constexpr size_t kOwnedFields = sizeof(ownedFields) / sizeof(ownedFields[0]);
 using OwnedRows = std::uint16_t;
 static_assert(kOwnedFields <= 16, "a class's owned fields are one bit each of a 16-bit word");
 
+OwnedRows rows_of(const std::type_info& messageClass)
+{
+    OwnedRows rows = 0;
+    for (size_t i = 0; i < kOwnedFields; ++i)
+        if (ownedFields[i].messageClass == messageClass)
+            rows = static_cast<OwnedRows>(rows | 1u << i);
+    return rows;
+}
+
 // Which rows of the table a message class has, one bit a row. A message is
 // discarded for nearly every event, and comparing type_info objects of
 // different classes compares their names: the answer for each class is
-// remembered by the address of its type_info, worked out in full on a miss.
+// remembered by the address of its type_info, in a table that keeps every
+// class once seen (a run discards messages of a few dozen classes), so that
+// two busy classes never take each other's place.
 OwnedRows owned_fields_of(const std::type_info& messageClass)
 {
     struct Slot {
         const std::type_info* messageClass = nullptr;
         OwnedRows rows = 0;
     };
-    static Slot slots[32];
-    Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(&messageClass) >> 4) % 32];
-    if (slot.messageClass != &messageClass) {
-        OwnedRows rows = 0;
-        for (size_t i = 0; i < kOwnedFields; ++i)
-            if (ownedFields[i].messageClass == messageClass)
-                rows = static_cast<OwnedRows>(rows | 1u << i);
-        slot = {&messageClass, rows};
+    constexpr size_t SLOTS = 128;
+    static Slot slots[SLOTS];
+    size_t i = (reinterpret_cast<std::uintptr_t>(&messageClass) >> 3) % SLOTS;
+    for (size_t probes = 0; probes < SLOTS; ++probes, i = (i + 1) % SLOTS) {
+        Slot& slot = slots[i];
+        if (slot.messageClass == &messageClass)
+            return slot.rows;
+        if (!slot.messageClass) {
+            slot = {&messageClass, rows_of(messageClass)};
+            return slot.rows;
+        }
     }
-    return slot.rows;
+    return rows_of(messageClass);
 }
 
 } // namespace
@@ -179,17 +197,63 @@ bool release_record(LocalFrameActive& record)
     return freed;
 }
 
+namespace {
+
+// A route: its Domain_IDs in order, after a header of its size and room, in
+// one block of the message pool. A switch appends in place while there is
+// room; a full route moves to a block of twice the room, so that a frame's
+// cost per switch stays the same however far it has come.
+struct Route {
+    std::uint32_t size;
+    std::uint32_t capacity;
+
+    long* hops() { return reinterpret_cast<long*>(this + 1); }
+    static size_t bytes(std::uint32_t capacity) { return sizeof(Route) + capacity * sizeof(long); }
+};
+static_assert(sizeof(Route) % alignof(long) == 0, "the hops follow the header aligned");
+
+constexpr std::uint32_t FIRST_CAPACITY = 4;
+
+Route* make_route(std::uint32_t size, std::uint32_t capacity)
+{
+    auto* route = static_cast<Route*>(MessagePool::allocate(Route::bytes(capacity)));
+    route->size = size;
+    route->capacity = capacity;
+    return route;
+}
+
+} // namespace
+
 long new_route(int hopNum)
 {
-    return hopNum > 0 ? object_address(new long[hopNum]()) : 0;
+    if (hopNum <= 0)
+        return 0;
+    const auto size = static_cast<std::uint32_t>(hopNum);
+    Route* route = make_route(size, std::max(size, FIRST_CAPACITY));
+    std::fill_n(route->hops(), size, 0L);
+    return object_address(route);
+}
+
+long extend_route(long rtPathPtr, long domainId)
+{
+    Route* route = rtPathPtr ? object_at<Route>(rtPathPtr) : make_route(0, FIRST_CAPACITY);
+    if (route->size == route->capacity) {
+        Route* larger = make_route(route->size, route->capacity * 2);
+        std::copy_n(route->hops(), route->size, larger->hops());
+        free_route(rtPathPtr);
+        route = larger;
+    }
+    route->hops()[route->size++] = domainId;
+    return object_address(route);
 }
 
 long* route_at(long rtPathPtr)
 {
-    return object_at<long>(rtPathPtr);
+    return rtPathPtr ? object_at<Route>(rtPathPtr)->hops() : nullptr;
 }
 
 void free_route(long rtPathPtr)
 {
-    delete[] route_at(rtPathPtr);
+    if (Route* route = object_at<Route>(rtPathPtr))
+        MessagePool::release(route, Route::bytes(route->capacity));
 }

@@ -22,8 +22,10 @@ struct LocalFrameActive;
 //   sequence block and the envelope delivered to FC-4; whoever passes it on
 //   clears its own reference, so that each holder in turn is the only one
 //   that can free it.
-// - `rtPathPtr` of a received frame's record: the route array, the Domain_IDs
-//   of the switches crossed (`hopNum` longs), freed once the frame's
+// - `rtPathPtr` of a frame head and of a received frame's record: the route,
+//   the Domain_IDs of the switches crossed (`hopId`, `hopNum` of them). Each
+//   switch appends its own to the head's; the receiving controller's record
+//   takes the route over from the head, and it is freed once the frame's
 //   statistics are taken or where the frame is dropped.
 // - `cdbPtr` of an FCP information unit: the copy of the command block that an
 //   FCP_CMND takes to the target (the target's engine adopts it and clears the
@@ -81,9 +83,11 @@ bool delete_context(bool hasCtxPtr, long ctxPtr);
 // clears the references; true when a carried object was freed.
 bool release_record(LocalFrameActive& record);
 
-// A new route array of `hopNum` entries, all 0, as the address for
-// `rtPathPtr` (0 when there are no hops); the array at an address; and its
-// release (0 is no array).
+// A new route of `hopNum` entries, all 0, as the address for `rtPathPtr`
+// (0 when there are no hops); the route at `rtPathPtr` (0 for none) with
+// `domainId` appended, at the address it has now; the route's entries at an
+// address (none for 0); and its release (0 is no route).
 long new_route(int hopNum);
+long extend_route(long rtPathPtr, long domainId);
 long* route_at(long rtPathPtr);
 void free_route(long rtPathPtr);

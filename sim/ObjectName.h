@@ -10,9 +10,9 @@
 // the pointer, which costs neither a length count nor a copy, and a look-up
 // by the same literal finds it by its address. Other names of up to 14
 // characters are kept inside the object, longer ones on the heap: the names a
-// run makes as it goes (a frame's "hop-<n>") and nearly all gate and
-// parameter names are that short, and a name of two words keeps a message
-// parameter smaller than a cache line.
+// run makes as it goes and nearly all gate and parameter names are that
+// short, and a name of two words keeps a message parameter smaller than a
+// cache line.
 class ObjectName {
   public:
     ObjectName() { makeEmpty(); }

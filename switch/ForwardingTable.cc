@@ -29,7 +29,7 @@ int ForwardingTable::lookup(std::uint32_t frmGid, int srcPort, int destPort, boo
 bool ForwardingTable::pair_open(int srcPort, int destPort) const
 {
     for (const FrmFwdTable& e : entries_)
-        if (!e.free && e.srcPort == srcPort && e.destPort == destPort)
+        if (!e.free && !e.srcLost && e.srcPort == srcPort && e.destPort == destPort)
             return true;
     return false;
 }

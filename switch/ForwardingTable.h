@@ -14,6 +14,10 @@ struct FrmFwdTable {
     bool payDone = false;
     bool tailDone = false;
     bool free = true;
+    // The source port went down after the frame was routed: whatever comes
+    // back for the frame is not for the port that is there now, and a new
+    // frame from it does not wait for this one.
+    bool srcLost = false;
 };
 
 // The link chosen for a trunk of frames over parallel links.
@@ -42,7 +46,8 @@ class ForwardingTable {
     // back through the switch while the routes settle holds one entry for
     // each pass, and the ports and the progress tell them apart.
     int lookup(std::uint32_t frmGid, int srcPort, int destPort, bool complete = false) const;
-    // True when an open entry joins the two ports.
+    // True when an open entry whose source is still there joins the two
+    // ports.
     bool pair_open(int srcPort, int destPort) const;
     // The first free entry, or -1 when the table is full.
     int first_free() const;

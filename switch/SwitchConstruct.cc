@@ -87,6 +87,7 @@ void SwitchConstruct::initialize()
     load_switch_params();
 
     cPar& realDomNum = root_->par("realDomNum");
+    realDomNum_ = &realDomNum;
     realDomNum.setLongValue(realDomNum.longValue() + 1);
     swIndex_ = static_cast<int>(realDomNum.longValue()) - 1;
     if (realDomNum.longValue() == 1) {

@@ -108,8 +108,11 @@ class SwitchConstruct : public cSimpleModule {
 
     // Forwarding (SwitchForwarding.cc).
     void reject_request(cMessage* msg, int srcPort);
+    void send_reject(cMessage* msg, int srcPort);
+    void drop_looping_frame(cMessage* msg, int srcPort, const FcFrameHead& head);
     void mark_hop(FcFrameHead* head) const;
     void close_frames_of(int port);
+    bool source_up(const FrmFwdTable& e) const;
     void drop_frame(int entry);
     void send_abort_rest(int entry);
     void send_new_ack(const FrmFwdTable& e);
@@ -153,4 +156,5 @@ class SwitchConstruct : public cSimpleModule {
     cPar* frmFwdDelta_ = nullptr;
     OutputGates toSwPort_;
     cPar* latSumDelta_ = nullptr;
+    const cPar* realDomNum_ = nullptr; // the switches of the fabric, counted at set-up
 };

@@ -5,7 +5,8 @@
 // answered so that the port at the other end still frees its buffer.
 
 #include "device/WarningsLog.h"
-#include "fcport/HopNames.h"
+#include "fcport/FrameParts.h"
+#include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
@@ -17,11 +18,28 @@ namespace {
 constexpr unsigned long MIN_NPORT_ADDRESS = 0x010000;
 constexpr unsigned long MAX_NPORT_ADDRESS = 0xEFFFFF;
 
-cMessage* with_gid(const char* name, int kind, std::uint32_t frmGid)
+// What a frame carries, by its TYPE and R_CTL.
+const char* carried_by(unsigned type, unsigned rCtl)
 {
-    auto* msg = new cMessage(name, kind, 0);
-    msg->addPar("frmGid").setLongValue(static_cast<long>(frmGid));
-    return msg;
+    if (type == TYPE_SCSI_FCP)
+        switch (rCtl) {
+        case RCTL_FCP_CMND: return "FCP_CMND";
+        case RCTL_FCP_DATA: return "FCP_DATA";
+        case RCTL_FCP_XFER_RDY: return "FCP_XFER_RDY";
+        case RCTL_FCP_RSP: return "FCP_RSP";
+        case RCTL_FCP_CONF: return "FCP_CONF";
+        default: return "FCP";
+        }
+    if (type == TYPE_ELS)
+        return rCtl == RCTL_ELS_REQUEST ? "ELS request" : "ELS reply";
+    if (type == TYPE_GS)
+        return rCtl == RCTL_GS_REQUEST ? "GS request" : "GS reply";
+    return "frame";
+}
+
+std::uint32_t answered_frame(const cModule* mod, cMessage* msg)
+{
+    return static_cast<std::uint32_t>(answered_gid(mod, msg));
 }
 
 } // namespace
@@ -48,6 +66,10 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     const unsigned long destId = head->getDId();
     if (destId < MIN_NPORT_ADDRESS || destId > MAX_NPORT_ADDRESS)
         error("---> proc_fwd_req : invalid Destnation AddressID for forwarding frame");
+    if (head->getHopId() >= realDomNum_->longValue()) {
+        drop_looping_frame(msg, static_cast<int>(srcPort), *head);
+        return;
+    }
     const int outPort = lookup_routing_table(*head, static_cast<std::uint32_t>(destId));
     mark_hop(head);
     if (outPort == -1) {
@@ -73,20 +95,43 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     to_port(msg, outPort);
 }
 
-// The switches a frame crosses are written into its head as "hop-<n>".
+// The switches a frame crosses are appended to its head's route.
 void SwitchConstruct::mark_hop(FcFrameHead* head) const
 {
-    const int n = head->getHopId();
-    head->addPar(hop_param_name(n)).setLongValue(domainId_);
-    head->setHopId(n + 1);
+    head->setRtPathPtr(extend_route(head->getRtPathPtr(), domainId_));
+    head->setHopId(head->getHopId() + 1);
 }
 
 void SwitchConstruct::reject_request(cMessage* msg, int srcPort)
 {
     ::warnings_as_written(this, LogKind::WARNING, "REQ_FRM_FWD found destPort unavailable, ... issuing RJT_FRM_FWD",
                           OpenFailText::QUOTED);
-    to_port(new cMessage("RJT_FRM_FWD", RJT_FRM_FWD, 0), srcPort);
+    send_reject(msg, srcPort);
+}
+
+void SwitchConstruct::send_reject(cMessage* msg, int srcPort)
+{
+    const auto* head = static_cast<const FcFrameHead*>(msg->encapsulatedMsg());
+    to_port(new_frame_answer("RJT_FRM_FWD", RJT_FRM_FWD, head->getFrmGid()), srcPort);
     delete_message(msg);
+}
+
+// A route without loops crosses each switch of the fabric at most once: a
+// frame that has crossed as many switches as the fabric has is going round
+// a loop of routes that do not agree yet (a switch took up a change late).
+// It is dropped as the fabric drops a frame past its resource time-out: its
+// source port discards it on the reject, and its exchange ends at the
+// initiator's time-out as for any frame lost.
+void SwitchConstruct::drop_looping_frame(cMessage* msg, int srcPort, const FcFrameHead& head)
+{
+    warnings(LogKind::WARNING,
+             opp_format("Frame S_ID 0x%06lX D_ID 0x%06lX OX_ID 0x%04X (%s, TYPE 0x%02X R_CTL 0x%02X) has crossed %d "
+                        "switches, as many as the fabric has: caught in a routing loop, dropped!",
+                        static_cast<unsigned long>(head.getSId()), static_cast<unsigned long>(head.getDId()),
+                        static_cast<unsigned>(head.getOxId()), carried_by(head.getType(), head.getRCtl()),
+                        static_cast<unsigned>(head.getType()), static_cast<unsigned>(head.getRCtl()), head.getHopId())
+                 .c_str());
+    send_reject(msg, srcPort);
 }
 
 int SwitchConstruct::lookup_routing_table(const FcFrameHead& head, std::uint32_t destId)
@@ -170,14 +215,14 @@ int SwitchConstruct::entry_or_stop(int i, const char* missingText) const
 
 void SwitchConstruct::proc_fwd_ack(cMessage* msg)
 {
-    const auto frmGid = static_cast<std::uint32_t>(msg->par("frmGid").longValue());
+    const std::uint32_t frmGid = answered_frame(this, msg);
     const int srcPort = static_cast<int>(msg->par("srcPort").longValue());
     const int i = entry_or_stop(fwdTable_.lookup(frmGid, srcPort, arrival_port(msg)),
                                 "---> proc_fwd_ack : processing ACK_FRM_FWD but couldn't find its FWD_TABLE");
     FrmFwdTable& e = fwdTable_[i];
     if (e.headDone || e.payDone || e.tailDone)
         error("---> proc_fwd_ack : Frame forwarding unexpectedly (partially)completed");
-    if (ports_.up(e.srcPort)) {
+    if (source_up(e)) {
         e.headDone = true;
         to_port(msg, e.srcPort);
         return;
@@ -228,13 +273,13 @@ void SwitchConstruct::fwd_frm_tail(cMessage* msg)
 
 void SwitchConstruct::proc_fwd_com(cMessage* msg)
 {
-    const auto frmGid = static_cast<std::uint32_t>(msg->par("frmGid").longValue());
+    const std::uint32_t frmGid = answered_frame(this, msg);
     const int i = entry_or_stop(fwdTable_.lookup(frmGid, -1, arrival_port(msg), true),
                                 "---> proc_fwd_com : about to close frame fowarding but couldn't find its FWD_TABLE");
     FrmFwdTable& e = fwdTable_[i];
     if (!e.headDone || !e.payDone || !e.tailDone)
         error("---> proc_fwd_com : Frame forwarding incomplete");
-    if (ports_.up(e.srcPort)) {
+    if (source_up(e)) {
         to_port(msg, e.srcPort);
     } else {
         ::warnings_as_written(this, LogKind::WARNING, "COM_FRM_FWD found srcPort down ... Deleting message!",
@@ -246,12 +291,12 @@ void SwitchConstruct::proc_fwd_com(cMessage* msg)
 
 void SwitchConstruct::send_new_com(int srcPort, std::uint32_t frmGid)
 {
-    to_port(with_gid("COM_FRM_FWD", COM_FRM_FWD, frmGid), srcPort);
+    to_port(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, frmGid), srcPort);
 }
 
 void SwitchConstruct::send_new_ack(const FrmFwdTable& e)
 {
-    cMessage* ack = with_gid("ACK_FRM_FWD", ACK_FRM_FWD, e.frmGid);
+    cMessage* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, e.frmGid);
     ack->addPar("srcPort").setLongValue(e.srcPort);
     ack->addPar("destPort").setLongValue(e.destPort);
     to_port(ack, e.srcPort);
@@ -316,7 +361,7 @@ void SwitchConstruct::close_frames_of(int port)
         FrmFwdTable& e = fwdTable_[i];
         if (e.free)
             continue;
-        if (e.destPort == port && !e.tailDone && !ports_.up(e.srcPort)) {
+        if (e.destPort == port && (!e.tailDone || e.srcLost) && !source_up(e)) {
             drop_frame(i);
             continue;
         }
@@ -339,7 +384,15 @@ void SwitchConstruct::close_frames_of(int port)
             warnings(LogKind::WARNING, "SrcPort FwdTbl open and ACK already received ... issuing EOFa");
             send_abort_rest(i);
         }
+        if (!e.free && e.srcPort == port)
+            e.srcLost = true;
     }
+}
+
+// The port that asked for the frame is still there to be answered.
+bool SwitchConstruct::source_up(const FrmFwdTable& e) const
+{
+    return !e.srcLost && ports_.up(e.srcPort);
 }
 
 // A frame both of whose ports are down has no one left to send its payload

@@ -1,6 +1,7 @@
 // The FC-1 controller's routing and the receive buffer's hand-out protocol,
 // each module alone with a probe for its neighbours; and the layer's build.
 
+#include "fcport/FrameParts.h"
 #include "fcport/PortCodes.h"
 #include "messages/MsgKinds.h"
 #include "tests/fcport/Fc1Fixture.h"
@@ -115,9 +116,10 @@ class Fc1RecvBufferTest : public Fc1UnitTest {
             p.put(make_tail(gid), "from_rx");
         });
     }
-    void answer(double t, int kind)
+    // FC-2's answer of `kind` about frame `gid`.
+    void answer(double t, int kind, unsigned long gid = 1)
     {
-        probe->at(t, [kind](Probe& p) { p.put(plain(kind), "from_fc1ctrl"); });
+        probe->at(t, [kind, gid](Probe& p) { p.put(new_frame_answer("ANSWER", kind, gid), "from_fc1ctrl"); });
     }
 };
 
@@ -160,10 +162,10 @@ TEST_F(Fc1RecvBufferTest, FramesHeldWhenTheLinkResetCompletesFinishWithoutACredi
     frame(1e-6, 1);
     frame(1e-6, 2);
     probe->at(2e-6, [](Probe& p) { p.put(plain(PORT_READY), "from_psm"); });
-    for (double t : {3e-6, 5e-6, 7e-6})
-        answer(t, ACK_FRM_RX);
-    for (double t : {4e-6, 6e-6, 8e-6})
-        answer(t, COM_FRM_RX);
+    for (unsigned long gid : {1, 2, 3}) {
+        answer(1e-6 + 2e-6 * static_cast<double>(gid), ACK_FRM_RX, gid);
+        answer(2e-6 + 2e-6 * static_cast<double>(gid), COM_FRM_RX, gid);
+    }
     frame(4.5e-6, 3);
     run();
     EXPECT_EQ(probe->namesOn("to_fc1ctrl").size(), 9u);
@@ -178,6 +180,32 @@ TEST_F(Fc1RecvBufferTest, ACompletionWithNoFrameOutStopsTheRun)
     answer(3e-6, COM_FRM_RX);
     answer(4e-6, COM_FRM_RX);
     EXPECT_EQ(errorOf([&] { run(); }), "---> COM_FRM_FWD/RX expecting BufOut active");
+}
+
+// Answers name their frame. One made for a frame that a link failure emptied
+// out is dropped with a warning, whether a frame is out when it comes or
+// not, and is not taken for the answer to the frame out then; an answer
+// that names the last frame out still finds it gone.
+TEST_F(Fc1RecvBufferTest, AnAnswerForAFrameEmptiedOutIsDroppedAndTheCheckStaysOnForTheFrameOut)
+{
+    frame(1e-6, 1);
+    probe->at(2e-6, [](Probe& p) { p.put(plain(PORT_FAIL), "from_psm"); });
+    frame(3e-6, 2);
+    answer(4e-6, ACK_FRM_RX, 1); // frame 2 out: its payload waits for its own answer
+    answer(5e-6, ACK_FRM_RX, 2);
+    answer(6e-6, COM_FRM_RX, 2);
+    answer(7e-6, COM_FRM_RX, 1); // no frame out
+    answer(8e-6, COM_FRM_RX, 2);
+    EXPECT_EQ(errorOf([&] { run(); }), "---> COM_FRM_FWD/RX expecting BufOut active");
+    EXPECT_EQ(probe->namesOn("to_fc1ctrl"),
+              (std::vector<std::string>{"REQ_FRM_RX", "PORT_FAIL", "REQ_FRM_RX", "FC_FRAME_PAYLOAD", "FC_FRAME_TAIL"}));
+    EXPECT_DOUBLE_EQ(probe->got[3].time, 5e-6);
+    ASSERT_EQ(probe->namesOn("to_psm"), std::vector<std::string>{"R_RDY"});
+    const std::string warn = readFile("Warnings.log");
+    EXPECT_NE(warn.find("RJT/ACK_FRM_FWD or ACK_FRM_RX came for a frame emptied out when the link went down, dropped!"),
+              std::string::npos);
+    EXPECT_NE(warn.find("COM_FRM_FWD/RX came for a frame emptied out when the link went down, dropped!"),
+              std::string::npos);
 }
 
 class Fc1LayerBuildTest : public Fc1Test {};

@@ -124,6 +124,44 @@ TEST_F(Fc2ControllerTest, PairsAreGivenToPeersLowestFirstAndTakenBack)
     EXPECT_EQ(pair(port(a), 2)->par("peerAddrId").longValue(), 0);
 }
 
+// FC-4 marks the envelope of a sequence that opens a login; as it leaves, the
+// login the port still holds with its D_ID ends. FC-2 does not look into
+// what an envelope carries: a PLOGI in an unmarked one ends nothing.
+TEST_F(Fc2ControllerTest, AnEnvelopeMarkedAsOpeningALoginEndsTheOldLoginWithItsPeer)
+{
+    twoHosts();
+    bool heldAfterUnmarked = false;
+    scripts[fc4(a)] = [this, &heldAfterUnmarked](Scripted& s) {
+        s.await(PORT_UP);
+        s.out(req_eepair(0x010200));
+        s.await(PLOGI_SUCC);
+        s.out(req_eepair(0x010300));
+        s.await(PLOGI_SUCC);
+        Envelope els;
+        els.type = TYPE_ELS;
+        els.rCtl = RCTL_ELS_REQUEST;
+        els.length = 116;
+        els.dId = 0x010200;
+        auto* plogi = new FcElsPacket("FC_ELS_PLOGI", FC_ELS_PLOGI);
+        plogi->setCmdCode(0x03000000);
+        els.context = plogi;
+        s.out(els.make());
+        s.wait(1e-3);
+        heldAfterUnmarked = ctrl(port(a))->eePairTable().entry(1).inUse;
+        els.context = nullptr;
+        FcSeqPayload* opening = els.make();
+        opening->setOpensLogin(true);
+        s.out(opening);
+    };
+    run();
+
+    EXPECT_TRUE(heldAfterUnmarked);
+    const EePairTable& table = ctrl(port(a))->eePairTable();
+    EXPECT_FALSE(table.entry(1).inUse);
+    EXPECT_EQ(table.entry(2).peerAddrId, 0x010300u);
+    EXPECT_TRUE(warned("WARNING: PLOGI sent to a peer still logged in, its old EePair is removed first!"));
+}
+
 TEST_F(Fc2ControllerTest, APeerBeyondThePoolEndsTheRun)
 {
     writeHostConf("one_peer.conf", 2, 1);

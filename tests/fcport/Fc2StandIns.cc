@@ -91,9 +91,13 @@ class StandInFc1Link : public cSimpleModule {
     void from_fc2(cMessage* msg)
     {
         switch (msg->kind()) {
-        case FC_FRAME_HEAD:
+        case FC_FRAME_HEAD: {
             ++record_->framesInFlight;
             record_->maxFramesInFlight = std::max(record_->maxFramesInFlight, record_->framesInFlight);
+            const auto* head = static_cast<FcFrameHead*>(msg);
+            const long* route = route_at(head->getRtPathPtr());
+            record_->routes.emplace_back(route, route ? route + head->getHopId() : route);
+        }
             [[fallthrough]];
         case FC_FRAME_PAYLOAD:
         case FC_FRAME_TAIL:

@@ -27,6 +27,7 @@
 // What a stand-in FC-1 saw and did, per port compound path.
 struct Fc1Record {
     std::vector<std::unique_ptr<cMessage>> sent; // copies of the frame parts FC-2 sent, in order
+    std::vector<std::vector<long>> routes;       // the route of each head sent, as it was then
     int framesInFlight = 0;
     int maxFramesInFlight = 0;
     std::vector<double> frameTxOkTimes; // when each tail started on the line

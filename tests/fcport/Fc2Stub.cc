@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fcport/FrameParts.h"
 #include "messages/MsgKinds.h"
 #include "network/CompoundBuilder.h"
 #include "network/RootModule.h"
@@ -101,17 +102,18 @@ void Fc2Stub::take(cMessage* msg)
         if (head) {
             r.frmGid = head->getFrmGid();
             r.dId = head->getDId();
+            answering_ = r.frmGid;
         }
         receivingForward_ = msg->kind() == REQ_FRM_FWD;
         if (receivingForward_) {
             r.srcPort = msg->par("srcPort").longValue();
             r.destId = msg->par("destId").longValue();
             if (rejectForwards)
-                send(new cMessage("RJT_FRM_FWD", RJT_FRM_FWD, 0), "to_fc1");
+                send(new_frame_answer("RJT_FRM_FWD", RJT_FRM_FWD, answering_), "to_fc1");
             else
-                send(new cMessage("ACK_FRM_FWD", ACK_FRM_FWD, 0), "to_fc1");
+                send(new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, answering_), "to_fc1");
         } else {
-            send(new cMessage("ACK_FRM_RX", ACK_FRM_RX, 0), "to_fc1");
+            send(new_frame_answer("ACK_FRM_RX", ACK_FRM_RX, answering_), "to_fc1");
         }
         break;
     }
@@ -127,11 +129,12 @@ void Fc2Stub::take(cMessage* msg)
         r.frmGid = tail->getFrmGid();
         r.eof = tail->getEof();
         const bool forward = receivingForward_;
-        after(holdTime, [this, forward] {
+        const unsigned long gid = tail->getFrmGid();
+        after(holdTime, [this, forward, gid] {
             if (forward)
-                send(new cMessage("COM_FRM_FWD", COM_FRM_FWD, 0), "to_fc1");
+                send(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, gid), "to_fc1");
             else
-                send(new cMessage("COM_FRM_RX", COM_FRM_RX, 0), "to_fc1");
+                send(new_frame_answer("COM_FRM_RX", COM_FRM_RX, gid), "to_fc1");
         });
         break;
     }

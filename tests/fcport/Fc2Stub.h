@@ -78,4 +78,5 @@ class Fc2Stub : public cSimpleModule {
     bool up_ = false;
     bool sending_ = false;
     bool receivingForward_ = false;
+    unsigned long answering_ = 0; // the frame the answers name
 };

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "fcport/SequenceFrames.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "sim/ObjectAddress.h"
 #include "tests/fcport/Fc2Fixture.h"
@@ -9,7 +10,7 @@ namespace {
 
 // A switch of two ports between hosts A and B. Its centre, played by a
 // script, forwards every frame to the other port as the switch centre does:
-// the head in a REQ_FRM_FWD with the switch's Domain_ID added as "hop-<n>",
+// the head in a REQ_FRM_FWD with the switch's Domain_ID added to its route,
 // payload and tail after it, and the output port's ACK_FRM_FWD and
 // COM_FRM_FWD back to the source port.
 class SwitchPortTest : public Fc2Test {
@@ -34,8 +35,7 @@ class SwitchPortTest : public Fc2Test {
             switch (m->kind()) {
             case REQ_FRM_FWD: {
                 auto* head = static_cast<FcFrameHead*>(m->decapsulate());
-                const std::string hop = "hop-" + std::to_string(head->getHopId());
-                head->addPar(hop.c_str()).setLongValue(DOMAIN);
+                head->setRtPathPtr(extend_route(head->getRtPathPtr(), DOMAIN));
                 head->setHopId(head->getHopId() + 1);
                 sourceOf[head->getFrmGid()] = from;
                 auto* fwd = new cMessage("REQ_FRM_FWD", REQ_FRM_FWD, 0);
@@ -51,7 +51,7 @@ class SwitchPortTest : public Fc2Test {
             case FC_FRAME_TAIL: s.send(m, "out", 1 - from); break;
             case ACK_FRM_FWD: s.send(m, "out", static_cast<int>(m->par("srcPort").longValue())); break;
             case COM_FRM_FWD:
-                s.send(m, "out", static_cast<int>(sourceOf[static_cast<unsigned long>(m->par("frmGid").longValue())]));
+                s.send(m, "out", static_cast<int>(sourceOf[static_cast<FrameAnswer*>(m)->getFrmGid()]));
                 break;
             default: s.take(m);
             }
@@ -97,7 +97,7 @@ TEST_F(SwitchPortTest, FramesCrossTheSwitchPortsAndTheRouteReachesTheStatistics)
     ASSERT_EQ(out.heads().size(), 2u);
     EXPECT_EQ(out.heads()[0]->getFrameFlag(), 1); // to be forwarded
     EXPECT_EQ(out.heads()[0]->getHopId(), 1);
-    EXPECT_EQ(out.heads()[0]->par("hop-0").longValue(), DOMAIN);
+    EXPECT_EQ(out.routes[0], std::vector<long>{DOMAIN});
     EXPECT_EQ(out.payloads()[1]->getPayLen(), 3000 - 2048);
     // Each frame was taken (ACK) and moved whole (COM) by the output port.
     const auto& atCentre = arrivals[centre()];

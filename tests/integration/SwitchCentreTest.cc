@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "fc4/FcCodes.h"
+#include "fcport/FrameParts.h"
+#include "fcport/SequenceFrames.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "tests/integration/SanBedTest.h"
 
@@ -522,6 +525,123 @@ TEST_F(SwitchCentre, MoreSwitchesThanDomainsEndTheRun)
 {
     build(one_read("Velmora.maxDomNum = 0"));
     EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
+}
+
+// ---- Scripted forwarding ----------------------------------------------------------------
+
+// The centre alone, from 0.5 s on, after the bed is up and idle: what it
+// sends the two ports is recorded and kept from them.
+constexpr double SCRIPT_START = 0.5;
+constexpr unsigned long HOST = 0x050200;
+constexpr unsigned long BOARD = 0x050201;
+
+Scenario idle_bed()
+{
+    Scenario s;
+    s.plan = {};
+    return s;
+}
+
+// Port `from`'s request to forward frame `gid` from the host to the board
+// (as SanBedTest addresses them),
+// the frame having crossed the switches of `route`.
+cMessage* forward_request(int from, unsigned long gid, const std::vector<long>& route = {})
+{
+    auto* head = new FcFrameHead("FC_FRAME_HEAD", FC_FRAME_HEAD);
+    head->setSof(SOFi3);
+    head->setSId(HOST);
+    head->setDId(BOARD);
+    head->setOxId(0x1234);
+    head->setType(TYPE_SCSI_FCP);
+    head->setRCtl(RCTL_FCP_CMND);
+    head->setFrameFlag(REMOTE_FRAME);
+    head->setFrmGid(gid);
+    for (long domain : route)
+        head->setRtPathPtr(extend_route(head->getRtPathPtr(), domain));
+    head->setHopId(static_cast<int>(route.size()));
+    auto* req = new cMessage("REQ_FRM_FWD", REQ_FRM_FWD, 0);
+    req->addPar("srcPort").setLongValue(from);
+    req->addPar("frmFlag").setLongValue(REMOTE_FRAME);
+    req->addPar("frmGid").setLongValue(static_cast<long>(gid));
+    req->addPar("destId").setLongValue(static_cast<long>(BOARD));
+    req->addPar("trunkId").setLongValue(0);
+    req->addPar("trunkEnd").setBoolValue(true);
+    req->encapsulate(head);
+    return req;
+}
+
+template <class T>
+std::vector<T> after_script_start(const std::vector<T>& seen)
+{
+    std::vector<T> out;
+    for (const T& s : seen)
+        if (s->time >= SCRIPT_START)
+            out.push_back(s);
+    return out;
+}
+
+// The fabric here is one switch: a frame that has crossed one already is
+// going round a loop. It is refused to its source port with one warning that
+// names it; a frame that crossed none goes on.
+TEST_F(SwitchCentre, AFrameThatHasCrossedAsManySwitchesAsTheFabricHasIsDropped)
+{
+    build(idle_bed());
+    centre().holdFromCentre(0, SCRIPT_START);
+    centre().holdFromCentre(1, SCRIPT_START);
+    centre().sendToCentre(0, SCRIPT_START, forward_request(0, 900001, {5}));
+    centre().sendToCentre(0, SCRIPT_START + 0.01, forward_request(0, 900002));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Frame S_ID 0x050200 D_ID 0x050201 OX_ID 0x1234 (FCP_CMND, TYPE 0x08 R_CTL 0x06) "
+                           "has crossed 1 switches, as many as the fabric has: caught in a routing loop, dropped!"),
+              1);
+    const auto rejects = after_script_start(centre().fromCentre(RJT_FRM_FWD));
+    ASSERT_EQ(rejects.size(), 1u);
+    EXPECT_EQ(rejects[0].port, 0);
+    EXPECT_EQ(rejects[0]->frmGid, 900001u);
+    const auto routed = after_script_start(centre().fromCentre(REQ_FRM_FWD));
+    ASSERT_EQ(routed.size(), 1u);
+    EXPECT_EQ(routed[0]->frmGid, 900002u);
+    EXPECT_EQ(routed[0]->hops, std::vector<long>{5});
+}
+
+// The host's switch port drops while the board's port has not yet taken a
+// frame from it, and is back before the board's port answers. The frame's
+// entry no longer holds the pair of ports: the port's next frame to the board
+// is routed. What comes back for the old frame does not go to the port that
+// is there now: the board's port gets an empty payload and an aborting tail
+// for it, and its completion ends there.
+TEST_F(SwitchCentre, AFrameWhoseSourcePortDroppedDoesNotHoldThePairOfPorts)
+{
+    build(idle_bed());
+    centre().holdFromCentre(0, SCRIPT_START);
+    centre().holdFromCentre(1, SCRIPT_START);
+    const CentreProbe& probe = centre();
+    probe.sendToCentre(0, SCRIPT_START, forward_request(0, 900001));
+    probe.sendToCentre(0, SCRIPT_START + 0.01, new cMessage("DEV_DOWN", DEV_DOWN, 0));
+    auto* up = new cMessage("F_PORT_UP", F_PORT_UP, 0);
+    up->addPar("portId").setLongValue(static_cast<long>(HOST_ADDRESS));
+    probe.sendToCentre(0, SCRIPT_START + 0.02, up);
+    auto* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, 900001);
+    ack->addPar("srcPort").setLongValue(0);
+    ack->addPar("destPort").setLongValue(1);
+    probe.sendToCentre(1, SCRIPT_START + 0.03, ack);
+    probe.sendToCentre(0, SCRIPT_START + 0.04, forward_request(0, 900002));
+    probe.sendToCentre(1, SCRIPT_START + 0.05, new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, 900001));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    const auto routed = after_script_start(centre().fromCentre(REQ_FRM_FWD));
+    ASSERT_EQ(routed.size(), 2u);
+    EXPECT_EQ(routed[1].port, 1);
+    EXPECT_EQ(routed[1]->frmGid, 900002u);
+    EXPECT_TRUE(after_script_start(centre().fromCentre(ACK_FRM_FWD)).empty());
+    EXPECT_TRUE(after_script_start(centre().fromCentre(COM_FRM_FWD)).empty());
+    const auto tails = after_script_start(centre().fromCentre(FC_FRAME_TAIL));
+    ASSERT_EQ(tails.size(), 1u);
+    EXPECT_EQ(tails[0].port, 1);
+    EXPECT_EQ(tails[0]->frmGid, 900001u);
+    EXPECT_EQ(warningCount("WARNING: switch srcPort down when receiving ACK ... attaching EOFa"), 1);
+    EXPECT_EQ(warningCount("COM_FRM_FWD found srcPort down ... Deleting message!"), 1);
 }
 
 } // namespace

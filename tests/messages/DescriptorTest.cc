@@ -95,9 +95,10 @@ TEST(DescriptorCatalogue, EveryEntryDescribesItsFields)
         EXPECT_GT(d->getFieldCount(), 0) << e.name;
         counts[e.name] = d->getFieldCount();
     }
-    EXPECT_EQ(counts["FcFrameHead"], 35);
+    EXPECT_EQ(counts["FcFrameHead"], 36);
     EXPECT_EQ(counts["FcFrameTail"], 7);
-    EXPECT_EQ(counts["FcSeqPayload"], 18);
+    EXPECT_EQ(counts["FcSeqPayload"], 19);
+    EXPECT_EQ(counts["FrameAnswer"], 1);
     EXPECT_EQ(counts["ScsiCdb"], 3);
     EXPECT_EQ(counts["FrameQualifier"], 9);
 }
@@ -317,7 +318,8 @@ TEST(DescriptorOfMessage, FieldsKeepTheirModelNamesAndTypes)
     EXPECT_STREQ(dsk.getFieldTypeString(2), "unsigned char");
     FcFrameHeadDescriptor head;
     EXPECT_STREQ(head.getFieldStructName(17), "FrameQualifier");
-    EXPECT_STREQ(head.getFieldName(34), "frmFwdStime");
+    EXPECT_STREQ(head.getFieldName(34), "rtPathPtr");
+    EXPECT_STREQ(head.getFieldName(35), "frmFwdStime");
 }
 
 TEST(DescriptorOfMessage, FactoryDescriptorDescribesNothingAndRefusesCopying)

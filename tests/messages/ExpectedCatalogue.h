@@ -16,5 +16,5 @@ inline constexpr ExpectedEntry expectedCatalogue[] = {
     {"FspfPacket", true},      {"SwIlsPacket", true},  {"FcGsPacket", true},      {"FcElsPacket", true},
     {"SwIlsElpPayload", true}, {"FcSeqPayload", true}, {"FrameQualifier", false}, {"LocalFrameActive", false},
     {"LocFrmOk", true},        {"FrameTxOK", true},    {"FcFrameHead", true},     {"FcFramePayload", true},
-    {"FcFrameTail", true},
+    {"FcFrameTail", true},     {"FrameAnswer", true},
 };

@@ -61,6 +61,17 @@ TEST(MessageOwnership, EveryOwningFieldIsFreedToTheFullDepth)
     EXPECT_TRUE(discard_message(rx));
     EXPECT_EQ(cMessage::liveMessageCount(), before);
 
+    // A frame head owns the route the switches extend in place, one
+    // Domain_ID each.
+    auto* crossed = new FcFrameHead("FC_FRAME_HEAD", FC_FRAME_HEAD);
+    crossed->setRtPathPtr(extend_route(crossed->getRtPathPtr(), 5));
+    const long route = crossed->getRtPathPtr();
+    crossed->setRtPathPtr(extend_route(route, 7));
+    EXPECT_EQ(crossed->getRtPathPtr(), route);
+    EXPECT_EQ(route_at(route)[0], 5);
+    EXPECT_EQ(route_at(route)[1], 7);
+    EXPECT_FALSE(discard_message(crossed));
+
     // An LSU owns its link-state file name.
     auto* lsu = new FspfPacket("FSPF_LSU", 76);
     lsu->setCmdCode(0x15);

@@ -32,7 +32,7 @@ TEST(Registration, ClassesAndDescriptorsAreRegisteredInCatalogueOrder)
         }
         expected.push_back(std::string(e.name) + "Descriptor");
     }
-    ASSERT_EQ(expected.size(), 26u + 29u);
+    ASSERT_EQ(expected.size(), 27u + 30u);
 
     std::vector<std::string> registered;
     for (size_t i = 0; i < classes.size(); i++) {

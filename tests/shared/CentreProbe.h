@@ -27,6 +27,11 @@ class CentreProbe {
         toCentre_.at(static_cast<size_t>(port))->inject(time, msg);
     }
 
+    // From `time` on, what the centre sends port `port` is recorded but
+    // not delivered, so that a scripted sequence at the centre leaves the
+    // port alone.
+    void holdFromCentre(int port, double time) const { fromCentre_.at(static_cast<size_t>(port))->holdFrom(time); }
+
     // Messages of `kind` that ports handed the centre, in order of time.
     std::vector<Seen> toCentre(int kind) const;
     // Messages of `kind` that the centre sent to ports, in order of time.

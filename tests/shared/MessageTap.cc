@@ -5,6 +5,7 @@
 
 #include "device/FileNameString.h"
 #include "fc4/SequenceEnvelope.h"
+#include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
 
@@ -66,7 +67,10 @@ void MessageTap::activity()
             continue;
         }
         record(msg);
-        send(msg, "out");
+        if (holdFrom_ >= 0 && simTime() >= holdFrom_)
+            discard_message(msg);
+        else
+            send(msg, "out");
     }
 }
 
@@ -98,6 +102,8 @@ void MessageTap::record_switching(cMessage* msg, Passage& p)
     record_fspf(msg, p);
     if (msg->hasPar("frmGid"))
         p.frmGid = static_cast<unsigned long>(msg->par("frmGid").longValue());
+    if (auto* answer = dynamic_cast<FrameAnswer*>(msg))
+        p.frmGid = answer->getFrmGid();
     if (auto* gs = dynamic_cast<FcGsPacket*>(msg->encapsulatedMsg()))
         p.portId = static_cast<long>(gs->getPortId());
     if (auto* head = dynamic_cast<FcFrameHead*>(msg->encapsulatedMsg())) {
@@ -106,8 +112,8 @@ void MessageTap::record_switching(cMessage* msg, Passage& p)
         p.sId = head->getSId();
         p.dId = head->getDId();
         p.frmGid = head->getFrmGid();
-        for (int n = 0; head->hasPar(("hop-" + std::to_string(n)).c_str()); ++n)
-            p.hops.push_back(head->par(("hop-" + std::to_string(n)).c_str()).longValue());
+        if (const long* route = route_at(head->getRtPathPtr()))
+            p.hops.assign(route, route + head->getHopId());
     }
     if (auto* pay = dynamic_cast<FcFramePayload*>(msg)) {
         p.payLen = pay->getPayLen();

@@ -21,8 +21,8 @@ class MessageTap : public cSimpleModule {
         unsigned long sId;  // a sequence's S_ID and D_ID, else 0
         unsigned long dId;
         // Of what passes a switch centre: a frame head's TYPE (in `type`),
-        // R_CTL, S_ID and D_ID (in `sId`, `dId`) and its "hop-<n>" marks; a
-        // payload's length; the frame's switch-wide id; the long parameters
+        // R_CTL, S_ID and D_ID (in `sId`, `dId`) and its route; a payload's
+        // length; the frame's switch-wide id (of a part or an answer); the long parameters
         // `portId`, `srcPort` and `entryNum` or a name-server packet's port.
         unsigned rCtl = 0;
         unsigned long payLen = 0;
@@ -51,6 +51,9 @@ class MessageTap : public cSimpleModule {
 
     // Sends `msg` on at `time`.
     void inject(double time, cMessage* msg);
+    // From `time` on, what comes in is recorded and dropped, not passed on:
+    // the module after the tap takes no part in a scripted sequence.
+    void holdFrom(double time) { holdFrom_ = time; }
 
     std::vector<Passage> passed;
     std::vector<const Passage*> ofKind(int kind) const;
@@ -62,4 +65,5 @@ class MessageTap : public cSimpleModule {
     void record_switching(cMessage* msg, Passage& p);
     static void record_fspf(cMessage* msg, Passage& p);
     std::vector<std::pair<double, cMessage*>> pending_;
+    double holdFrom_ = -1;
 };

@@ -5,6 +5,7 @@
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
 #include "fc4/SequenceEnvelope.h"
+#include "fcport/FrameParts.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -231,14 +232,14 @@ void SwitchCentreStandIn::forward_head(cMessage* coat, int port)
     const int out = port_of(dId);
     if (!up(out) || out == port) {
         ++refused;
-        to_port(new cMessage("RJT_FRM_FWD", RJT_FRM_FWD, 0), port);
+        const auto* refusedHead = static_cast<const FcFrameHead*>(coat->encapsulatedMsg());
+        to_port(new_frame_answer("RJT_FRM_FWD", RJT_FRM_FWD, refusedHead->getFrmGid()), port);
         discard_message(coat);
         return;
     }
     auto* head = static_cast<FcFrameHead*>(coat->decapsulate());
     delete coat;
-    const std::string hop = "hop-" + std::to_string(head->getHopId());
-    head->addPar(hop.c_str()).setLongValue(domainId_);
+    head->setRtPathPtr(extend_route(head->getRtPathPtr(), domainId_));
     head->setHopId(head->getHopId() + 1);
     frames.push_back({simTime(), port, out, head->getSId(), head->getDId(), head->getType(), head->getRCtl(), 0, {}});
     routes_[head->getFrmGid()] = {port, out, frames.size() - 1, false, false, false};
@@ -266,16 +267,14 @@ void SwitchCentreStandIn::forward_part(cMessage* msg, unsigned long gid)
     }
     discard_message(msg);
     if (tail) {
-        auto* com = new cMessage("COM_FRM_FWD", COM_FRM_FWD, 0);
-        com->addPar("frmGid").setLongValue(static_cast<long>(gid));
-        to_port(com, r.from);
+        to_port(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, gid), r.from);
         routes_.erase(it);
     }
 }
 
 void SwitchCentreStandIn::acknowledge(cMessage* ack)
 {
-    auto it = routes_.find(static_cast<unsigned long>(ack->par("frmGid").longValue()));
+    auto it = routes_.find(answered_gid(this, ack));
     if (it == routes_.end())
         error("switch centre stand-in: ACK_FRM_FWD of an unknown frame");
     if (up(it->second.from)) {
@@ -289,7 +288,7 @@ void SwitchCentreStandIn::acknowledge(cMessage* ack)
 
 void SwitchCentreStandIn::complete(cMessage* com)
 {
-    auto it = routes_.find(static_cast<unsigned long>(com->par("frmGid").longValue()));
+    auto it = routes_.find(answered_gid(this, com));
     if (it == routes_.end())
         error("switch centre stand-in: COM_FRM_FWD of an unknown frame");
     const int source = it->second.from;
@@ -332,16 +331,13 @@ void SwitchCentreStandIn::close_routes_of(int port)
     for (auto it = routes_.begin(); it != routes_.end();) {
         Route& r = it->second;
         if (r.to == port && !r.headDone) {
-            auto* ack = new cMessage("ACK_FRM_FWD", ACK_FRM_FWD, 0);
+            auto* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, it->first);
             ack->addPar("srcPort").setLongValue(r.from);
             ack->addPar("destPort").setLongValue(r.to);
-            ack->addPar("frmGid").setLongValue(static_cast<long>(it->first));
             to_port(ack, r.from);
             r.headDone = true;
         } else if (r.to == port && r.tailDone) {
-            auto* com = new cMessage("COM_FRM_FWD", COM_FRM_FWD, 0);
-            com->addPar("frmGid").setLongValue(static_cast<long>(it->first));
-            to_port(com, r.from);
+            to_port(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, it->first), r.from);
             it = routes_.erase(it);
             continue;
         } else if (r.from == port && r.headDone) {

@@ -25,7 +25,7 @@
 // the feature of a registered port or a reject.
 //
 // It forwards a frame to the F_Port that leads to its D_ID: the head in a
-// REQ_FRM_FWD, marked with the Domain_ID as "hop-<n>", then payload and
+// REQ_FRM_FWD, its route extended by the Domain_ID, then payload and
 // tail; the output port's ACK_FRM_FWD and COM_FRM_FWD go back to the source
 // port. A frame for an address no port leads to is refused with RJT_FRM_FWD.
 // When a port goes down the frames in flight through it are closed so that
