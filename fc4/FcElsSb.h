@@ -14,4 +14,6 @@ struct FcElsSb : LinkServiceSb {
     int initiator = 0;
     int target = 0;
     long ioId = -1;
+    double sentAt = 0; // when the request went out
+    unsigned long peer = 0;
 };
