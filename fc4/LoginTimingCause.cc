@@ -84,7 +84,8 @@ std::string processor_backlog(const cModule* reader, cModule* port)
 // The processors at both ends, the peer's when it is a node port.
 std::string both_backlogs(const cModule* reader, cModule* port, cModule* peer)
 {
-    std::string text = "; " + processor_backlog(reader, port);
+    const std::string here = processor_backlog(reader, port);
+    std::string text = here.empty() ? "" : "; " + here;
     const std::string there = peer ? processor_backlog(reader, peer) : "";
     if (!there.empty())
         text += "; at the other end, " + there;
@@ -120,7 +121,8 @@ void tell_login_timing(const cModule* teller, cModule* port, unsigned long peerI
 
 void tell_processor_timing(const cModule* teller, cModule* port, const std::string& what)
 {
-    const std::string backlog = "; " + processor_backlog(teller, port);
+    const std::string here = processor_backlog(teller, port);
+    const std::string backlog = here.empty() ? "" : "; " + here;
     if (!RunLog::of_run().first_time("processor timing: " + cause_key("", backlog)))
         return;
     user_warning(teller, what + backlog, OpenFailText::ERROR_BANG);
