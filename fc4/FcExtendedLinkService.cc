@@ -186,8 +186,15 @@ void FcExtendedLinkService::request_fabric_login()
     EV << "Requesting Fabric Login ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request Fabric Login!");
-    if (port_long("addressId") != 0)
-        error("ERROR: Address_ID has been assigned. Couldn't request Fabric Login!");
+    if (port_long("addressId") != 0) {
+        // stale: FC-2 took the address from the accept of a fabric login
+        // forgotten when the link went down; this login asks for it anew.
+        if (!addressFromForgottenFlogi_)
+            error("ERROR: Address_ID has been assigned. Couldn't request Fabric Login!");
+        warnings(LogKind::WARNING, "Address_ID came with the accept of a FLOGI forgotten when the link went down, "
+                                   "the new FLOGI goes ahead!");
+    }
+    addressFromForgottenFlogi_ = false;
     auto* packet = new FcElsPacket("FC_ELS_FLOGI", FC_ELS_FLOGI);
     packet->setCmdCode(ELS_FLOGI);
     packet->setRecvBufSize(static_cast<std::uint32_t>(port_long("rxBufSize")));
@@ -668,6 +675,7 @@ void FcExtendedLinkService::drop_late_accept(const GivenUpRequest& request)
     const char* name = request_name(request.cmdCode);
     const double delayMs = (simTime() - request.sentAt) * 1000;
     if (!request.timedOut) {
+        addressFromForgottenFlogi_ = addressFromForgottenFlogi_ || request.cmdCode == ELS_FLOGI;
         warnings(LogKind::WARNING,
                  opp_format("FC_ELS_ACC answers a %s forgotten when the link went down, dropped!", name).c_str());
         return;

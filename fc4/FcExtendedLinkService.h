@@ -74,4 +74,6 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     long resets_ = 0;
     long costResets_ = 0;
     double costMadeAt_ = 0;
+    // The port may hold the address that a forgotten FLOGI's accept gave it.
+    bool addressFromForgottenFlogi_ = false;
 };

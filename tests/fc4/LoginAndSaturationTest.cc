@@ -81,6 +81,20 @@ TEST_F(LoginAndSaturation, AFabricLoginUnderWayWhenTheLinkBouncesIsDroppedForThe
     EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
 }
 
+TEST_F(LoginAndSaturation, AFabricLoginAcceptAfterTheLinkBouncedIsDroppedAndTheNextLoginGoesAhead)
+{
+    build();
+    // The FLOGI leaves at 0.10001 s; the link goes down and up before its
+    // accept comes back, which gives the port its address all the same.
+    fabric->linkEvents = {{0.1000105, 0, false}, {0.1000110, 0, true}};
+    ASSERT_EQ(run(), "");
+    const std::string log = warningsLog();
+    EXPECT_EQ(occurrences(log, "WARNING: FC_ELS_ACC answers a FLOGI forgotten when the link went down, dropped!"), 1)
+        << log;
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_FLOGI", 0).size(), 2u);
+    EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
+}
+
 TEST_F(LoginAndSaturation, SaturatedLinkServicesHoldTheAnnexRequestAndAskAgainLater)
 {
     SanOptions options;
