@@ -35,6 +35,9 @@ class NodeProcessor : public cSimpleModule {
     void activity() override;
     void finish() override;
 
+    // The requests of the unit's processes queued for the processor.
+    int waiting_requests() const { return cpu_.waiting(); }
+
   protected:
     NodeProcessor(const char* name, cModule* parent, unsigned stackSize, const NodeProcessorTexts& texts);
 

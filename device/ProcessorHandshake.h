@@ -58,6 +58,8 @@ class ProcessorHandshake {
     double take_busy(int procId);
 
     bool inProc() const { return inProc_; }
+    // The requests queued for a grant.
+    int waiting() const { return queue_.length(); }
     int procNum() const { return static_cast<int>(busy_.size()); }
     // The variables the environment's inspector shows.
     const bool& inProcRef() const { return inProc_; }

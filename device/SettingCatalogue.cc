@@ -273,7 +273,9 @@ std::vector<Setting> make_catalogue()
     v.push_back({F::SWITCH, "[1]", "R_A_TOV", 1, "ms", T::LONG, 1, MAX_UINT32, TOV, 1});
     v.push_back({F::SWITCH, "[1]", "E_D_TOV", 2, "ms", T::LONG, 1, MAX_E_D_TOV_MS,
                  "REC_TOV, E_D_TOV + 1000 ms, is held in an int", 1});
-    v.back().dependsOn = "a value below a login's round trip ends the run, the login timing out";
+    v.back().dependsOn = "at most the round trip of a cable when no switch has a longer one is refused; a login whose "
+                         "answer comes later, by a slow processor or a long route, is tried three times and given up, "
+                         "the run telling E_D_TOV, the processor and the round trip";
     v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 

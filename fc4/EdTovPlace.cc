@@ -23,18 +23,22 @@ cModule* attached_switch(cModule* port)
 
 } // namespace
 
-std::string edtov_place(const cModule* reader, cModule* port)
+std::string edtov_setting(const cModule* reader, cModule* port)
 {
     const long edTov = port->par("currEdTov").longValue();
     cModule* sw = attached_switch(port);
     if (!sw || !sw->hasPar("confFile"))
-        return opp_format("\nE_D_TOV is %ld ms%s", edTov, GIVEN_UP);
+        return opp_format("E_D_TOV is %ld ms", edTov);
     const std::string confFile = sw->par("confFile").stringValue();
     ConfigFileReader file(reader, confFile);
     ConfigRow row;
     if (!file.openSection("[1]", "[2]") || !file.nextRow(row))
-        return opp_format("\nE_D_TOV is %ld ms%s", edTov, GIVEN_UP);
-    return opp_format("\nE_D_TOV is %ld ms, field %d of line %ld in section [1] of the file \"%s\"%s", edTov,
-                      setting(SettingFile::SWITCH, "[1]", "E_D_TOV").column + 1, row.lineNumber(), confFile.c_str(),
-                      GIVEN_UP);
+        return opp_format("E_D_TOV is %ld ms", edTov);
+    return opp_format("E_D_TOV is %ld ms, field %d of line %ld in section [1] of the file \"%s\"", edTov,
+                      setting(SettingFile::SWITCH, "[1]", "E_D_TOV").column + 1, row.lineNumber(), confFile.c_str());
+}
+
+std::string edtov_place(const cModule* reader, cModule* port)
+{
+    return "\n" + edtov_setting(reader, port) + GIVEN_UP;
 }

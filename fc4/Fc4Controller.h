@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,7 @@ class Fc4Controller : public cSimpleModule {
     void proc_oesb_free(cMessage* msg);
     void pass_with_ee_index(cMessage* msg, const char* missingText);
     void pass_path_message(cMessage* msg);
+    void take_new_login_request(cMessage* msg);
     void serve_primitive(cMessage* msg);
     // Passes `msg` to the FCP pair of the exchange its parameter `eePar`
     // names, or drops it when the pair is gone.
@@ -121,6 +123,7 @@ class Fc4Controller : public cSimpleModule {
     cPar* flogiLrDone_ = nullptr;
     // The gates every sequence takes, resolved once the gate vectors are sized.
     int fromFc2_ = -1;
+    int fromUlp_ = -1;
     int toFc2_ = -1;
     int toUlp_ = -1;
     int toFcels_ = -1;
@@ -146,4 +149,7 @@ class Fc4Controller : public cSimpleModule {
     FcpPairTable pairs_;
     mutable EePairPeers eePeers_;
     PeerList peers_;
+    // Targets the SCSI initiator asked this port to log in to again, until
+    // the new path is made or the login is given up.
+    std::set<std::uint32_t> newLogins_;
 };

@@ -70,6 +70,7 @@ void Fc4Controller::clear_fc4_resource()
     // A SCSI initiator waiting for this port keeps waiting for its next round.
     layer_->par("loginsUnderway").setLongValue(0);
     peers_.clear();
+    newLogins_.clear();
     initFcpPairTbl();
     for (int i = 0; i < maxFcpPair_; ++i)
         toFcp_.send(plain("INIT_FCPPAIR", INIT_FCPPAIR), i);

@@ -14,6 +14,10 @@ void Fc4Controller::handle(cMessage* msg)
     EV << fullPath() << " --> " << msg->name() << "\n";
     if (msg->isSelfMessage())
         pendingSelf_.erase(std::remove(pendingSelf_.begin(), pendingSelf_.end(), msg), pendingSelf_.end());
+    if (msg->kind() == REQ_PLOGI && msg->arrivedOn(fromUlp_)) {
+        take_new_login_request(msg);
+        return;
+    }
     if (deviceDown_ && !admit_while_down(msg))
         return;
 
@@ -60,8 +64,10 @@ void Fc4Controller::handle(cMessage* msg)
     case REQ_GID_FT:
     case ABT_SIO_ACK_ESB: req_cpu_proc(msg, true); break;
     case PLOGI_TO_RM_OESB:
-        if (msg->hasPar("loginGivenUp"))
+        if (msg->hasPar("loginGivenUp")) {
             count_login_steps(-1);
+            newLogins_.erase(static_cast<std::uint32_t>(msg->par("tarAddrId").longValue()));
+        }
         send(msg, toFc2_);
         break;
     case REQ_EEPAIR:
@@ -129,6 +135,21 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 void Fc4Controller::stamp_address(cMessage* msg)
 {
     msg->addPar("addrEpoch").setLongValue(static_cast<long>(site_->address_made_for()));
+}
+
+// The SCSI initiator found a path that answers nothing while its link is
+// up: the target logged out. The port logs in to it again, once at a time.
+void Fc4Controller::take_new_login_request(cMessage* msg)
+{
+    const auto target = static_cast<std::uint32_t>(msg->par("tarAddrId").longValue());
+    // stale: the port lost the login round that made the path since the
+    // request was sent, or a new login to the target is under way.
+    if (deviceDown_ || !peers_.holds(target) || !newLogins_.insert(target).second) {
+        delete msg;
+        return;
+    }
+    count_login_steps(1);
+    req_cpu_proc(msg, true);
 }
 
 void Fc4Controller::take_found_port(cMessage* msg)

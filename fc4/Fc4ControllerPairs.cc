@@ -119,7 +119,9 @@ void Fc4Controller::pass_path_message(cMessage* msg)
         delete msg; // only initiators build I-T paths
         return;
     }
-    if (msg->kind() == CREATE_IT_PATH)
+    if (msg->kind() == CREATE_IT_PATH) {
         count_login_steps(-1); // the login to its target is over
+        newLogins_.erase(static_cast<std::uint32_t>(msg->par("tarAddrId").longValue()));
+    }
     send(msg, toUlp_);
 }

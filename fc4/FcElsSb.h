@@ -17,4 +17,6 @@ struct FcElsSb : LinkServiceSb {
     int target = 0;
     long ioId = -1;
     StateEpoch::Number addrEpoch = StateEpoch::NONE;
+    double sentAt = 0; // when the request went out
+    unsigned long peer = 0;
 };

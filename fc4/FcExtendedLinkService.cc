@@ -8,6 +8,7 @@
 #include "fc4/EdTovPlace.h"
 #include "fc4/ExchangeKeys.h"
 #include "fc4/FcCodes.h"
+#include "fc4/LoginTimingCause.h"
 #include "messages/MsgKinds.h"
 
 using namespace fc4;
@@ -28,6 +29,20 @@ const PoolTexts fcElsTexts = {
 };
 
 constexpr unsigned long ELS_PACKET_LENGTH = 116;
+
+// Requests given up whose answers are still awaited, at most: the oldest
+// goes first (keys rise through the run).
+constexpr size_t GIVEN_UP_KEPT = 4096;
+
+const char* request_name(std::uint32_t cmdCode)
+{
+    switch (cmdCode) {
+    case ELS_FLOGI: return "FLOGI";
+    case ELS_PLOGI: return "PLOGI";
+    case ELS_ABTX: return "ABTX";
+    default: return "request";
+    }
+}
 
 // The route of a request, which opens its exchange.
 EnvelopeRoute requestRoute(unsigned long sId, unsigned long dId)
@@ -93,14 +108,23 @@ void FcExtendedLinkService::handle(cMessage* msg)
 {
     EV << fullPath() << " --> " << msg->name() << "\n";
     switch (msg->kind()) {
-    case FC_SEQ_PAYLOAD: wrap_in_cost(msg, "FC_ELS_RECV_COST", FC_ELS_RECV_COST, timing_.recv); break;
+    case FC_SEQ_PAYLOAD:
+        costResets_ = resets_;
+        wrap_in_cost(msg, "FC_ELS_RECV_COST", FC_ELS_RECV_COST, timing_.recv);
+        break;
     case REQ_FLOGI:
     case REQ_PLOGI:
     case REQ_PLOUT:
     case ISSUE_RSCN:
-    case ABT_SIO_ACK_ESB: wrap_in_cost(msg, "FC_ELS_SEND_COST", FC_ELS_SEND_COST, timing_.send); break;
+    case ABT_SIO_ACK_ESB:
+        costResets_ = resets_;
+        costMadeAt_ = simTime();
+        wrap_in_cost(msg, "FC_ELS_SEND_COST", FC_ELS_SEND_COST, timing_.send);
+        break;
     case OESB_FREE: free_block_of(msg); break;
     case INIT_FCELS:
+        forget_open_requests();
+        ++resets_;
         reset_service();
         delete msg;
         break;
@@ -134,7 +158,18 @@ void FcExtendedLinkService::proc_msg_send(cMessage* cost)
     if (!req)
         error("ERROR: FC_ELS_SEND_COST expected encapsulated message!");
     switch (req->kind()) {
-    case REQ_FLOGI: request_fabric_login(); break;
+    case REQ_FLOGI:
+        // stale: a fabric login begun before the link went down; the port's
+        // next PORT_UP asks for a new one.
+        if (costResets_ != resets_) {
+            warnings(LogKind::WARNING, "REQ_FLOGI came before the link went down and up again, dropped!");
+            tell_processor_timing(this, site_->port(),
+                                  opp_format("The fabric login whose send work began at %.3f ms was still under "
+                                             "way when the link went down and came back, and is dropped",
+                                             costMadeAt_ * 1000));
+        } else
+            request_fabric_login();
+        break;
     case REQ_PLOGI:
         if (isInitiator()) // a target port does not log in to anyone
             request_nport_login(req.release());
@@ -153,8 +188,15 @@ void FcExtendedLinkService::request_fabric_login()
     EV << "Requesting Fabric Login ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request Fabric Login!");
-    if (port_long("addressId") != 0)
-        error("ERROR: Address_ID has been assigned. Couldn't request Fabric Login!");
+    if (port_long("addressId") != 0) {
+        // stale: FC-2 took the address from the accept of a fabric login
+        // forgotten when the link went down; this login asks for it anew.
+        if (!addressFromForgottenFlogi_)
+            error("ERROR: Address_ID has been assigned. Couldn't request Fabric Login!");
+        warnings(LogKind::WARNING, "Address_ID came with the accept of a FLOGI forgotten when the link went down, "
+                                   "the new FLOGI goes ahead!");
+    }
+    addressFromForgottenFlogi_ = false;
     auto* packet = new FcElsPacket("FC_ELS_FLOGI", FC_ELS_FLOGI);
     packet->setCmdCode(ELS_FLOGI);
     packet->setRecvBufSize(static_cast<std::uint32_t>(port_long("rxBufSize")));
@@ -165,6 +207,8 @@ void FcExtendedLinkService::request_fabric_login()
     FcElsSb* sb = obtain_an_osb();
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_FLOGI;
+    sb->sentAt = simTime();
+    sb->peer = LOGIN_SERVER_ID;
     sb->sbOpen = true;
     sb->sbDone = false;
     cost_a_cciu();
@@ -212,6 +256,8 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_PLOGI;
     sb->addrEpoch = madeFor;
+    sb->sentAt = simTime();
+    sb->peer = static_cast<unsigned long>(target);
     sb->sbOpen = true;
     sb->sbDone = false;
     cost_a_cciu();
@@ -250,6 +296,8 @@ void FcExtendedLinkService::request_abtx(cMessage* req)
     FcElsSb* sb = obtain_an_osb();
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_ABTX;
+    sb->sentAt = simTime();
+    sb->peer = static_cast<unsigned long>(peer);
     sb->sbOpen = true;
     sb->sbDone = false;
     sb->initiator = static_cast<int>(req->par("initiator").longValue());
@@ -463,8 +511,15 @@ void FcExtendedLinkService::proc_els_acc(FcElsPacket* packet, FcSeqPayload* seq)
     std::unique_ptr<FcElsPacket> ownedPacket(packet); // freed however the accept ends
     std::unique_ptr<FcSeqPayload> ownedSeq(seq);
     FcElsSb* sb = find_an_sb(seq->getFc4MemAddr());
-    if (!sb)
-        error("ERROR: Found no requested OSB for FC_ELS_ACC!%s", edtov_place(this, site_->port()).c_str());
+    if (!sb) {
+        auto late = givenUp_.find(seq->getFc4MemAddr());
+        if (late == givenUp_.end())
+            error("ERROR: Found no requested OSB for FC_ELS_ACC!%s", edtov_place(this, site_->port()).c_str());
+        const GivenUpRequest request = late->second;
+        givenUp_.erase(late);
+        drop_late_accept(request);
+        return;
+    }
     switch (sb->cmdCode) {
     case ELS_FLOGI: proc_flogi_acc(packet, seq, sb); break;
     case ELS_PLOGI: proc_plogi_acc(packet, seq, sb); break;
@@ -542,15 +597,22 @@ void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
     }
     warnings(LogKind::NOTICE, "PLOGI_TIME_OUT find an existing ELS StateBlock, about to re-schedule PLOGI!");
     const long totalTry = msg->par("totalTry").longValue();
+    const auto target = static_cast<unsigned long>(msg->par("tarAddrId").longValue());
+    give_up(*sb, target);
     cMessage* remove = plain("PLOGI_TO_RM_OESB", PLOGI_TO_RM_OESB);
     remove->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
-    if (totalTry > 2)
+    if (totalTry > 2) {
         remove->addPar("loginGivenUp"); // the controller counts the login as over
+        remove->addPar("tarAddrId").setLongValue(static_cast<long>(target));
+    }
     to_controller(remove);
     sb->initialise();
     free_a_cciu();
     if (totalTry > 2) {
         warnings(LogKind::ALERT, "PLOGI Exceeds the maximum retry attempts!");
+        tell_login_timing(this, site_->port(), target,
+                          opp_format("PLOGI to N_Port 0x%06lx had no answer within E_D_TOV on %ld tries, given up",
+                                     target, totalTry));
         return;
     }
     cMessage* retry = plain("REQ_PLOGI", REQ_PLOGI);
@@ -567,6 +629,7 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
         return;
     }
     warnings(LogKind::NOTICE, "ABTX_TIME_OUT find an existing ELS StateBlock, about to re-schedule ABTX!");
+    give_up(*sb, static_cast<unsigned long>(msg->par("peerAddrId").longValue()));
     cMessage* remove = plain("ABTX_TO_RM_OESB", ABTX_TO_RM_OESB);
     remove->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
     to_controller(remove);
@@ -588,6 +651,47 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
     for (const char* name : {"sId", "oxId", "rxId", "peerAddrId", "totalTry", "initiator", "target", "ioId"})
         retry->addPar(name).setLongValue(msg->par(name).longValue());
     to_controller(retry);
+}
+
+// ---- Answers that come after their request was given up -------------------------------
+
+void FcExtendedLinkService::give_up(const FcElsSb& sb, unsigned long peer)
+{
+    GivenUpRequest& request = givenUp_[sb.fc4MemAddr];
+    request.cmdCode = sb.cmdCode;
+    request.sentAt = sb.sentAt;
+    request.peer = peer;
+    request.timedOut = true;
+    if (givenUp_.size() > GIVEN_UP_KEPT)
+        givenUp_.erase(givenUp_.begin());
+}
+
+void FcExtendedLinkService::forget_open_requests()
+{
+    for (const FcElsSb& sb : pools_.osbs())
+        if (!sb.sbFree && !sb.sbDone) {
+            give_up(sb, sb.peer);
+            givenUp_[sb.fc4MemAddr].timedOut = false;
+        }
+}
+
+// stale: the answer to a request given up at its time-out, or forgotten when
+// the link went down; the request's retry, or the next login round, carries
+// the work on.
+void FcExtendedLinkService::drop_late_accept(const GivenUpRequest& request)
+{
+    const char* name = request_name(request.cmdCode);
+    const double delayMs = (simTime() - request.sentAt) * 1000;
+    if (!request.timedOut) {
+        addressFromForgottenFlogi_ = addressFromForgottenFlogi_ || request.cmdCode == ELS_FLOGI;
+        warnings(LogKind::WARNING,
+                 opp_format("FC_ELS_ACC answers a %s forgotten when the link went down, dropped!", name).c_str());
+        return;
+    }
+    warnings(LogKind::WARNING, opp_format("FC_ELS_ACC answers a %s given up at E_D_TOV, dropped!", name).c_str());
+    tell_login_timing(this, site_->port(), request.peer,
+                      opp_format("%s_ACC from N_Port 0x%06lx came %.3f ms after its %s, past E_D_TOV, and was dropped",
+                                 name, request.peer, delayMs, name));
 }
 
 Define_Module_Interface(FcExtendedLinkService, fcElsItems);

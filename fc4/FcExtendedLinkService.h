@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "fc4/Fc4Service.h"
 #include "fc4/FcElsSb.h"
 #include "fc4/SequenceEnvelope.h"
@@ -44,7 +46,19 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     virtual void proc_abtx_acc(FcElsPacket* packet, FcSeqPayload* seq, FcElsSb* sb);
 
   private:
+    // A request whose block was freed before its answer came: given up at
+    // its time-out, or forgotten when the link went down.
+    struct GivenUpRequest {
+        std::uint32_t cmdCode = 0;
+        double sentAt = 0;
+        unsigned long peer = 0;
+        bool timedOut = true; // else forgotten when the link went down
+    };
+
     void handle(cMessage* msg);
+    void forget_open_requests();
+    void give_up(const FcElsSb& sb, unsigned long peer);
+    void drop_late_accept(const GivenUpRequest& request);
     void proc_recv_cost(cMessage* cost);
     void send_envelope(cMessage* packet, unsigned long key, const EnvelopeRoute& route);
     FcElsPacket* new_plogi_packet(const char* name, unsigned long cmdCode);
@@ -53,4 +67,13 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     void free_lunpt_sio(long initiator, long target, long ioId);
     long port_long(const char* name) const;
     bool isInitiator() const;
+
+    std::map<unsigned long, GivenUpRequest> givenUp_;
+    // INIT_FCELS count, and its value when the work now waiting for its
+    // processor time began: one piece at a time, under the port's grant.
+    long resets_ = 0;
+    long costResets_ = 0;
+    double costMadeAt_ = 0;
+    // The port may hold the address that a forgotten FLOGI's accept gave it.
+    bool addressFromForgottenFlogi_ = false;
 };

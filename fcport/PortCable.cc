@@ -108,3 +108,8 @@ cModule* cable_far_port(cModule* port)
 {
     return cable_of(port).farPort;
 }
+
+double cable_round_trip(cModule* port)
+{
+    return cable_of(port).roundTrip;
+}

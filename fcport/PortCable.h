@@ -17,3 +17,7 @@ void refuse_rttov_within_round_trip(const cModule* reader, cModule* port);
 // The port at the far end of `port`'s cable, with a way back to it; null
 // when there is none.
 cModule* cable_far_port(cModule* port);
+
+// The seconds from `port` across its cable and back; 0 when it has no cable
+// to another port.
+double cable_round_trip(cModule* port);

@@ -14,6 +14,7 @@
 #include "messages/MsgSubclass_m.h"
 #include "network/RootModule.h"
 #include "sim/ObjectAddress.h"
+#include "switch/EdTovRoundTrip.h"
 #include "switch/SwitchCodes.h"
 #include "switch/SwitchGeneralSection.h"
 #include "switch/ZoneSetFile.h"
@@ -129,6 +130,8 @@ void SwitchConstruct::load_switch_params()
     sw_->addPar("domainId").setLongValue(row.domainId);
     sw_->addPar("raTov").setLongValue(row.raTov);
     sw_->addPar("edTov").setLongValue(row.edTov);
+    edTovLine_ = row.line;
+    edTovText_ = row.edTovText;
     note_login_timeout(row);
     sw_->addPar("cpuModel").setStringValue(row.cpuModel.c_str());
     extract_cpu_timing(this, row.cpuModel, {"FRM_FWD", "NS_ZONE", "RT_BULD"}, "Switch");
@@ -159,6 +162,8 @@ void SwitchConstruct::activity()
 
 void SwitchConstruct::start_coroutine()
 {
+    // Every switch has read its E_D_TOV by now.
+    refuse_edtov_within_round_trip(this, sw_, confFile_, edTovLine_, edTovText_);
     ZoneSetFile(this, root_, swIndex_ == 0).read_into(ns_.zone_set());
     initConst();
     initSwRtCtr();

@@ -132,6 +132,8 @@ class SwitchConstruct : public cSimpleModule {
     int maxDomNum_ = 0;
     int maxSwPortNum_ = 0;
     std::string confFile_;
+    long edTovLine_ = 0;
+    std::string edTovText_;
 
     SwitchPortTable ports_;
     RoutingEngine routes_{this};

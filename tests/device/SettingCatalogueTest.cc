@@ -590,11 +590,9 @@ TEST_F(SettingCatalogue, AcceptedEdgesRunTheShippedBed)
     const Edge MIN = Edge::SMALLEST, MAX = Edge::LARGEST;
     const EdgeRun rows[] = {
         {F::SWITCH, "[1]", "E_D_TOV", MAX, 2147482647, O::COMPLETES, "11 10000 {} SwCpu"},
-        // A login answered after 1 ms is sent again, and its late answer
-        // finds no login waiting.
-        {F::SWITCH, "[1]", "E_D_TOV", MIN, 1, O::STOPS, "11 10000 {} SwCpu",
-         "ERROR: Found no requested OSB for FC_ELS_ACC!\nE_D_TOV is 1 ms, field 3 of line 9 in section [1] of the "
-         "file \"Sw1.conf\""},
+        // A login answered after 1 ms is sent again, and its late answer is
+        // dropped; the logins that are answered in time carry the run.
+        {F::SWITCH, "[1]", "E_D_TOV", MIN, 1, O::COMPLETES, "11 10000 {} SwCpu"},
         {F::SWITCH, "[1]", "R_A_TOV", MAX, 4294967295, O::COMPLETES, "11 {} 2000 SwCpu"},
         {F::SWITCH, "[1]", "R_A_TOV", MIN, 1, O::COMPLETES, "11 {} 2000 SwCpu"},
         // Transfers that take about 1e300 s outlast the time limit.

@@ -353,4 +353,54 @@ TEST_F(DefaultConfiguration, AnRtTovShorterThanItsCablesRoundTripIsRefusedAtSetU
     }
 }
 
+// A login across a cable is answered one round trip of the cable after it
+// left at the soonest, and given up at the E_D_TOV of its port's switch: when
+// no switch has an E_D_TOV longer than a cable's round trip (96.727 ms for
+// 14,499 km), the first switch of that cable refuses its E_D_TOV at set-up.
+// One switch with a longer E_D_TOV, or a value above the round trip, runs.
+TEST_F(DefaultConfiguration, AnEdTovNoLongerThanACablesRoundTripOnEverySwitchIsRefusedAtSetUp)
+{
+    struct Case {
+        const char* edTov;    // every switch's
+        const char* sw1EdTov; // Sw1's, a switch without a long cable
+        std::string error;    // empty: the bed runs
+    };
+    const Case cases[] = {
+        {"96", "96",
+         "---> Line 9, field 3 \"96\" (E_D_TOV in ms, by which N_Ports time out their logins): no switch has an "
+         "E_D_TOV longer than 96 ms, and the cable from Velmora.DataCtr1.Sw5.SwPort[2] to "
+         "Velmora.DataCtr2.Sw9.SwPort[1] has a round trip of 96.727 ms, so no login across it can be answered before "
+         "its E_D_TOV runs out. Please check section [1] of the file \"Sw5.conf\""},
+        {"97", "97", ""},
+        {"96", "97", ""},
+    };
+    std::vector<std::pair<std::string, std::string>> shipped;
+    for (int n = 1; n <= 12; ++n) {
+        const std::string file = "Sw" + std::to_string(n) + ".conf";
+        shipped.emplace_back(file, readFile(file));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edTov) + " " + c.sw1EdTov);
+        simulation.deleteNetwork();
+        std::filesystem::remove_all("progData");
+        for (const auto& [file, text] : shipped) {
+            std::string edited = text;
+            const size_t row = edited.find("10000     2000      SwCpu");
+            ASSERT_NE(row, std::string::npos) << file;
+            edited.replace(row + 10, 4, file == "Sw1.conf" ? c.sw1EdTov : c.edTov);
+            writeFile(file, edited);
+        }
+        ini_.clear();
+        ini_.readText("[Parameters]\nVelmora.distC1C2 = 14499\n", "first.ini");
+        ini_.readFile("omnetpp.ini");
+        const std::string error = runFor(0.5);
+        for (const auto& [file, text] : shipped)
+            writeFile(file, text);
+        EXPECT_EQ(error, c.error);
+        if (!c.error.empty()) {
+            EXPECT_EQ(simulation.simTime(), 0.0) << "refused before the first event";
+        }
+    }
+}
+
 } // namespace

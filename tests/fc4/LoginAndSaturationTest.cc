@@ -46,6 +46,55 @@ TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
     EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
 }
 
+TEST_F(LoginAndSaturation, AnAcceptAfterItsLoginTimedOutIsDroppedAndTheLineNamesETov)
+{
+    build();
+    // 1.1 s a crossing: every accept comes after the PLOGI's E_D_TOV of 2 s.
+    fabric->hop = 1.1;
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_PLOGI", 0).size(), 3u);
+    const std::string log = warningsLog();
+    EXPECT_EQ(occurrences(log, "WARNING: FC_ELS_ACC answers a PLOGI given up at E_D_TOV, dropped!"), 3);
+    // Told once, with the measured delay (two crossings and the costs at
+    // both ends) against E_D_TOV.
+    EXPECT_EQ(occurrences(log, "WARNING: PLOGI_ACC from N_Port 0x050200 came 2200.040 ms after its PLOGI, past "
+                               "E_D_TOV, and was dropped: E_D_TOV is 2000 ms\n"),
+              1)
+        << log;
+    EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 1);
+    EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 0u);
+    EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
+}
+
+TEST_F(LoginAndSaturation, AFabricLoginUnderWayWhenTheLinkBouncesIsDroppedForTheNextOne)
+{
+    build();
+    // The host's FLOGI is asked for at 0.1 s and leaves after its 10 us send
+    // cost; the link goes down and up in between.
+    fabric->linkEvents = {{0.100002, 0, false}, {0.100004, 0, true}};
+    ASSERT_EQ(run(), "");
+    const std::string log = warningsLog();
+    EXPECT_EQ(occurrences(log, "WARNING: REQ_FLOGI came before the link went down and up again, dropped!"), 1);
+    const auto flogis = fabric->sequencesNamed("FC_ELS_FLOGI", 0);
+    ASSERT_EQ(flogis.size(), 1u);
+    EXPECT_GT(flogis[0]->time, 0.2);
+    EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
+}
+
+TEST_F(LoginAndSaturation, AFabricLoginAcceptAfterTheLinkBouncedIsDroppedAndTheNextLoginGoesAhead)
+{
+    build();
+    // The FLOGI leaves at 0.10001 s; the link goes down and up before its
+    // accept comes back, which gives the port its address all the same.
+    fabric->linkEvents = {{0.1000105, 0, false}, {0.1000110, 0, true}};
+    ASSERT_EQ(run(), "");
+    const std::string log = warningsLog();
+    EXPECT_EQ(occurrences(log, "WARNING: FC_ELS_ACC answers a FLOGI forgotten when the link went down, dropped!"), 1)
+        << log;
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_FLOGI", 0).size(), 2u);
+    EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
+}
+
 TEST_F(LoginAndSaturation, SaturatedLinkServicesHoldTheAnnexRequestAndAskAgainLater)
 {
     SanOptions options;
