@@ -1,16 +1,17 @@
 #pragma once
 
-#include <pthread.h>
+#include <signal.h>
+#include <sys/time.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
-// Sets `flag` to 1 every `period` seconds of wall time, from a thread of its
-// own, for as long as it lives: the event loop, which reads the flag before
-// each event with one load, then checks the run's limits. Where no thread
-// can be started the flag is never set, and the checks every so many events
-// remain.
+// Sets `flag` to 1 every `period` seconds of wall time, for as long as it
+// lives: the event loop, which reads the flag before each event with one
+// load, then checks the run's limits. It takes the process's real-time
+// timer (ITIMER_REAL, SIGALRM) and gives back what it found there; the
+// signal restarts the calls it cuts short (SA_RESTART). A thread would do
+// the same without a signal, but a process that has once started one pays
+// for locks in every allocation from then on.
 //
 // What it covers: events that each take long, and an event that takes long
 // once and then ends (the check comes at the next event). An event that never
@@ -23,13 +24,9 @@ class CheckTimer {
     CheckTimer& operator=(const CheckTimer&) = delete;
 
   private:
-    static void* tick(void* timer);
+    static void tick(int);
 
-    std::atomic<int>& flag_;
-    const double period_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool done_ = false;
-    bool started_ = false;
-    pthread_t thread_{};
+    struct sigaction oldAction_ {};
+    itimerval oldTimer_{};
+    std::atomic<int>* oldFlag_;
 };

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/AddressSanitizer.h"
@@ -722,7 +723,7 @@ TEST_F(KernelTest, ALimitStopsARunWhoseEventsAreSlow)
             for (; events < 200; ++events) {
                 m.wait(1.0);
                 if (events < slowEvents)
-                    usleep(slowEvents == 1 ? 500000 : 20000);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(slowEvents == 1 ? 500 : 20));
             }
         });
         simulation.setCpuTimeLimit(0.2);
