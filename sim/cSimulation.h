@@ -45,9 +45,10 @@ enum class RunOutcome {
 // the loop that delivers events to module coroutines.
 //
 // finish() is called only after a normal end (the event list ran dry,
-// endSimulation(), a limit, a signal that came after the first event). After an error the run stops where it is:
-// summaries written from a half-done state would mislead, so no finish()
-// runs and the error is what the user sees.
+// endSimulation(), a limit, a signal that came after the first event).
+// After an error the run stops where it is: summaries written from a
+// half-done state would mislead, so no finish() runs and the error is what
+// the user sees.
 class cSimulation {
   public:
     cSimulation() = default;
