@@ -651,9 +651,7 @@ TEST_F(KernelTest, AFailureHoldsAtOnceAnInterruptAtTheEndOfTheInstantInAChainOfM
                     simulation.failAfterEvent(cRuntimeError("disk full"));
                 else if (passes == 100)
                     cSimulation::interrupt(SIGINT);
-                if (passes % 1000 == 0 && row != ENDLESS)
-                    m.wait(1.0);
-                m.send(ball, "out", 0);
+                m.sendDelayed(ball, passes % 1000 == 0 && row != ENDLESS ? 1.0 : 0.0, "out", 0);
             }
         };
         a = addModule("a", bounce);

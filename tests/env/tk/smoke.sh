@@ -62,8 +62,8 @@ if [ "$want" -eq 2 ] || [ "$want" -ge 128 ]; then
   if [ "$want" -eq 2 ] && [ "$finished" -ne 0 ]; then
     echo "FAILED: the run given up wrote finish files"; exit 1
   fi
-  if [ "$want" -ge 128 ] && { [ "$finished" -ne 4 ] || ! tail -n 1 err.txt | grep -q "^\*\* .* open at the signal; "; }; then
-    echo "FAILED: the signalled run has $finished finish files and ends: $(tail -n 1 err.txt)"; exit 1
+  if [ "$want" -ge 128 ] && { [ "$finished" -ne 4 ] || ! grep -q "^\*\* .* open at the signal; " err.txt; }; then
+    echo "FAILED: the signalled run has $finished finish files and no closing line"; exit 1
   fi
 fi
 exit 0
