@@ -9,6 +9,7 @@ const char* stopping_limit()
     case RunOutcome::CPU_TIME_LIMIT: return "cpu-time-limit";
     case RunOutcome::MEMORY_LIMIT: return "memory limit";
     case RunOutcome::DISK_LIMIT: return "disk space limit";
+    case RunOutcome::SIGNALLED: return "signal";
     default: return nullptr;
     }
 }

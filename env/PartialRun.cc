@@ -1,5 +1,7 @@
 #include "env/PartialRun.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -13,8 +15,11 @@ namespace {
 // program again among it, within microseconds.
 constexpr double SAME_REQUEST_SECONDS = 1.0;
 
+// The signals that end a run.
+constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE};
+
 // Whether a signal has asked the run to stop, and when (the monotonic
-// clock). Only the handler reads them once set; the two signals block each
+// clock). Only the handler reads them once set; the signals block each
 // other, so it never runs twice at once.
 volatile std::sig_atomic_t requested = 0;
 timespec requestedAt{};
@@ -49,18 +54,33 @@ void stop_at_next_event(int signal)
         end_at_once(signal);
 }
 
+// The kernel sends SIGPIPE for a write to a pipe whose reader has gone as
+// if the process had sent it to itself (SI_USER, its own pid); the write
+// then fails with EPIPE, and the line is lost, not the run. One sent by
+// another process, or raised, ends the run as the other signals do.
+void stop_unless_own_write(int signal, siginfo_t* info, void*)
+{
+    if (info && info->si_code == SI_USER && info->si_pid == ::getpid())
+        return;
+    stop_at_next_event(signal);
+}
+
 void catch_signal(int signal)
 {
     struct sigaction action = {};
-    action.sa_handler = stop_at_next_event;
+    if (signal == SIGPIPE) {
+        action.sa_sigaction = stop_unless_own_write;
+        action.sa_flags = SA_SIGINFO;
+    } else {
+        action.sa_handler = stop_at_next_event;
+    }
     sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    for (int other : ENDING_SIGNALS)
+        sigaddset(&action.sa_mask, other);
     // Without SA_RESTART: a call that waits (an opening that waits for a
     // reader, say) ends with EINTR, so that the set-up fails there and ends
     // as interrupted, instead of waiting on for a second signal. The handler
     // stays: a repeat of the signal must not end the program by default.
-    action.sa_flags = 0;
     sigaction(signal, &action, nullptr);
 }
 
@@ -69,8 +89,8 @@ void catch_signal(int signal)
 void catch_interrupt_signals()
 {
     requested = 0;
-    catch_signal(SIGINT);
-    catch_signal(SIGTERM);
+    for (int signal : ENDING_SIGNALS)
+        catch_signal(signal);
 }
 
 int report_partial_run(int exitCodeWithoutSignal)
@@ -81,6 +101,17 @@ int report_partial_run(int exitCodeWithoutSignal)
                  static_cast<unsigned long long>(simulation.eventNumber()));
     const int signal = cSimulation::interruptSignal();
     return signal ? 128 + signal : exitCodeWithoutSignal;
+}
+
+int finish_signalled_run()
+{
+    const int rc = report_partial_run();
+    simulation.callFinish();
+    ev.flush();
+    const std::string line = simulation.systemModule()->runSummary().line;
+    if (!line.empty())
+        std::fprintf(stderr, "** %s\n", line.c_str());
+    return rc;
 }
 
 int end_partial_run(int exitCodeWithoutSignal)

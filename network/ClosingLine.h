@@ -26,7 +26,7 @@ struct RunLogRows {
 
 // The line that closes a run: "N I/Os requested, N completed, N aborted",
 // with ", N open at the time limit" (or "at the CPU time limit", "at the
-// memory limit", "at the disk space limit") when
+// memory limit", "at the disk space limit", "at the signal") when
 // `limit`, the setting that cut the run short, is given, then the warnings
 // with the log that holds them, and the rows of the I/O-failure log when
 // there are any, so that a run that lost work does not end looking clean.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "sim/CheckTimer.h"
 #include "sim/Coroutine.h"
 #include "sim/cEventObserver.h"
 #include "sim/cException.h"
@@ -15,6 +16,7 @@
 
 cSimulation simulation;
 volatile std::sig_atomic_t cSimulation::interruptSignal_ = 0;
+std::atomic<int> cSimulation::attention_{0};
 
 namespace {
 // The modules initialised between two reports of the set-up's progress.
@@ -163,35 +165,83 @@ void cSimulation::stop(RunOutcome outcome, std::string reason)
     stopReason_ = std::move(reason);
 }
 
-bool cSimulation::checkLimits()
+void cSimulation::endWithInstant(RunOutcome outcome, std::string reason, std::string details)
+{
+    if (ending_ && outcome != RunOutcome::SIGNALLED)
+        return;
+    if (!ending_)
+        endingAskedAt_ = wallClock();
+    ending_ = true;
+    endingOutcome_ = outcome;
+    endingReason_ = std::move(reason);
+    endingDetails_ = std::move(details);
+    boundShortWay();
+}
+
+void cSimulation::cutInstant()
+{
+    stop(endingOutcome_, endingReason_ + " (in the middle of a simulated instant)");
+    stopDetails_ = std::move(endingDetails_);
+    ending_ = false;
+}
+
+void cSimulation::takeUpAttention()
+{
+    attention_.store(0, std::memory_order_relaxed);
+    if (interruptSignal_) {
+        // Before the first event no module has begun any work: the set-up
+        // was cut short.
+        if (eventCount_ == 0) {
+            stop(RunOutcome::INTERRUPTED, "Interrupted");
+            return;
+        }
+        if (!ending_ || endingOutcome_ != RunOutcome::SIGNALLED)
+            endWithInstant(RunOutcome::SIGNALLED, "Interrupted");
+    }
+    checkLimits();
+}
+
+void cSimulation::checkLimits()
 {
     if (progressHook_)
         progressHook_();
     const double now = wallClock();
     checkedWallClock_ = now;
-    if (cpuTimeLimit_ > 0 && now - startWallClock_ > cpuTimeLimit_) {
-        stop(RunOutcome::CPU_TIME_LIMIT, "CPU time limit reached");
-        return false;
+    if (ending_ && now - endingAskedAt_ > kInstantGrace) {
+        cutInstant();
+        return;
     }
     std::string why;
-    switch (watch_.check(now, why)) {
-    case ResourceWatch::Shortage::NONE: return true;
-    case ResourceWatch::Shortage::MEMORY: stop(RunOutcome::MEMORY_LIMIT, "Memory running out"); break;
-    case ResourceWatch::Shortage::DISK: stop(RunOutcome::DISK_LIMIT, "Disk space running out"); break;
+    const ResourceWatch::Shortage shortage = watch_.check(now, why);
+    if (shortage != ResourceWatch::Shortage::NONE && ending_) {
+        // What is left is kept for the end: the instant gives way to it.
+        cutInstant();
+        return;
     }
-    stopDetails_ = std::move(why);
-    return false;
+    switch (shortage) {
+    case ResourceWatch::Shortage::NONE: break;
+    case ResourceWatch::Shortage::MEMORY:
+        endWithInstant(RunOutcome::MEMORY_LIMIT, "Memory running out", std::move(why));
+        break;
+    case ResourceWatch::Shortage::DISK:
+        endWithInstant(RunOutcome::DISK_LIMIT, "Disk space running out", std::move(why));
+        break;
+    }
+    if (cpuTimeLimit_ > 0 && now - startWallClock_ > cpuTimeLimit_)
+        endWithInstant(RunOutcome::CPU_TIME_LIMIT, "CPU time limit reached");
 }
 
 void cSimulation::boundShortWay()
 {
     const bool everyEventChecked = stopping_ || observer_;
-    shortWayUntil_ = everyEventChecked ? -std::numeric_limits<simtime_t>::infinity() : simTimeLimit_;
+    shortWayUntil_ = everyEventChecked ? -std::numeric_limits<simtime_t>::infinity()
+                     : ending_         ? std::min(simTime_, simTimeLimit_)
+                                       : simTimeLimit_;
 }
 
 inline cSimpleModule* cSimulation::moduleForFastPath(const cMessageHeap::Entry* next) const
 {
-    if (interruptSignal_ || next->time > shortWayUntil_ || ((eventCount_ + 1) & 0x3FFF) == 0)
+    if (attention_.load(std::memory_order_relaxed) || next->time > shortWayUntil_ || ((eventCount_ + 1) & 0x3FFF) == 0)
         return nullptr;
     const auto id = static_cast<size_t>(next->moduleId);
     auto* mod = static_cast<cSimpleModule*>(id < modules_.size() ? modules_[id] : nullptr);
@@ -232,13 +282,17 @@ cSimpleModule* cSimulation::takeNextEventOfLists()
 cSimpleModule* cSimulation::takeNextEventChecked()
 {
     for (;;) {
+        if (attention_.load(std::memory_order_relaxed))
+            takeUpAttention();
         if (stopping_)
             return nullptr;
-        if (interruptSignal_) {
-            stop(RunOutcome::INTERRUPTED, "Interrupted");
+        cMessage* msg = fes_.peekFirst();
+        if (ending_ && (!msg || msg->arrival_ > simTime_)) {
+            ending_ = false;
+            stop(endingOutcome_, std::move(endingReason_));
+            stopDetails_ = std::move(endingDetails_);
             return nullptr;
         }
-        cMessage* msg = fes_.peekFirst();
         if (!msg) {
             stop(RunOutcome::EVENTS_EXHAUSTED, "No more events");
             return nullptr;
@@ -255,9 +309,12 @@ cSimpleModule* cSimulation::takeNextEventChecked()
         fes_.removeFirst();
         simTime_ = msg->arrival_;
         ++eventCount_;
-        if ((eventCount_ & 0x3FFF) == 0 && !checkLimits()) {
-            fes_.insert(msg); // undelivered; it stays for the leak count to ignore
-            return nullptr;
+        if ((eventCount_ & 0x3FFF) == 0) {
+            checkLimits();
+            if (stopping_) {
+                fes_.insert(msg); // undelivered; it stays for the leak count to ignore
+                return nullptr;
+            }
         }
         cModule* target = module(msg->arrivalModuleId_);
         if (!target) { // its module was deleted meanwhile
@@ -314,6 +371,10 @@ RunOutcome cSimulation::run()
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
     checkedWallClock_ = startWallClock_;
+    // A signal taken up by an earlier run() holds for this one too.
+    if (interruptSignal_)
+        attention_.store(1, std::memory_order_relaxed);
+    const CheckTimer timer(attention_, kCheckPeriod);
     for (;;) {
         cSimpleModule* next = takeNextEvent();
         if (next)
@@ -369,6 +430,8 @@ void cSimulation::deleteNetwork()
     phase_ = EMPTY;
     failed_ = false;
     interruptSignal_ = 0;
+    attention_.store(0, std::memory_order_relaxed);
+    ending_ = false;
     setStopping(false);
     outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     stopReason_.clear();

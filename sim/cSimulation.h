@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <exception>
@@ -25,7 +26,10 @@ class Coroutine;
 
 // How a run ended. MEMORY_LIMIT and DISK_LIMIT: the memory the process can
 // be given, or the space of a folder its output goes to, was running out
-// (ResourceWatch); the run ends as at a time limit.
+// (ResourceWatch); the run ends as at a time limit. SIGNALLED: a signal
+// asked the run to end, and it ended as at a limit. INTERRUPTED: the
+// environment's observer stopped the run, or a signal came before its
+// first event.
 enum class RunOutcome {
     EVENTS_EXHAUSTED,
     END_SIMULATION,
@@ -33,6 +37,7 @@ enum class RunOutcome {
     CPU_TIME_LIMIT,
     MEMORY_LIMIT,
     DISK_LIMIT,
+    SIGNALLED,
     INTERRUPTED
 };
 
@@ -40,9 +45,10 @@ enum class RunOutcome {
 // the loop that delivers events to module coroutines.
 //
 // finish() is called only after a normal end (the event list ran dry,
-// endSimulation(), a time limit). After an error the run stops where it is:
-// summaries written from a half-done state would mislead, so no finish()
-// runs and the error is what the user sees.
+// endSimulation(), a limit, a signal that came after the first event).
+// After an error the run stops where it is: summaries written from a
+// half-done state would mislead, so no finish() runs and the error is what
+// the user sees.
 class cSimulation {
   public:
     cSimulation() = default;
@@ -82,15 +88,23 @@ class cSimulation {
     // The run's `sim-time-limit`, MAXTIME when it has none.
     simtime_t simTimeLimit() const { return simTimeLimit_; }
     void setCpuTimeLimit(double seconds) { cpuTimeLimit_ = seconds; }
-    // Called about every 16384 events, for progress lines, as the run's
-    // limits are checked: the CPU-time limit, and the memory and disk space
-    // that the resource watch reads.
+    // Called every 16384 events and before the first event after each
+    // kCheckPeriod of wall time, for progress lines, as the run's limits are
+    // checked: the CPU-time limit, and the memory and disk space that the
+    // resource watch reads. A limit met, or a signal, ends the run once the
+    // events of the current simulated time are done, so that what one event
+    // began and another at the same time takes up (an I/O its generator
+    // issues and its SCSI layer counts) is whole in the run's summaries.
+    // An instant still going kInstantGrace seconds after is cut where it is,
+    // as is one in which the memory or disk space runs short again.
     void setProgressHook(std::function<void()> hook) { progressHook_ = std::move(hook); }
     double elapsedSeconds() const;
     // The wall clock, in seconds, when the run began or its limits were
     // last checked: it stands still between checks and outside a run, so
     // what is judged by it depends on the run's progress alone.
     double wallClockAtLastCheck() const { return checkedWallClock_; }
+    static constexpr double kCheckPeriod = 0.1;
+    static constexpr double kInstantGrace = 1.0;
     // Long set-up work tells now and then how far it is ("1024 of 70000
     // modules initialised"), for the environment's progress lines; the hook
     // hears it until it is taken off (an empty hook).
@@ -135,9 +149,15 @@ class cSimulation {
     // where unwinding at once would leave the messages the module holds in
     // its hands without an owner.
     void failAfterEvent(const cRuntimeError& error);
-    // Asks the run to stop at the next event boundary as interrupted by
-    // `signal`. It only stores the number, so a signal handler may call it.
-    static void interrupt(int signal) { interruptSignal_ = signal; }
+    // Asks the run to end as interrupted by `signal`: at the end of the
+    // current simulated instant (SIGNALLED), or at once before the run's
+    // first event (INTERRUPTED). It only stores the number and raises a
+    // flag, so a signal handler may call it.
+    static void interrupt(int signal)
+    {
+        interruptSignal_ = signal;
+        attention_.store(1, std::memory_order_relaxed);
+    }
     // The signal that interrupted the run, or 0.
     static int interruptSignal() { return interruptSignal_; }
     const std::string& stopReason() const { return stopReason_; }
@@ -202,7 +222,15 @@ class cSimulation {
     void transferTo(cSimpleModule* mod);
     void returnToMain();
     void stop(RunOutcome outcome, std::string reason);
-    bool checkLimits();
+    // Ends the run once the events at the current simulated time are done.
+    // A signal replaces an end asked for already; anything else keeps it.
+    void endWithInstant(RunOutcome outcome, std::string reason, std::string details = "");
+    // Stops an end asked for by endWithInstant() at once, its reason
+    // saying "(in the middle of a simulated instant)".
+    void cutInstant();
+    // A signal or the check timer raised the flag.
+    void takeUpAttention();
+    void checkLimits();
     void boundShortWay();
     void setStopping(bool stopping)
     {
@@ -232,6 +260,13 @@ class cSimulation {
     Phase phase_ = EMPTY;
     bool stopping_ = false;
     bool failed_ = false;
+    // An end asked for by endWithInstant(), due after the events at the
+    // time it was asked.
+    bool ending_ = false;
+    RunOutcome endingOutcome_ = RunOutcome::EVENTS_EXHAUSTED;
+    std::string endingReason_;
+    std::string endingDetails_;
+    double endingAskedAt_ = 0;
     RunOutcome outcome_ = RunOutcome::EVENTS_EXHAUSTED;
     std::string stopReason_;
     std::string stopDetails_;
@@ -242,6 +277,8 @@ class cSimulation {
     std::vector<std::shared_ptr<void>> runObjects_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> runObjectsByType_;
     static volatile std::sig_atomic_t interruptSignal_;
+    // Raised by a signal and by the check timer; read before every event.
+    static std::atomic<int> attention_;
 };
 
 extern cSimulation simulation;

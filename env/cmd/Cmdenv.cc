@@ -130,6 +130,8 @@ int Cmdenv::runNetwork()
     }
     if (outcome == RunOutcome::INTERRUPTED)
         return end_partial_run();
+    if (outcome == RunOutcome::SIGNALLED)
+        return finish_signalled_run();
     progress(true);
     // Memory or disk space running out ends the run as a limit does, with
     // its finish files, but the run did not get as far as it was set to:

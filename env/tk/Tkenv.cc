@@ -149,12 +149,32 @@ void Tkenv::endForSignal()
     if (signalExit_)
         return;
     const bool runUnderWay = !finished_ && !failed_;
-    signalExit_ = runUnderWay ? end_partial_run() : 128 + cSimulation::interruptSignal();
+    signalExit_ = runUnderWay ? endRunForSignal() : 128 + cSimulation::interruptSignal();
     Tcl_Eval(interp_, "destroy .");
     // Whatever script is going (a button's command, a scripted session)
     // stops where it is, its catches passed by; with the window gone the
     // loop then ends.
     Tcl_CancelEval(interp_, nullptr, nullptr, TCL_CANCEL_UNWIND);
+}
+
+int Tkenv::endRunForSignal()
+{
+    if (simulation.eventNumber() == 0)
+        return end_partial_run();
+    // A run standing still may stand in the middle of a simulated instant:
+    // the kernel, seeing the signal, runs to the instant's end.
+    if (simulation.outcome() != RunOutcome::SIGNALLED) {
+        try {
+            simulation.run();
+        } catch (const cRuntimeError& e) {
+            failed_ = true;
+            simulation.callAbandonRun();
+            printError(e);
+            return 1;
+        }
+    }
+    finished_ = true;
+    return finish_signalled_run();
 }
 
 void Tkenv::checkForSignal(void* data)
@@ -182,15 +202,13 @@ std::string Tkenv::runFor(RunController::Mode mode, double untilTime, unsigned l
     try {
         RunOutcome outcome = controller_.run(mode, untilTime, untilEvent);
         rate_.sample(wallClock(), simulation.eventNumber());
-        if (cSimulation::interruptSignal()) {
-            endForSignal();
-            return simulation.stopReason();
-        }
-        if (outcome != RunOutcome::INTERRUPTED) {
+        if (outcome != RunOutcome::INTERRUPTED && outcome != RunOutcome::SIGNALLED) {
             finished_ = true;
             simulation.callFinish();
             ending_ = ending_text();
         }
+        if (cSimulation::interruptSignal())
+            endForSignal();
         return simulation.stopReason();
     } catch (const cRuntimeError& e) {
         failed_ = true;

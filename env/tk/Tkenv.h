@@ -24,7 +24,7 @@ class Tkenv : public EnvirBase {
     bool parseOption(const std::string& arg) override;
     void printUsage(std::ostream& out) const override;
     // Tk is started first: without a display the program ends before it
-    // sets up anything. Ctrl-C and SIGTERM are caught from there on.
+    // sets up anything. The signals that end a run are caught from there on.
     bool prepareForSetUp() override;
     int runNetwork() override;
     // The window opens on what was built, with the error shown and the run
@@ -43,13 +43,15 @@ class Tkenv : public EnvirBase {
     // Builds the window and runs it until it is closed; returns the exit code.
     int runWindow();
     int runInterrupted();
-    // Ctrl-C or SIGTERM came: a run under way ends as on the command line
-    // (stopped at its event boundary, its temporary files removed, no finish
-    // files), the window goes and the program ends with 128 + the signal.
+    // A signal came: a run under way ends as on the command line (at the
+    // end of its simulated instant, with its finish files and closing line),
+    // the window goes and the program ends with 128 + the signal.
     void endForSignal();
+    // Ends the run under way for the signal; returns the exit code.
+    int endRunForSignal();
     // Between events of the window's loop: a signal that came while no run
-    // was going ends the program; during a run the kernel stops at the
-    // next event boundary and runFor() ends it.
+    // was going ends the program; during a run the kernel stops at the end
+    // of the simulated instant and runFor() ends it.
     static void checkForSignal(void* env);
     // The exit code of a run whose window was closed before its end.
     static constexpr int INTERRUPTED_EXIT = 2;

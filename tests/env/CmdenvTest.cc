@@ -86,8 +86,19 @@ Define_Network(RefusedNet, setupRefusedNet);
 
 int abandonCalls = 0;
 
+void write_to_closed_pipe()
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    EXPECT_EQ(::write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(ends[1]);
+}
+
 // Ticks once a second for a minute, printing an unended line each time, and
-// raises the signal `signal` at t = 3 s, as Ctrl-C or a kill would.
+// raises the signal `signal` at t = 3 s, as Ctrl-C or a kill would; with
+// `signal` -1 it writes to a pipe whose reader has gone instead.
 class Ticker : public cSimpleModule {
   public:
     using cSimpleModule::cSimpleModule;
@@ -96,7 +107,9 @@ class Ticker : public cSimpleModule {
         for (int t = 1; t <= 60; ++t) {
             wait(1.0);
             EV << "tick " << t; // a line left open
-            if (t == 3)
+            if (t == 3 && par("signal").longValue() < 0)
+                write_to_closed_pipe();
+            else if (t == 3)
                 std::raise(static_cast<int>(par("signal").longValue()));
         }
     }
@@ -306,22 +319,27 @@ TEST_F(Cmdenv, SimTimeLimitEndsTheRunNormally)
     EXPECT_EQ(o.err.find("still alive"), std::string::npos); // the talker never got to its leak
 }
 
-TEST_F(Cmdenv, AnInterruptStopsAtTheNextEventSaysSoSkipsFinishAndExitsWithTheSignal)
+// Each signal that ends a run ends it at the end of the simulated instant
+// it came in, says so, writes the finish files and exits with 128 + the
+// signal. A SIGPIPE raised (not one of a write to a closed pipe) is one.
+TEST_F(Cmdenv, ASignalEndsTheRunAtTheEndOfItsInstantWithItsFinishFilesAndExitsWithTheSignal)
 {
-    for (auto [signal, rc] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE}) {
+        SCOPED_TRACE(signal);
         abandonCalls = 0;
         CmdenvOutcome o =
             runCmdenv("[General]\nnetwork = TickNet\n[Parameters]\nTickNet.signal = " + std::to_string(signal) + "\n");
-        EXPECT_EQ(o.rc, rc) << o.err;
+        EXPECT_EQ(o.rc, 128 + signal) << o.err;
         // The event at t = 3 s was the fourth (the first starts the module).
         EXPECT_NE(o.err.find("Interrupted at t=3.000000 s after 4 events\n"), std::string::npos) << o.err;
-        EXPECT_EQ(finishCalls, 0);
-        EXPECT_EQ(abandonCalls, 1);
+        EXPECT_EQ(finishCalls, 1);
+        EXPECT_EQ(abandonCalls, 0);
         EXPECT_EQ(o.err.find("No more events"), std::string::npos) << o.err;
     }
-    // The next run is not interrupted.
-    CmdenvOutcome next = runCmdenv(goodIni);
-    EXPECT_EQ(next.rc, 0) << next.err;
+    // A write to a closed pipe loses its line, not the run.
+    CmdenvOutcome closedPipe = runCmdenv("[General]\nnetwork = TickNet\n[Parameters]\nTickNet.signal = -1\n");
+    EXPECT_EQ(closedPipe.rc, 0) << closedPipe.err;
+    EXPECT_EQ(closedPipe.err.find("Interrupted"), std::string::npos) << closedPipe.err;
     EXPECT_EQ(finishCalls, 1);
 }
 

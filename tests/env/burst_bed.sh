@@ -52,3 +52,28 @@ check_limit_stop() {
     [ "$failed_here" -eq 0 ] || tail -n 5 "$folder/err.txt"
     return $failed_here
 }
+
+# check_whole_account FOLDER: the run in FOLDER accounts for every I/O its
+# streams issued: each host's block of ScsiInitiator.Finish requests as many
+# as the rows of the host's workload files, and the closing line, the last
+# line of err.txt, adds up. Prints what fails and returns 1 then.
+check_whole_account() {
+    counted=$(awk '/^Velmora\..*\.Host[0-9]+\.Scsi$/ { host = $1; sub(/\.Scsi$/, "", host); next }
+                   /^Velmora\./ { host = "" }
+                   host != "" && /IO Reqs *:/ { n[host] += $NF }
+                   END { for (h in n) if (n[h] > 0) print h, n[h] }' "$1/progData/finish/ScsiInitiator.Finish" | sort)
+    issued=$(for f in "$1"/progData/ioGen/*.IoWrkLoad; do
+                 [ -e "$f" ] || continue
+                 host=$(basename "$f")
+                 echo "${host%%.IoGen.*} $(grep -c '^ *[0-9]' "$f")"
+             done | awk '{ n[$1] += $2 } END { for (h in n) if (n[h] > 0) print h, n[h] }' | sort)
+    if [ "$counted" != "$issued" ]; then
+        echo "FAILED: the hosts' blocks count $(echo $counted), their streams issued $(echo $issued)"
+        return 1
+    fi
+    if ! tail -n 1 "$1/err.txt" | awk '{ sub(/^\*\* /, ""); gsub(/,/, "") }
+            $2 == "I/Os" && $3 == "requested" { open = $9 == "open" ? $8 : 0; exit !($1 == $4 + $6 + open) } { exit 1 }'; then
+        echo "FAILED: the closing line does not add up: $(tail -n 1 "$1/err.txt")"
+        return 1
+    fi
+}

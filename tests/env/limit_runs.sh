@@ -9,7 +9,9 @@
 # behind. Fewer file handles than the files the run keeps open, and a low soft
 # limit under a higher hard one, let the run go to its end. I/Os that stay
 # open until the address space runs short end the run as a limit would, with
-# its finish files. Runs stopped by timeout(1) print their line.
+# its finish files. Runs stopped by timeout(1), by any signal that ends a
+# run, and runs stopped by the CPU-time limit inside a burst of I/Os, end
+# with a whole account; output into a pipe closed early does not end a run.
 # Each case: the limit, the ini's first lines (before the shipped ini is
 # included), the message expected (an extended regular expression), when
 # the run's temporary files are to be gone, "clean", and, for a run of 400
@@ -61,28 +63,68 @@ for limit in "ulimit -n 300" "ulimit -Sn 300 && ulimit -Hn 4096"; do
     echo "$limit: exit code $rc"
     [ "$rc" -eq 0 ] || { echo "FAILED: $limit"; cat "$work/err.txt"; failed=1; }
 done
-# Runs stopped part-way by timeout(1), which signals the program and then
-# its process group, the program again among it: each stop prints its line
-# and leaves no temporary file, though the signal comes twice.
+. "$(dirname "$0")/burst_bed.sh"
+# Runs stopped by timeout(1), which signals the program and then its process
+# group, the program again among it: each stop, though the signal comes
+# twice, ends at the end of a simulated instant with its line, its finish
+# files, its closing line and a whole account, exits with 128 + the signal
+# and leaves no temporary file; one that comes while the network is still
+# set up ends it before its first event, without finish files.
 rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
-for signal in TERM INT; do
-    for run in 1 2 3 4 5 6 7 8 9 10; do
+for pair in TERM:15 INT:2 HUP:1 QUIT:3 USR1:10 PIPE:13; do
+    signal=${pair%:*}
+    for run in 1 2 3; do
         rm -rf "$work/progData"
-        (cd "$work" && exec timeout -s $signal 0.5 "$program" --quiet > out.txt 2> err.txt)
-        message=$(tail -n 1 "$work/err.txt")
+        (cd "$work" && exec timeout --preserve-status -s $signal 0.5 "$program" --quiet > out.txt 2> err.txt)
+        rc=$?
+        line=$(grep '^Interrupted at' "$work/err.txt")
         left=$(find "$work/progData" -name '*.tmp' 2>/dev/null | wc -l)
-        if ! printf '%s\n' "$message" | grep -Eq "^Interrupted at t=[0-9.]+ s after [0-9]+ events$" ||
-            [ "$left" -ne 0 ]; then
-            echo "FAILED: timeout -s $signal, run $run: $left temporary files left: $message"
+        finished=$(ls "$work/progData/finish" 2>/dev/null | wc -l)
+        if ! printf '%s\n' "$line" | grep -Eq "^Interrupted at t=[0-9.]+ s after [0-9]+ events$" ||
+            [ "$rc" -ne $((128 + ${pair#*:})) ] || [ "$left" -ne 0 ]; then
+            echo "FAILED: timeout -s $signal, run $run: exit code $rc, $left temporary files left: $line"
+            failed=1
+        elif printf '%s\n' "$line" | grep -q " after 0 events$"; then
+            [ "$finished" -eq 0 ] || { echo "FAILED: timeout -s $signal in the set-up wrote finish files"; failed=1; }
+        elif [ "$finished" -ne 4 ] || ! tail -n 1 "$work/err.txt" | grep -q " open at the signal; " ||
+            ! check_whole_account "$work"; then
+            echo "FAILED: timeout -s $signal, run $run: $finished finish files: $(tail -n 1 "$work/err.txt")"
             failed=1
         fi
     done
-    echo "timeout -s $signal: 10 runs stopped"
+    echo "timeout -s $signal: 3 runs stopped: $line"
+done
+
+# A closed output (its reader gone) loses the lines written to it, not the
+# run: it ends by itself with exit code 0, its finish files written.
+rm -rf "$work/progData"
+sed -i 's/^sim-time-limit = .*/sim-time-limit = 1s/' "$work/omnetpp.ini"
+rc=$(cd "$work" && { timeout 120 "$program" --express-mode=false 2>&1; echo $? > rc.txt; } | head -n 1 > /dev/null; cat rc.txt)
+echo "output into head -n 1: exit code $rc"
+if [ "$rc" -ne 0 ] || [ "$(ls "$work/progData/finish" | wc -l)" -ne 4 ] ||
+    [ "$(find "$work/progData" -name '*.tmp' | wc -l)" -ne 0 ]; then
+    echo "FAILED: output into head -n 1"
+    failed=1
+fi
+
+# The CPU-time limit inside a burst of open I/Os, at several limits: every
+# I/O a stream issued is in its host's count and in the closing line.
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
+for limit in 1.25 1.4 1.55 1.7 1.85 2; do
+    rm -rf "$work/progData"
+    printf '[General]\ncpu-time-limit = %ss\ninclude omnetpp.ini\n' $limit > "$work/limited.ini"
+    (cd "$work" && exec timeout 300 "$program" -f limited.ini --quiet > out.txt 2> err.txt)
+    rc=$?
+    echo "cpu-time-limit = ${limit}s in a burst: exit code $rc: $(tail -n 1 "$work/err.txt" | cut -c 1-100)"
+    if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -q " open at the CPU time limit; " ||
+        ! check_whole_account "$work"; then
+        echo "FAILED: cpu-time-limit = ${limit}s in a burst"
+        failed=1
+    fi
 done
 
 # Open I/Os that outgrow the address space the limit leaves end the run as
 # a limit ends it, before an allocation is refused.
-. "$(dirname "$0")/burst_bed.sh"
 rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
 (cd "$work" && ulimit -v 1500000 && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?

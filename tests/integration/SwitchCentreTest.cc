@@ -212,7 +212,7 @@ TEST_F(SwitchCentre, AnInterruptedRunRemovesTheTemporaryFilesAndWritesNoSummarie
     simulation.run();
     EXPECT_TRUE(exists("out/PfOut.tmp"));
     cSimulation::interrupt(SIGINT);
-    EXPECT_EQ(simulation.run(), RunOutcome::INTERRUPTED);
+    EXPECT_EQ(simulation.run(), RunOutcome::SIGNALLED);
     EXPECT_EQ(simulation.stopReason(), "Interrupted");
     simulation.callAbandonRun();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/AddressSanitizer.h"
@@ -626,13 +628,17 @@ TEST_F(KernelTest, SimTimeLimitStopsBeforeLaterEventsAndARaisedLimitLetsTheRunGo
     EXPECT_DOUBLE_EQ(simulation.simTime(), 20.5);
 }
 
-// Two modules passing one message back and forth at one time: every event
-// after the first takes the short way through the scheduler, which must
-// still see at once a failure met in the middle of an event (a write the file
-// system refuses) and an interrupt.
-TEST_F(KernelTest, AFailureOrAnInterruptInAChainOfMessagesAtOneTimeHoldsAtOnce)
+// Two modules passing one message back and forth 1000 times at one time,
+// then a second later again: every event after the first takes the short
+// way through the scheduler, which must still see at once a failure met in
+// the middle of an event (a write the file system refuses), and an
+// interrupt, which ends the run once the events at that time are done. A
+// chain at one time that never ends is cut a while after the interrupt.
+TEST_F(KernelTest, AFailureHoldsAtOnceAnInterruptAtTheEndOfTheInstantInAChainOfMessagesAtOneTime)
 {
-    for (const bool interrupt : {false, true}) {
+    enum Row { FAILURE, INTERRUPT, ENDLESS };
+    for (const Row row : {FAILURE, INTERRUPT, ENDLESS}) {
+        SCOPED_TRACE(row);
         SetUp();
         int passes = 0;
         LambdaModule* a = nullptr;
@@ -641,25 +647,87 @@ TEST_F(KernelTest, AFailureOrAnInterruptInAChainOfMessagesAtOneTimeHoldsAtOnce)
                 m.send(new cMessage("ball"), "out", 0);
             for (;;) {
                 cMessage* ball = m.receive();
-                if (++passes == 100 && interrupt)
-                    cSimulation::interrupt(SIGINT);
-                else if (passes == 100)
+                if (++passes == 100 && row == FAILURE)
                     simulation.failAfterEvent(cRuntimeError("disk full"));
-                m.send(ball, "out", 0);
+                else if (passes == 100)
+                    cSimulation::interrupt(SIGINT);
+                m.sendDelayed(ball, passes % 1000 == 0 && row != ENDLESS ? 1.0 : 0.0, "out", 0);
             }
         };
         a = addModule("a", bounce);
         LambdaModule* b = addModule("b", bounce);
         connect(a, 0, b, 0);
         connect(b, 0, a, 0);
-        if (interrupt) {
-            EXPECT_EQ(runAll(), RunOutcome::INTERRUPTED);
-            EXPECT_EQ(simulation.run(), RunOutcome::INTERRUPTED) << "it holds until the network goes";
-        } else {
+        switch (row) {
+        case FAILURE:
             EXPECT_EQ(errorOf([&] { runAll(); }), "disk full");
+            EXPECT_EQ(passes, 100);
+            break;
+        case INTERRUPT:
+            EXPECT_EQ(runAll(), RunOutcome::SIGNALLED);
+            EXPECT_EQ(simulation.stopReason(), "Interrupted");
+            EXPECT_EQ(passes, 1000);
+            EXPECT_EQ(simulation.run(), RunOutcome::SIGNALLED) << "it holds until the network goes";
+            EXPECT_EQ(passes, 1000);
+            break;
+        case ENDLESS:
+            EXPECT_EQ(runAll(), RunOutcome::SIGNALLED);
+            EXPECT_EQ(simulation.stopReason(), "Interrupted (in the middle of a simulated instant)");
+            EXPECT_GT(passes, 1000);
+            break;
         }
-        EXPECT_EQ(passes, 100);
         EXPECT_DOUBLE_EQ(simulation.simTime(), 0.0);
+    }
+}
+
+// A limit met in the middle of a simulated instant ends the run at its end:
+// what one event sends at that time is received. `a` sends three messages
+// to `b` at each second, and the check at event 16384 (unless one on wall
+// time came first) comes at one of their arrivals.
+TEST_F(KernelTest, ALimitMetInTheMiddleOfAnInstantEndsTheRunWhenItsEventsAreDone)
+{
+    long sent = 0, received = 0;
+    LambdaModule* a = addModule("a", [&](LambdaModule& m) {
+        for (;;) {
+            m.wait(1.0);
+            for (int k = 0; k < 3; ++k, ++sent)
+                m.send(new cMessage("io"), "out", 0);
+        }
+    });
+    LambdaModule* b = addModule("b", [&](LambdaModule& m) {
+        for (;;) {
+            delete m.receive();
+            ++received;
+        }
+    });
+    connect(a, 0, b, 0);
+    simulation.setCpuTimeLimit(1e-9);
+    EXPECT_EQ(runAll(), RunOutcome::CPU_TIME_LIMIT);
+    simulation.setCpuTimeLimit(0);
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(simulation.simTime(), std::floor(simulation.simTime()));
+}
+
+// The limits are checked on wall time too, not only every 16384 events:
+// they stop a run whose events each take long, and one after an event that
+// took long once.
+TEST_F(KernelTest, ALimitStopsARunWhoseEventsAreSlow)
+{
+    for (const int slowEvents : {1, 100}) {
+        SCOPED_TRACE(slowEvents);
+        SetUp();
+        int events = 0;
+        addModule("slow", [&](LambdaModule& m) {
+            for (; events < 200; ++events) {
+                m.wait(1.0);
+                if (events < slowEvents)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(slowEvents == 1 ? 500 : 20));
+            }
+        });
+        simulation.setCpuTimeLimit(0.2);
+        EXPECT_EQ(runAll(), RunOutcome::CPU_TIME_LIMIT);
+        simulation.setCpuTimeLimit(0);
+        EXPECT_LT(events, slowEvents == 1 ? 2 : 100);
     }
 }
 

@@ -1,6 +1,6 @@
 # Ctrl-C and SIGTERM end the program as they end the command line's: the run
-# stops at its next event boundary, is said to be interrupted, removes its
-# temporary files and writes no finish files. VELMORA_SIGNAL says which:
+# ends at the end of its simulated instant, is said to be interrupted,
+# writes its finish files and closing line and removes its temporary files. VELMORA_SIGNAL says which:
 # TERM from another process while a run goes, INT while the run stands
 # still and the window's loop idles. Nothing after the signal runs.
 source [file join [file dirname [info script]] session.tcl]

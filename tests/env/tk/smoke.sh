@@ -50,11 +50,20 @@ ending="smoke: done"
 [ "$want" -ge 128 ] && ending="smoke: signalled"
 grep -q "$ending" out.txt || { echo "FAILED: the script did not finish"; exit 1; }
 grep -q "smoke: went on" out.txt && { echo "FAILED: the script went on after the signal"; exit 1; }
-# A session that closes the window or is signalled mid-run leaves a partial
-# run: said so, without temporary or finish files.
+# A session that closes the window mid-run leaves a partial run: said so,
+# without temporary or finish files. One that is signalled mid-run ends its
+# run as a limit would: said so, with its finish files and its closing line,
+# without temporary files.
 if [ "$want" -eq 2 ] || [ "$want" -ge 128 ]; then
   grep -q "^Interrupted at t=" err.txt || { echo "FAILED: the run is not said to be interrupted"; exit 1; }
-  left=$(find . -name '*.tmp' -o -path '*finish/*' -type f | head -3)
+  left=$(find . -name '*.tmp' | head -3)
   [ -z "$left" ] || { echo "FAILED: the interrupted run left $left"; exit 1; }
+  finished=$(find . -path '*finish/*' -type f | wc -l)
+  if [ "$want" -eq 2 ] && [ "$finished" -ne 0 ]; then
+    echo "FAILED: the run given up wrote finish files"; exit 1
+  fi
+  if [ "$want" -ge 128 ] && { [ "$finished" -ne 4 ] || ! grep -q "^\*\* .* open at the signal; " err.txt; }; then
+    echo "FAILED: the signalled run has $finished finish files and no closing line"; exit 1
+  fi
 fi
 exit 0

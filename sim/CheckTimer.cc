@@ -1,0 +1,34 @@
+#include "sim/CheckTimer.h"
+
+namespace {
+std::atomic<int>* ticked = nullptr;
+} // namespace
+
+CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
+{
+    ticked = &flag;
+    struct sigaction action = {};
+    action.sa_handler = &CheckTimer::tick;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &action, &oldAction_);
+    itimerval every{};
+    every.it_interval.tv_sec = static_cast<time_t>(period);
+    every.it_interval.tv_usec =
+        static_cast<suseconds_t>((period - static_cast<double>(every.it_interval.tv_sec)) * 1e6);
+    every.it_value = every.it_interval;
+    setitimer(ITIMER_REAL, &every, &oldTimer_);
+}
+
+CheckTimer::~CheckTimer()
+{
+    setitimer(ITIMER_REAL, &oldTimer_, nullptr);
+    sigaction(SIGALRM, &oldAction_, nullptr);
+    ticked = oldFlag_;
+}
+
+void CheckTimer::tick(int)
+{
+    if (ticked)
+        ticked->store(1, std::memory_order_relaxed);
+}

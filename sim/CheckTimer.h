@@ -1,0 +1,32 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/time.h>
+
+#include <atomic>
+
+// Sets `flag` to 1 every `period` seconds of wall time, for as long as it
+// lives: the event loop, which reads the flag before each event with one
+// load, then checks the run's limits. It takes the process's real-time
+// timer (ITIMER_REAL, SIGALRM) and gives back what it found there; the
+// signal restarts the calls it cuts short (SA_RESTART). A thread would do
+// the same without a signal, but a process that has once started one pays
+// for locks in every allocation from then on.
+//
+// What it covers: events that each take long, and an event that takes long
+// once and then ends (the check comes at the next event). An event that never
+// ends is out of its reach, as of any check made between events.
+class CheckTimer {
+  public:
+    CheckTimer(std::atomic<int>& flag, double period);
+    ~CheckTimer();
+    CheckTimer(const CheckTimer&) = delete;
+    CheckTimer& operator=(const CheckTimer&) = delete;
+
+  private:
+    static void tick(int);
+
+    struct sigaction oldAction_ {};
+    itimerval oldTimer_{};
+    std::atomic<int>* oldFlag_;
+};
