@@ -149,6 +149,7 @@ void Fc4Controller::take_new_login_request(cMessage* msg)
         return;
     }
     count_login_steps(1);
+    stamp_address(msg);
     req_cpu_proc(msg, true);
 }
 
