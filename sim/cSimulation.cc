@@ -302,6 +302,14 @@ void cSimulation::failAfterEvent(const cRuntimeError& error)
     setStopping(true);
 }
 
+void cSimulation::stopAtDiskLimit(std::string reason, std::string details)
+{
+    if (stopping_)
+        return;
+    stop(RunOutcome::DISK_LIMIT, std::move(reason));
+    stopDetails_ = std::move(details);
+}
+
 RunOutcome cSimulation::run()
 {
     // A run stopped by a time limit may go on; one that failed may not.
@@ -335,6 +343,8 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
+    // The space held for the finish files is theirs now.
+    watch_.releaseDiskReserve();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();

@@ -135,6 +135,10 @@ class cSimulation {
     // where unwinding at once would leave the messages the module holds in
     // its hands without an owner.
     void failAfterEvent(const cRuntimeError& error);
+    // Ends the run as the disk watch ends it (DISK_LIMIT), for a write the
+    // file system refused for room or size: `reason` heads the stop's line,
+    // `details` names the file and the cause.
+    void stopAtDiskLimit(std::string reason, std::string details);
     // Asks the run to stop at the next event boundary as interrupted by
     // `signal`. It only stores the number, so a signal handler may call it.
     static void interrupt(int signal) { interruptSignal_ = signal; }
