@@ -227,13 +227,26 @@ void ResourceWatch::describeRefusal(const std::string& path, int reason, std::st
     details = "a write to \"" + path + "\" was refused: " + cause + more;
 }
 
-// What the end of a run takes beyond what it holds when the run stops,
-// measured on the burst bed (bench/compare --burst's, run to a CPU-time
-// limit with 60,000 to 600,000 I/Os open): TODO
+// What the end of a run takes beyond what the process holds when the run
+// stops: writing the finish files, the last rows and the closing line, and
+// tearing the network down, which frees the open I/Os' messages and takes
+// no more. Measured as the peak resident size over the size at the stop, on
+// the burst bed run to a CPU-time limit: on the plain build 6.0 MB with 7
+// I/Os open, and 6.0 MB with 115,000, 300,000 and 840,000 open (235,000 to
+// 1,690,000 messages alive), so about nothing a message; on the sanitizer
+// build, whose checks at the end take their own, 93 MB with 2 I/Os open, 97
+// MB with 35,700 (75,700 messages alive) and 95 MB with 198,700 (402,000
+// alive), some bytes a message. The reserve keeps a third more than that,
+// and some bytes a message besides.
 size_t ResourceWatch::memoryReserve()
 {
-    const size_t perMessage = 0;
+#ifdef VELMORA_ASAN
+    const size_t base = size_t{128} << 20;
+    const size_t perMessage = 16;
+#else
     const size_t base = size_t{8} << 20;
+    const size_t perMessage = 8;
+#endif
     return base + static_cast<size_t>(std::max(0L, cMessage::liveMessageCount())) * perMessage;
 }
 

@@ -7,7 +7,7 @@
 #   some 262,000 pair modules, which touch about 3.4 GB once the run goes.
 #   The set-up must see that they would not fit and stop with exit code 1
 #   and its message naming the group's limit.
-# - In a group of the size the README gives (128 MB) the shipped bed (some
+# - In a group of the size the README gives (80 MB) the shipped bed (some
 #   65 MB at its peak) runs to its end: the room that the set-up keeps free
 #   of the system's memory is not taken from a group's.
 # - In a group of 512 MB, I/Os that stay open until the group's memory runs
