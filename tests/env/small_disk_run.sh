@@ -11,7 +11,8 @@
 #   refused stops it, naming the file, the mount point and the cause, and the
 #   file's rows lost are told;
 # - an output folder that another program fills while the run goes;
-# - `ioRespDir` on a file system of its own, of 1 MB, outside progData.
+# - `ioRespDir` on a file system of its own, of 512 KB, outside progData,
+#   which its .IoResp files outgrow.
 # Before them, an output file removed while the run writes it is told at the
 # end, naming the file and from when its rows are lost.
 # The file-system cases are skipped (77) where no file system can be mounted.
@@ -113,11 +114,11 @@ disk_stop "6 MB filled by another writer" "^<!> Disk space (running out|ran out)
 umount "$work/progData"
 
 fresh_copy
-mount_small "$work/resp" 1m
+mount_small "$work/resp" 512k
 printf '[Parameters]\nVelmora.ioRespDir = "../resp/"\ninclude omnetpp.ini\n' > "$work/resp.ini"
 (cd "$work" && exec "$program" -f resp.ini --quiet > out.txt 2> err.txt)
 rc=$?
-ended_early "ioRespDir on 1 MB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 1\\.0 MB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
+ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 512 KB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
 umount "$work/resp"
 rm -rf "$work"
 exit $failed
