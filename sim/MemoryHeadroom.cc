@@ -45,8 +45,8 @@ struct GroupFiles {
     const char* version;
 };
 constexpr GroupFiles V2{"memory.max", "memory.current", "inactive_file", "file_dirty", "file_writeback", "cgroup v2"};
-constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file", "total_dirty",
-                        "total_writeback", "cgroup v1"};
+constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file",
+                        "total_dirty",           "total_writeback",       "cgroup v1"};
 
 // The limit of one control group and its use, less the file pages that the
 // group drops before it runs short; unbounded where it has no limit. A
