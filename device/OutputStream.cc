@@ -83,7 +83,7 @@ bool OutputStream::rowsAreDue() const
 
 void OutputStream::write_out()
 {
-    if (!fail()) {
+    if (!fail() && buffer_.in_place()) {
         errno = 0;
         flush();
     }
@@ -104,7 +104,7 @@ void OutputStream::finish()
         return;
     write_out();
     check("write");
-    const std::streamoff cutAt = cutAtFinish_ ? endOfWrittenText() : -1;
+    const std::streamoff cutAt = cutAtFinish_ && !buffer_.gone() ? endOfWrittenText() : -1;
     errno = 0;
     if (!buffer_.close() || (cutAt >= 0 && ::truncate(path_.c_str(), cutAt) != 0))
         setstate(std::ios::failbit);
@@ -129,6 +129,10 @@ void OutputStream::check(const char* what)
     // left it in errno.
     const int reason = errno;
     clear();
+    if ((reason == ENOSPC || reason == EFBIG || reason == EDQUOT) && simulation.hasRun()) {
+        refused(reason);
+        return;
+    }
     std::string shortage;
     if (reason == EMFILE || reason == ENFILE) {
         shortage = ": " + OpenFileLimit::shortage();
@@ -138,6 +142,17 @@ void OutputStream::check(const char* what)
                              "\": " + (reason ? std::strerror(reason) : "the write was refused") + shortage +
                              (shortage.empty() ? ". Please check the file system" : "");
     stop_for_file_fault(writer_, text);
+}
+
+// The rows that wait and those to come are dropped, and the loss noted; a
+// run still going ends as at the disk limit, with its end written.
+void OutputStream::refused(int reason)
+{
+    std::string title, cause, details;
+    simulation.resourceWatch().describeRefusal(path_, reason, title, cause, details);
+    buffer_.refused(cause);
+    if (simulation.isRunning())
+        simulation.stopAtDiskLimit(title, details);
 }
 
 // In a run the module finishes its event first, so that nothing it holds is

@@ -14,6 +14,12 @@ class cModule;
 // ends the run with a message naming the file and the reason, instead of
 // leaving a file cut short behind a run that looks successful.
 //
+// A write refused for room or size (ENOSPC, EDQUOT, or EFBIG at the
+// process's file-size limit) once the run has begun ends the run as the
+// disk watch does, with its end written: the file takes no more rows, and
+// the loss is told at the end (device/LostOutputRows.h). So is a file found
+// removed or replaced when its rows are next written out.
+//
 // Writers call end_row() after each row of a file they keep open. Rows are
 // handed to the file system whole, several at a time: the first at once, so
 // that a file the system refuses stops the run at its first row; later ones
@@ -67,6 +73,7 @@ class OutputStream : public std::ostream {
     bool rowsAreDue() const;
     void write_out();
     void check(const char* what);
+    void refused(int reason);
     // Where a file written over an older one is to be cut, or -1 when the
     // text written reaches the file's end.
     std::streamoff endOfWrittenText();

@@ -8,10 +8,18 @@
 #include <cstring>
 #include <utility>
 
+#include "device/LostOutputRows.h"
+#include "sim/cSimulation.h"
+
+namespace {
+constexpr const char* GONE = "the file or its folder was removed or replaced while the run wrote it";
+}
+
 OutputStreamBuffer::OutputStreamBuffer(OutputStreamBuffer&& other) noexcept
     : std::streambuf(other), Holder(), buffer_(std::move(other.buffer_)), path_(std::move(other.path_)), fd_(other.fd_),
       reopenFlags_(other.reopenFlags_), offset_(other.offset_), open_(other.open_), append_(other.append_),
-      gone_(other.gone_), lendFailure_(other.lendFailure_), device_(other.device_), inode_(other.inode_)
+      gone_(other.gone_), lendFailure_(other.lendFailure_), device_(other.device_), inode_(other.inode_),
+      inPlaceAt_(other.inPlaceAt_), writtenAt_(other.writtenAt_)
 {
     OpenFileLimit::moved(other, *this);
     other.fd_ = -1;
@@ -36,6 +44,8 @@ OutputStreamBuffer& OutputStreamBuffer::operator=(OutputStreamBuffer&& other) no
     lendFailure_ = other.lendFailure_;
     device_ = other.device_;
     inode_ = other.inode_;
+    inPlaceAt_ = other.inPlaceAt_;
+    writtenAt_ = other.writtenAt_;
     OpenFileLimit::moved(other, *this);
     other.fd_ = -1;
     other.open_ = false;
@@ -80,6 +90,7 @@ bool OutputStreamBuffer::open(const std::string& path, std::ios::openmode mode)
     open_ = true;
     gone_ = false;
     lendFailure_ = 0;
+    note_identity();
     if (!buffer_)
         buffer_.reset(new char[SIZE]);
     setp(buffer_.get(), buffer_.get() + SIZE);
@@ -104,6 +115,51 @@ bool OutputStreamBuffer::close()
     setp(nullptr, nullptr);
     errno = reason;
     return ok;
+}
+
+void OutputStreamBuffer::note_identity()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+    inPlaceAt_ = writtenAt_ = simulation.simTime();
+}
+
+bool OutputStreamBuffer::in_place()
+{
+    if (!open_ || gone_ || fd_ < 0)
+        return !gone_;
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0 ? st.st_dev == device_ && st.st_ino == inode_
+                                        : errno != ENOENT && errno != ENOTDIR) {
+        inPlaceAt_ = simulation.simTime();
+        return true;
+    }
+    lost(GONE, inPlaceAt_);
+    return false;
+}
+
+void OutputStreamBuffer::lost(const std::string& cause, double fromSeconds)
+{
+    gone_ = true;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        OpenFileLimit::closed(*this);
+    }
+    LostOutputRows::of_run().note(path_, fromSeconds, cause);
+}
+
+void OutputStreamBuffer::refused(const std::string& cause)
+{
+    if (!open_ || gone_)
+        return;
+    lendFailure_ = 0;
+    offset_ += static_cast<std::streamoff>(waiting());
+    setp(buffer_.get(), buffer_.get() + SIZE);
+    lost(cause, writtenAt_);
 }
 
 std::streamoff OutputStreamBuffer::length() const
@@ -186,6 +242,7 @@ bool OutputStreamBuffer::write_all(const char* text, size_t count)
         done += static_cast<size_t>(n);
     }
     offset_ += static_cast<std::streamoff>(count);
+    writtenAt_ = simulation.simTime();
     OpenFileLimit::written(*this);
     return true;
 }
@@ -194,19 +251,17 @@ bool OutputStreamBuffer::take_handle()
 {
     fd_ = OpenFileLimit::open(*this, path_.c_str(), reopenFlags_);
     if (fd_ < 0) {
-        if (errno != ENOENT)
+        if (errno != ENOENT && errno != ENOTDIR)
             return false;
-        gone_ = true;
+        lost(GONE, inPlaceAt_);
         return true;
     }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && (st.st_dev != device_ || st.st_ino != inode_)) {
-        ::close(fd_);
-        fd_ = -1;
-        OpenFileLimit::closed(*this);
-        gone_ = true;
+        lost(GONE, inPlaceAt_);
         return true;
     }
+    inPlaceAt_ = simulation.simTime();
     if (!append_ && ::lseek(fd_, offset_, SEEK_SET) < 0)
         return false;
     return true;
@@ -215,15 +270,10 @@ bool OutputStreamBuffer::take_handle()
 // What waits stays in the buffer: it goes to the file when it would have
 // gone with the handle kept, so that a file that others write too (a log its
 // first writer truncated, a file written over) comes out the same. The
-// file's identity is noted, so that what is written after it was removed or
-// replaced goes nowhere, as it would through a handle kept.
+// file's identity, noted when it was opened, tells whether it was removed or
+// replaced meanwhile.
 void OutputStreamBuffer::lend_handle()
 {
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-    }
     if (::close(fd_) != 0 && !lendFailure_)
         lendFailure_ = errno ? errno : EIO;
     fd_ = -1;

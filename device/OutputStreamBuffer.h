@@ -17,8 +17,10 @@
 // opened again for that when its handle was lent meanwhile: for appending
 // when it was opened so, otherwise where its last byte went. So its bytes
 // reach the file at the same moments and places as through a handle kept. A
-// file removed or replaced while its handle was lent takes what is written
-// no further, as a file removed while open does.
+// file found removed or replaced (or its folder), when its handle is taken
+// back or when in_place() looks, takes what is written no further, and is
+// noted among the run's lost rows (device/LostOutputRows.h) from the last
+// time it was seen in place.
 class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder {
   public:
     OutputStreamBuffer() = default;
@@ -42,6 +44,17 @@ class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder 
     // The length of the file on disk, or -1 when it cannot be told.
     std::streamoff length() const;
 
+    // Whether the path still names the file open, looked up once: for the
+    // writer's periodic write-out, not for every row. A file found gone
+    // takes nothing more.
+    bool in_place();
+    // Drops what waits and what is written from now on, the file having
+    // refused a write for `cause`, and notes the loss; the handle is given
+    // up.
+    void refused(const std::string& cause);
+    // Whether the file takes no more rows: removed, replaced or refusing.
+    bool gone() const { return gone_; }
+
     static constexpr size_t SIZE = BUFSIZ;
 
   protected:
@@ -56,6 +69,9 @@ class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder 
     bool write_all(const char* text, size_t count);
     bool take_handle();
     void release();
+    // The file is no longer where it was opened, for `cause`.
+    void lost(const std::string& cause, double fromSeconds);
+    void note_identity();
 
     std::unique_ptr<char[]> buffer_;
     std::string path_;
@@ -72,4 +88,8 @@ class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder 
     int lendFailure_ = 0;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    // The simulated times when the file was last seen in place and when
+    // rows last reached it.
+    double inPlaceAt_ = 0;
+    double writtenAt_ = 0;
 };

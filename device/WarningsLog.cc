@@ -17,11 +17,8 @@ void writeHeader(std::ostream& out)
     out << std::string(140, '-') << '\n';
 }
 
-} // namespace
-
-void warnings_as_written(const cModule* mod, LogKind kind, const std::string& text, const char* failFormat)
+void log_row(cModule* root, const cModule* mod, LogKind kind, const std::string& text, const char* failFormat)
 {
-    cModule* root = find_root(mod);
     OutputStream out = open_shared_output(mod, root->par("warningsFile").stringValue(), root->par("warnFileNew"),
                                           writeHeader, failFormat);
     cPar& count = root->par("warningsCnt");
@@ -36,6 +33,13 @@ void warnings_as_written(const cModule* mod, LogKind kind, const std::string& te
     RunLog::of_run().count(kind);
 }
 
+} // namespace
+
+void warnings_as_written(const cModule* mod, LogKind kind, const std::string& text, const char* failFormat)
+{
+    log_row(find_root(mod), mod, kind, text, failFormat);
+}
+
 void warnings(const cModule* mod, LogKind kind, const std::string& text, const char* failFormat)
 {
     warnings_as_written(mod, kind, opening_of(kind) + text, failFormat);
@@ -46,6 +50,13 @@ void user_warning(const cModule* mod, const std::string& text, const char* failF
     warnings(mod, LogKind::WARNING, text, failFormat);
     ev.flush(); // module output written earlier shows before the warning
     std::cerr << "<!> Warning in module " << mod->fullPath() << ": " << text << '\n';
+}
+
+void run_warning(cModule* root, const std::string& text)
+{
+    log_row(root, root, LogKind::WARNING, opening_of(LogKind::WARNING) + text, OpenFailText::QUOTED);
+    ev.flush();
+    std::cerr << "<!> Warning in module " << root->fullPath() << ": " << text << '\n';
 }
 
 void user_warning_once(const cModule* mod, const std::string& text)

@@ -31,6 +31,9 @@ void warnings_as_written(const cModule* mod, LogKind kind, const std::string& te
 // work without stopping the run, which a row in a file alone would hide.
 void user_warning(const cModule* mod, const std::string& text, const char* failFormat = OpenFailText::QUOTED);
 
+// The same, of the run as a whole, told by its root module.
+void run_warning(cModule* root, const std::string& text);
+
 // The same, given once per run: a condition met by several modules that read
 // one file (every port of a device reads its port section) is told once.
 // `text` names what it concerns, which is what tells one condition from

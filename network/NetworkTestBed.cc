@@ -1,5 +1,6 @@
 #include "network/NetworkTestBed.h"
 
+#include "device/LostOutputRows.h"
 #include "device/RunLimit.h"
 #include "device/RunLog.h"
 #include "device/StatisticsVolume.h"
@@ -12,9 +13,20 @@
 
 namespace {
 
-// The space kept for the finish files, beyond a block for each file the run
-// holds open: the shipped bed's take some 70 KB.
-constexpr size_t FINISH_FILES_RESERVE = 1 << 20;
+// The space held on each output file system for the end of the run, beyond
+// a block for each file the run holds open: the finish files hold a block
+// for each initiator, a row for each disk and a column for each LUN, and the
+// shipped bed's 57 KB come to some 40 bytes for each of its 1,449 modules;
+// END_BYTES_PER_MODULE leaves room for a bed of larger devices, and
+// END_BYTES for the last rows of the logs.
+constexpr size_t END_BYTES_PER_MODULE = 256;
+constexpr size_t END_BYTES = 1 << 20;
+
+bool names_output_folder(const RootParamDecl& p)
+{
+    const std::string name = p.name;
+    return name != "progDataDir" && name.size() > 3 && name.compare(name.size() - 3, 3, "Dir") == 0;
+}
 
 const char* const S = "S";
 const char* const B = "B";
@@ -208,13 +220,33 @@ void NetworkTestBed::take_run_folder()
     for (const char* log : RUN_LOG_SETTINGS)
         logs.push_back({log, par(log).stringValue()});
     folderLock_ = RunFolderLock::take(par("progDataDir").stringValue(), logs);
-    // The run ends while its folder's file system still has room for the
-    // finish files and the last rows of the files it holds open.
-    simulation.resourceWatch().watchFolder(prog_data_folder(par("progDataDir").stringValue()), FINISH_FILES_RESERVE);
+    watch_output_folders();
 }
 
+// The run ends while each file system it writes to still has room for the
+// last rows of the files it holds open, and the space of its end is held
+// there once the network is made.
+void NetworkTestBed::watch_output_folders()
+{
+    ResourceWatch& watch = simulation.resourceWatch();
+    const std::string progData = par("progDataDir").stringValue();
+    watch.watchFolder(prog_data_folder(progData));
+    for (const RootParamDecl& p : root_parameters())
+        if (names_output_folder(p))
+            watch.watchFolder(progData + par(p.name).stringValue());
+    for (const char* log : RUN_LOG_SETTINGS)
+        watch.watchFolder(prog_data_folder(par(log).stringValue()));
+    simulation.atEndOfSetUp([] {
+        const size_t modules = static_cast<size_t>(simulation.lastModuleId() + 1);
+        simulation.resourceWatch().holdDiskReserve(END_BYTES + modules * END_BYTES_PER_MODULE);
+    });
+}
+
+// Called once every module has finished: the output files that lost rows
+// are told first, so that the line counts their warnings.
 cModule::RunSummary NetworkTestBed::runSummary()
 {
+    LostOutputRows::of_run().tell(this);
     RunLogRows logs;
     logs.rows = par("warningsCnt").longValue();
     logs.warnings = RunLog::of_run().warnings();

@@ -26,6 +26,8 @@ class NetworkTestBed : public cCompoundModule {
     void abandonRun() override;
 
   private:
+    void watch_output_folders();
+
     std::unique_ptr<RunFolderLock> folderLock_;
 };
 

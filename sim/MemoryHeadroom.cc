@@ -37,11 +37,16 @@ size_t number_in(const std::string& file)
 struct GroupFiles {
     const char* limit;
     const char* usage;
-    const char* inactiveFile; // the key of memory.stat
+    // The keys of memory.stat: the file pages the group holds and can drop,
+    // and those of them waiting to be written, which it cannot drop yet.
+    const char* inactiveFile;
+    const char* dirty;
+    const char* writeback;
     const char* version;
 };
-constexpr GroupFiles V2{"memory.max", "memory.current", "inactive_file", "cgroup v2"};
-constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file", "cgroup v1"};
+constexpr GroupFiles V2{"memory.max", "memory.current", "inactive_file", "file_dirty", "file_writeback", "cgroup v2"};
+constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file",
+                        "total_dirty",           "total_writeback",       "cgroup v1"};
 
 // The limit of one control group and its use, less the file pages that the
 // group drops before it runs short; unbounded where it has no limit. A
@@ -55,8 +60,14 @@ MemoryHeadroom::Limit group_limit(const std::string& folder, const std::string& 
     const size_t usage = number_in(folder + "/" + files.usage);
     if (usage == SIZE_MAX)
         return l;
-    const size_t dropped = figure_of(folder + "/memory.stat", files.inactiveFile, 1);
-    l.used = usage - std::min(usage, dropped == SIZE_MAX ? 0 : dropped);
+    const std::string stat = folder + "/memory.stat";
+    const size_t inactive = figure_of(stat, files.inactiveFile, 1);
+    const size_t dirty = figure_of(stat, files.dirty, 1);
+    const size_t writeback = figure_of(stat, files.writeback, 1);
+    size_t dropped = inactive == SIZE_MAX ? 0 : inactive;
+    dropped -= std::min(dropped, dirty == SIZE_MAX ? 0 : dirty);
+    dropped -= std::min(dropped, writeback == SIZE_MAX ? 0 : writeback);
+    l.used = usage - std::min(usage, dropped);
     l.limit = limit;
     l.room = limit - std::min(limit, l.used);
     l.name = std::string("the memory limit of the control group ") + (group.empty() ? "/" : group) + " (" +

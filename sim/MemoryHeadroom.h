@@ -27,7 +27,7 @@ struct MemoryHeadroom {
     Limit system;
     // The tightest memory limit of the control groups above the process. A
     // group's use counts the file pages it holds and can drop at once
-    // (inactive_file) as free.
+    // (inactive_file, less those still to be written) as free.
     Limit group;
     // The tighter of the limits of address space and of data memory.
     Limit address;

@@ -1,17 +1,24 @@
 #include "sim/ResourceWatch.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
+#include "sim/AddressSanitizer.h"
 #include "sim/FileHandleReserve.h"
 #include "sim/MemoryHeadroom.h"
+#include "sim/cMessage.h"
 
 namespace {
 
@@ -64,7 +71,57 @@ std::string largest_files(const std::string& folder)
     return text + ", of " + std::to_string(files.size()) + " files taking " + size_text(total) + " in the folder";
 }
 
+// `path`, or the nearest folder above it that is there, and its stat.
+std::filesystem::path existing_part(const std::string& path, struct stat& st)
+{
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec).lexically_normal();
+    while (::stat(p.c_str(), &st) != 0) {
+        if (!p.has_relative_path())
+            return {};
+        p = p.parent_path();
+    }
+    return p;
+}
+
+// An unnamed file of `bytes` in `folder`, which holds that much of its file
+// system until it is closed; -1 where it cannot be made or given the space.
+int hold_space(const std::string& folder, size_t bytes)
+{
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = folder + "/.Velmora.reserve.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        ::unlink(name.c_str());
+    }
+    int err = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+    if (err == EOPNOTSUPP || err == EINVAL) {
+        static const char zeros[65536] = {};
+        err = 0;
+        for (size_t done = 0; done < bytes && !err;) {
+            const ssize_t n = ::write(fd, zeros, std::min(sizeof zeros, bytes - done));
+            err = n > 0 ? 0 : errno ? errno : EIO;
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        if (!err)
+            err = ::fsync(fd) == 0 ? 0 : errno;
+    }
+    if (err) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
+
+ResourceWatch::~ResourceWatch()
+{
+    releaseDiskReserve();
+}
 
 bool ResourceWatch::Trend::short_after(double now, size_t room, size_t reserve, double checkGap)
 {
@@ -81,20 +138,116 @@ bool ResourceWatch::Trend::short_after(double now, size_t room, size_t reserve, 
     return false;
 }
 
-void ResourceWatch::watchFolder(const std::string& folder, size_t reserve)
+void ResourceWatch::watchFolder(const std::string& folder)
 {
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0)
+    const std::filesystem::path there = existing_part(folder, st);
+    if (there.empty())
         return;
     for (const Folder& f : folders_)
         if (f.device == st.st_dev)
             return;
-    folders_.push_back(Folder{folder, st.st_dev, reserve, Trend{}});
+    const std::string held = S_ISDIR(st.st_mode) ? there.string() : there.parent_path().string();
+    folders_.push_back(Folder{folder, held, st.st_dev, 0, -1, Trend{}});
+}
+
+void ResourceWatch::holdDiskReserve(size_t bytes)
+{
+    for (Folder& f : folders_) {
+        if (f.held >= 0)
+            ::close(f.held);
+        f.held = hold_space(f.there, bytes);
+        f.reserve = f.held < 0 ? bytes : 0;
+    }
+}
+
+void ResourceWatch::releaseDiskReserve()
+{
+    for (Folder& f : folders_)
+        if (f.held >= 0) {
+            ::close(f.held);
+            f.held = -1;
+        }
 }
 
 void ResourceWatch::clear()
 {
-    *this = ResourceWatch();
+    releaseDiskReserve();
+    folders_.clear();
+    lastCheck_ = -1;
+    nextMemoryRead_ = 0;
+    system_ = group_ = address_ = Trend{};
+}
+
+std::string ResourceWatch::mountPoint(const std::string& path)
+{
+    struct stat st;
+    std::filesystem::path p = existing_part(path, st);
+    if (p.empty())
+        return "/";
+    const dev_t device = st.st_dev;
+    while (p.has_relative_path()) {
+        const std::filesystem::path up = p.parent_path();
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device)
+            break;
+        p = up;
+    }
+    return p.string();
+}
+
+void ResourceWatch::describeRefusal(const std::string& path, int reason, std::string& title, std::string& cause,
+                                    std::string& details) const
+{
+    const std::string fileSystem = "the file system mounted at \"" + mountPoint(path) + "\"";
+    cause = std::strerror(reason);
+    std::string more;
+    rlimit limit{};
+    if (reason == EFBIG && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        title = "File-size limit reached";
+        cause += ", at the limit of file size of the process (ulimit -f), " +
+                 size_text(static_cast<double>(limit.rlim_cur)) + ", on " + fileSystem;
+    } else if (reason == EFBIG) {
+        title = "File-size limit reached";
+        cause += ", the largest file that " + fileSystem + " takes";
+    } else if (reason == EDQUOT) {
+        title = "Disk quota reached";
+        cause += ", the user's disk quota on " + fileSystem;
+    } else {
+        title = "Disk space ran out";
+        cause += ", on " + fileSystem;
+        size_t left = 0, size = 0, block = 0;
+        if (free_space(mountPoint(path), left, size, block))
+            cause += ", " + size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size));
+        struct stat st;
+        existing_part(path, st);
+        for (const Folder& f : folders_)
+            if (f.device == st.st_dev)
+                more = largest_files(f.path);
+    }
+    details = "a write to \"" + path + "\" was refused: " + cause + more;
+}
+
+// What the end of a run takes beyond what the process holds when the run
+// stops: writing the finish files, the last rows and the closing line, and
+// tearing the network down, which frees the open I/Os' messages and takes
+// no more. Measured as the peak resident size over the size at the stop, on
+// the burst bed run to a CPU-time limit: on the plain build 6.0 MB with 7
+// I/Os open, and 6.0 MB with 115,000, 300,000 and 840,000 open (235,000 to
+// 1,690,000 messages alive), so about nothing a message; on the sanitizer
+// build, whose checks at the end take their own, 93 MB with 2 I/Os open, 97
+// MB with 35,700 (75,700 messages alive) and 95 MB with 198,700 (402,000
+// alive), some bytes a message. The reserve keeps a third more than that,
+// and some bytes a message besides.
+size_t ResourceWatch::memoryReserve()
+{
+#ifdef VELMORA_ASAN
+    const size_t base = size_t{128} << 20;
+    const size_t perMessage = 16;
+#else
+    const size_t base = size_t{8} << 20;
+    const size_t perMessage = 8;
+#endif
+    return base + static_cast<size_t>(std::max(0L, cMessage::liveMessageCount())) * perMessage;
 }
 
 ResourceWatch::Shortage ResourceWatch::check(double now, std::string& why)
@@ -111,12 +264,13 @@ ResourceWatch::Shortage ResourceWatch::check(double now, std::string& why)
 bool ResourceWatch::memory_short(double now, double checkGap, std::string& why)
 {
     const MemoryHeadroom room = MemoryHeadroom::now();
+    const size_t reserve = memoryReserve();
     nextMemoryRead_ = now + kReadPeriod;
     for (auto [limit, trend] :
          {std::pair{&room.system, &system_}, std::pair{&room.group, &group_}, std::pair{&room.address, &address_}}) {
         if (!limit->bounded())
             continue;
-        if (trend->short_after(now, limit->room, kMemoryReserve, checkGap)) {
+        if (trend->short_after(now, limit->room, reserve, checkGap)) {
             why = size_text(static_cast<double>(limit->used)) + " in use of " +
                   size_text(static_cast<double>(limit->limit)) + ", " + limit->name + "; " +
                   size_text(static_cast<double>(limit->room)) + " left, kept for the end of the run";

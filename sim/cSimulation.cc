@@ -359,6 +359,15 @@ void cSimulation::failAfterEvent(const cRuntimeError& error)
     setStopping(true);
 }
 
+void cSimulation::stopAtDiskLimit(std::string reason, std::string details)
+{
+    if (stopping_)
+        return;
+    // The refused file takes no more rows; the rest of the instant still
+    // counts its I/Os, so that the account stays whole.
+    endWithInstant(RunOutcome::DISK_LIMIT, std::move(reason), std::move(details));
+}
+
 RunOutcome cSimulation::run()
 {
     // A run stopped by a time limit may go on; one that failed may not.
@@ -396,6 +405,8 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
+    // The space held for the finish files is theirs now.
+    watch_.releaseDiskReserve();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();

@@ -149,6 +149,10 @@ class cSimulation {
     // where unwinding at once would leave the messages the module holds in
     // its hands without an owner.
     void failAfterEvent(const cRuntimeError& error);
+    // Ends the run as the disk watch ends it (DISK_LIMIT), for a write the
+    // file system refused for room or size: `reason` heads the stop's line,
+    // `details` names the file and the cause.
+    void stopAtDiskLimit(std::string reason, std::string details);
     // Asks the run to end as interrupted by `signal`: at the end of the
     // current simulated instant (SIGNALLED), or at once before the run's
     // first event (INTERRUPTED). It only stores the number and raises a

@@ -3,10 +3,10 @@
 # afterwards), each under a process limit, and checks that the run ends with
 # exit code 1 and its message, never killed or aborted: memory too small for
 # the modules' stacks (the default stacks under a small limit, large stacks
-# under a large one), a file-size limit that a statistics file reaches in the
-# run, and too few file handles for the run's inputs and a few shared
-# handles, which stops the set-up; the last two leave no temporary file
-# behind. Fewer file handles than the files the run keeps open, and a low soft
+# under a large one), and too few file handles for the run's inputs and a few
+# shared handles, which stops the set-up and leaves no temporary file behind.
+# A file-size limit that a statistics file reaches in the run ends it as the
+# disk space limit does, with its finish files, naming the limit. Fewer file handles than the files the run keeps open, and a low soft
 # limit under a higher hard one, let the run go to its end. I/Os that stay
 # open until the address space runs short end the run as a limit would, with
 # its finish files. Runs stopped by timeout(1), by any signal that ends a
@@ -49,8 +49,6 @@ run_case "ulimit -v 300000" "" \
     "^<!> Error in module Velmora[^:]*: Not enough memory to create the module [A-Za-z0-9]+, module [0-9]+ of the network, each module with a stack of min-stack-size = 262144 bytes \(in \[General\]\)"
 run_case "ulimit -v 16000000" "[General]\nmin-stack-size = 16777216" \
     "^<!> Error in module Velmora[^:]*: Not enough memory to create the module [A-Za-z0-9]+, module [0-9]+ of the network, each module with a stack of min-stack-size = 16777216 bytes"
-run_case "ulimit -f 64" "" \
-    "^<!> Error in module Velmora[^:]*: ---> Couldn't write file \"progData/[^\"]*\": File too large. Please check the file system$" clean
 run_case "ulimit -n 20" "" \
     "^<!> Error in module Velmora: ---> The limit of open files \(ulimit -n\) is 20, too few for this run: it needs [0-9]+, .* Please raise the limit with ulimit -n [0-9]+ or more$" clean
 # The files the run keeps open to its end share the handles the limit
@@ -122,6 +120,21 @@ for limit in 1.25 1.4 1.55 1.7 1.85 2; do
         failed=1
     fi
 done
+
+. "$(dirname "$0")/burst_bed.sh"
+# dash counts ulimit -f in blocks of 512 bytes: 64 KB, which the finish
+# files fit in and an .IoResp outgrows.
+rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
+(cd "$work" && ulimit -f 128 && exec "$program" --quiet > out.txt 2> err.txt)
+rc=$?
+echo "ulimit -f 128: exit code $rc: $(grep '^<!> File-size' "$work/err.txt")"
+check_limit_stop "$work" "$rc" "^<!> File-size limit reached at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: File too large, at the limit of file size of the process \(ulimit -f\), 64 KB, on the file system mounted at \"/[^\"]*\"$" \
+    "disk space limit" || failed=1
+if ! grep -q '^<!> Warning in module Velmora: The rows of "progData/[^"]*" from t=[0-9.]* s on are lost: File too large' "$work/err.txt" ||
+    grep -q 'Finish" from' "$work/err.txt"; then
+    echo "FAILED: ulimit -f: the rows lost are not told, or a finish file lost some"
+    failed=1
+fi
 
 # Open I/Os that outgrow the address space the limit leaves end the run as
 # a limit ends it, before an allocation is refused.

@@ -7,11 +7,13 @@
 #   some 262,000 pair modules, which touch about 3.4 GB once the run goes.
 #   The set-up must see that they would not fit and stop with exit code 1
 #   and its message naming the group's limit.
-# - In a group of the size the README gives (128 MB) the shipped bed (some
+# - In a group of the size the README gives (80 MB) the shipped bed (some
 #   65 MB at its peak) runs to its end: the room that the set-up keeps free
 #   of the system's memory is not taken from a group's.
-# - In a group of 512 MB, I/Os that stay open until the group's memory runs
-#   short end the run as a limit ends it, with its finish files.
+# - In a group of 768 MB, I/Os that stay open until the group's memory runs
+#   short end the run as a limit ends it, with its finish files, and the
+#   group never reaches its limit (the kernel never had to reclaim its
+#   memory, which it cannot do with file pages still to be written).
 program=$1
 source=$2
 work=$3
@@ -39,11 +41,16 @@ make_group() {
     done
 }
 # run_in_group BYTES: runs the copy in $work in a new group of that limit;
-# the exit code in $rc.
+# the exit code in $rc, the times the group reached its limit in $hits.
 run_in_group() {
     make_group "$1"
     (cd "$work" && sh -c "echo \$\$ > '$group/cgroup.procs' && exec '$program' -f omnetpp.ini --quiet" > out.txt 2> err.txt)
     rc=$?
+    if [ -f "$group/memory.failcnt" ]; then
+        hits=$(cat "$group/memory.failcnt")
+    else
+        hits=$(awk '$1 == "max" { print $2 }' "$group/memory.events")
+    fi
     # The group is empty once its process has gone.
     tries=0
     while ! rmdir "$group" 2>/dev/null && [ "$tries" -lt 50 ]; do
@@ -83,9 +90,13 @@ if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os re
 fi
 
 rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
-run_in_group 536870912
-echo "512 MB, 1,000,000 I/Os open: exit code $rc: $(grep '^<!> Memory' "$work/err.txt")"
-check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 512\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
+run_in_group 805306368
+echo "768 MB, 1,000,000 I/Os open: exit code $rc, the limit reached $hits times: $(grep '^<!> Memory' "$work/err.txt")"
+if [ "$hits" != 0 ]; then
+    echo "FAILED: the group reached its limit"
+    failed=1
+fi
+check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 768\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
     "memory limit" || failed=1
 rm -rf "$work"
 exit $failed

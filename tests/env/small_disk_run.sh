@@ -1,29 +1,124 @@
 #!/bin/sh
-# Runs PROGRAM on a copy of the test bed SOURCE in WORK (removed afterwards)
-# whose output folder is a file system of 4 MB, which its statistics
-# outgrow: the run ends as a limit ends it while room for its finish files
-# is left, naming the folder, the space left and the files that took most,
-# with exit code 1. Skipped (77) where no such file system can be mounted.
+# Runs PROGRAM on copies of the test bed SOURCE in WORK (removed afterwards)
+# whose output meets a file system that runs out, and checks that each ends
+# as a limit ends it, with exit code 1, its closing line, its finish files
+# and no temporary file left, naming the cause:
+# - an output folder of 4 MB, which its statistics outgrow: the watch stops
+#   the run while room is left, naming the folder, the space left and the
+#   files that took most;
+# - an output folder of 6 MB where one write of the name server's snapshot
+#   (nsDbOutCol = 1000000, rows of 12 MB) takes more than is left: the write
+#   refused stops it, naming the file, the mount point and the cause, and the
+#   file's rows lost are told;
+# - an output folder that another program fills while the run goes;
+# - `ioRespDir` on a file system of its own, of 512 KB, outside progData,
+#   which its .IoResp files outgrow.
+# Before them, an output file removed while the run writes it is told at the
+# end, naming the file and from when its rows are lost.
+# The file-system cases are skipped (77) where no file system can be mounted.
 program=$1
 source=$2
 work=$3
 . "$(dirname "$0")/burst_bed.sh"
-rm -rf "$work" && mkdir -p "$work/progData" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
-if ! mount -t tmpfs -o size=4m tmpfs "$work/progData" 2>/dev/null; then
-    echo "No file system of 4 MB can be mounted here: skipped"
-    rm -rf "$work"
-    exit 77
+failed=0
+fresh_copy() {
+    rm -rf "$work" && mkdir -p "$work/progData" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
+}
+
+fresh_copy
+resp="$work/progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp"
+(cd "$work" && exec "$program" --quiet > out.txt 2> err.txt) &
+run=$!
+tries=0
+while [ ! -s "$resp" ] && [ "$tries" -lt 600 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+done
+rm -f "$resp"
+wait "$run"
+rc=$?
+echo "an .IoResp removed: exit code $rc: $(grep 'are lost' "$work/err.txt")"
+if [ "$rc" -ne 0 ] || ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp\" from t=[0-9.]+ s on are lost: the file or its folder was removed or replaced while the run wrote it$" "$work/err.txt" ||
+    ! grep -q 'WARNING: The rows of "progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp" from' "$work/progData/Warnings.txt"; then
+    echo "FAILED: the removed file is not told on stderr and in the warnings log"
+    failed=1
 fi
+
+# mount_small FOLDER SIZE: a file system of SIZE at FOLDER, or the skip.
+mount_small() {
+    mkdir -p "$1"
+    if ! mount -t tmpfs -o "size=$2" tmpfs "$1" 2>/dev/null; then
+        echo "No file system of $2 can be mounted here: the file-system cases are skipped"
+        rm -rf "$work"
+        exit $((failed ? 1 : 77))
+    fi
+}
+# disk_stop NAME CAUSE: the run in $work, with exit code $rc, ended at the
+# disk space limit with the line CAUSE.
+disk_stop() {
+    echo "$1: exit code $rc: $(grep '^<!> Disk' "$work/err.txt" | cut -c1-300)"
+    check_limit_stop "$work" "$rc" "$2" "disk space limit" || { echo "FAILED: $1"; failed=1; }
+}
+# ended_early NAME CAUSE: the same for a run that may end before any I/O
+# was issued (and an initiator's finish block written).
+ended_early() {
+    echo "$1: exit code $rc: $(grep '^<!> Disk' "$work/err.txt" | cut -c1-300)"
+    if [ "$rc" -ne 1 ] || ! grep -Eq "$2" "$work/err.txt" ||
+        ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* [0-9]+ I/Os requested, .* open at the disk space limit; " ||
+        [ ! -s "$work/progData/finish/DiskStat.Finish" ] || [ ! -s "$work/progData/finish/CtrlMemCch.Finish" ] ||
+        [ "$(find "$work/progData" -name '*.tmp' | wc -l)" -ne 0 ]; then
+        echo "FAILED: $1"
+        tail -n 3 "$work/err.txt"
+        failed=1
+    fi
+}
+size_text="[0-9.]+ (MB|KB)"
+
+fresh_copy
+mount_small "$work/progData" 4m
 (cd "$work" && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?
-echo "4 MB: exit code $rc: $(grep '^<!> Disk' "$work/err.txt")"
-failed=0
-check_limit_stop "$work" "$rc" "^<!> Disk space running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ (MB|KB) left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files; the files that took most: progData/[^ ]+ \\([0-9.]+ (MB|KB)\\), progData/[^ ]+ \\([0-9.]+ (MB|KB)\\), progData/[^ ]+ \\([0-9.]+ (MB|KB)\\), of [0-9]+ files taking [0-9.]+ (MB|KB) in the folder$" \
-    "disk space limit" || failed=1
+disk_stop "4 MB" "^<!> Disk space running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files; the files that took most: progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), of [0-9]+ files taking $size_text in the folder$"
 if grep -q "Couldn't write" "$work/err.txt"; then
     echo "FAILED: a write was refused"
     failed=1
 fi
 umount "$work/progData"
+
+fresh_copy
+mount_small "$work/progData" 6m
+printf '[Parameters]\nVelmora.nsDbOutCol = 1000000\ninclude omnetpp.ini\n' > "$work/wide.ini"
+(cd "$work" && exec "$program" -f wide.ini --quiet > out.txt 2> err.txt)
+rc=$?
+ended_early "6 MB, nsDbOutCol = 1000000" "^<!> Disk space ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/swCtrUpd/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 6\\.0 MB; the files that took most: "
+if ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/swCtrUpd/[^\"]+\" from t=[0-9.]+ s on are lost: No space left on device" "$work/err.txt"; then
+    echo "FAILED: the rows lost are not told"
+    failed=1
+fi
+umount "$work/progData"
+
+# Another program takes all the room left once the run writes its rows.
+fresh_copy
+mount_small "$work/progData" 6m
+(cd "$work" && exec "$program" --quiet > out.txt 2> err.txt) &
+run=$!
+tries=0
+while [ ! -s "$resp" ] && [ "$tries" -lt 600 ]; do
+    tries=$((tries + 1))
+    sleep 0.05
+done
+dd if=/dev/zero of="$work/progData/filler" bs=65536 2>/dev/null
+wait "$run"
+rc=$?
+disk_stop "6 MB filled by another writer" "^<!> Disk space (running out|ran out) at t=[0-9.]+ s after [0-9]+ events: "
+umount "$work/progData"
+
+fresh_copy
+mount_small "$work/resp" 512k
+printf '[Parameters]\nVelmora.ioRespDir = "../resp/"\ninclude omnetpp.ini\n' > "$work/resp.ini"
+(cd "$work" && exec "$program" -f resp.ini --quiet > out.txt 2> err.txt)
+rc=$?
+ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 512 KB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
+umount "$work/resp"
 rm -rf "$work"
 exit $failed

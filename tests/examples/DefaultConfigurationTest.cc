@@ -180,7 +180,8 @@ TEST_F(DefaultConfiguration, OnceSettledEverySwitchRoutesToEveryDomain)
 // place, as on a full disk) ends the run with a message that names the file
 // and the reason, whichever kind of file it is: a shared log written at
 // set-up or at login, a temporary file, the zone configuration, or a
-// statistics file kept open for the run.
+// statistics file kept open for the run. At set-up it is an error; in the
+// run the run ends at the disk space limit, its end written.
 TEST_F(DefaultConfiguration, AWriteTheFileSystemRefusesEndsTheRunNamingTheFile)
 {
     const char* const files[] = {"progData/Timing.txt", "progData/PfOut.tmp", "progData/ZoneSetConf.txt",
@@ -192,8 +193,11 @@ TEST_F(DefaultConfiguration, AWriteTheFileSystemRefusesEndsTheRunNamingTheFile)
         std::filesystem::create_directories(std::filesystem::path(file).parent_path());
         std::filesystem::create_symlink("/dev/full", file);
         const std::string error = runFor(0.5);
-        EXPECT_TRUE(mentions(error, std::string("Couldn't write file \"") + file + "\"")) << error;
-        EXPECT_TRUE(mentions(error, "No space left on device")) << error;
+        const bool inRun = error.empty() && simulation.outcome() == RunOutcome::DISK_LIMIT;
+        const std::string text = inRun ? simulation.stopDetails() : error;
+        EXPECT_TRUE(mentions(text, std::string(inRun ? "a write to \"" : "Couldn't write file \"") + file + "\""))
+            << text;
+        EXPECT_TRUE(mentions(text, "No space left on device")) << text;
         EXPECT_LT(simulation.simTime(), 0.5) << "the run must stop at the failed write";
     }
     // The same run with every file in place goes the whole half second.
