@@ -39,6 +39,9 @@ void Fc4Controller::initialize()
     site_ = std::make_unique<Fc4Site>(this);
     layer_ = site_->layer();
     port_ = site_->port();
+    linkName_ = std::string("the link of ") + port_->fullName();
+    link_.set_what(linkName_.c_str());
+    loginLink_ = link_.current();
     flogiDone_ = &layer_->par("flogiDone");
     flogiLrDone_ = &layer_->par("flogiLrDone");
     // The device's SCSI initiator reads the first to know when its discovery

@@ -8,6 +8,7 @@
 
 #include "device/OutputGates.h"
 #include "device/RunLog.h"
+#include "device/StateEpoch.h"
 #include "fc4/EePairPeers.h"
 #include "fc4/Fc4Site.h"
 #include "fc4/FcpPairTable.h"
@@ -94,6 +95,8 @@ class Fc4Controller : public cSimpleModule {
     // names, or drops it when the pair is gone.
     void serve_by_ee_index(cMessage* msg, const char* eePar, const char* missingText);
     void release_held_sequences();
+    // The link a PORT_UP was made for, noted as it arrived.
+    static StateEpoch::Number port_up_link(cMessage* up);
     // Deletes a message that never reached its service; the SCSI
     // initiator's command primitive goes without its command block.
     void drop(cMessage* msg);
@@ -138,6 +141,15 @@ class Fc4Controller : public cSimpleModule {
     // cancels them so that a stale login does not outlive it.
     std::vector<cMessage*> pendingSelf_;
     bool deviceDown_ = true;
+    // The port's link, ended as a PORT_DOWN arrives, ahead of the work
+    // queued for the processor before it. The layer's modules hand their
+    // sequences on as they make them, so a sequence is made for the link the
+    // layer's fabric login was made on, `loginLink_`: one that passes after
+    // the link went down and before the processor came to the PORT_DOWN is
+    // work for a login the port no longer has.
+    std::string linkName_;
+    StateEpoch link_;
+    StateEpoch::Number loginLink_ = 0;
     long defConCurrSeq_ = 0;
     int maxFcpPair_ = 0;
     // The configuration file whose section [2] sets this port's MaxPeerPort.

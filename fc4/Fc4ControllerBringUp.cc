@@ -2,6 +2,8 @@
 // registration, what a link drop forgets, and the count of the login round's
 // steps that tells the SCSI initiator when the round is over.
 
+#include <vector>
+
 #include "device/WarningsLog.h"
 #include "fc4/Fc4Controller.h"
 #include "messages/MsgKinds.h"
@@ -10,6 +12,7 @@ void Fc4Controller::proc_port_up(cMessage* msg)
 {
     cPar& flogiDone = *flogiDone_;
     cPar& flogiLrDone = *flogiLrDone_;
+    loginLink_ = port_up_link(msg);
     if (flogiDone.boolValue() && flogiLrDone.boolValue())
         error("ERROR: Received PORT_READY but both FLOGI and FLOGI_LR already finished !");
     delete msg;
@@ -28,6 +31,11 @@ void Fc4Controller::proc_port_up(cMessage* msg)
     // FcGs ends this grant when the registration request has gone out.
     send(plain("REQ_RFF_ID", REQ_RFF_ID), toFcgs_);
     release_held_sequences();
+}
+
+StateEpoch::Number Fc4Controller::port_up_link(cMessage* up)
+{
+    return static_cast<StateEpoch::Number>(up->par("linkNumber").longValue());
 }
 
 void Fc4Controller::release_held_sequences()
@@ -58,9 +66,19 @@ void Fc4Controller::proc_flogi_done(cMessage* msg)
 void Fc4Controller::clear_fc4_resource()
 {
     deviceDown_ = true;
+    // A PORT_UP of the link as it is now came after the drop being cleared
+    // and stays queued for its grant.
+    std::vector<cMessage*> ups;
     for (cQueue* q : {&normalQue_, &annexQue_, &heldQue_})
-        while (!q->empty())
-            drop(static_cast<cMessage*>(q->pop()));
+        while (!q->empty()) {
+            auto* msg = static_cast<cMessage*>(q->pop());
+            if (msg->kind() == PORT_UP && !link_.stale(port_up_link(msg)))
+                ups.push_back(msg);
+            else
+                drop(msg);
+        }
+    for (cMessage* up : ups)
+        normalQue_.insert(up);
     for (cMessage* m : pendingSelf_)
         delete cancelEvent(m);
     pendingSelf_.clear();

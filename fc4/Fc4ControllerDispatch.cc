@@ -32,12 +32,16 @@ void Fc4Controller::handle(cMessage* msg)
     case RESB_FREE: pass_with_ee_index(msg, "RESB_FREE detected missing FCP Pair!"); break;
     case HOLD_INIT: pass_with_ee_index(msg, "HOLD_INIT detected missing FCP Pair!"); break;
     case PORT_DOWN:
+        link_.end("link down");
         if (deviceDown_)
             proc_port_down_while_down(msg);
         else
             req_cpu_proc(msg, false);
         break;
     case PORT_UP:
+        msg->addPar("linkNumber").setLongValue(static_cast<long>(link_.current()));
+        req_cpu_proc(msg, false);
+        break;
     case KEEP_IU_INIT:
     case FCP_REQ_DATA_OUT:
     case ABORT_FCPIO:
@@ -125,6 +129,10 @@ void Fc4Controller::pass_sequence(cMessage* msg)
             req_cpu_proc(msg, false);
         else
             heldQue_.insert(msg); // between the fabric login and the link reset's PORT_UP
+        return;
+    }
+    if (link_.stale(loginLink_) && drop_if_stale(this, link_, loginLink_, StaleWork{msg->name()})) {
+        drop(msg);
         return;
     }
     if (deviceDown_ && flogiDone)

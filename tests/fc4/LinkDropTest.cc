@@ -84,4 +84,31 @@ TEST_F(LinkDrop, ADropWhileUpClearsThePortAndTellsTheProcessor)
     EXPECT_TRUE(hostCpu->grantsBalanced());
 }
 
+TEST_F(LinkDrop, ASequenceMadeForTheLinkBeforeADropTheProcessorIsBehindOnIsDropped)
+{
+    build();
+    targetsAnswer();
+    // A command given at 0.99 s to a processor that falls behind by 0.6 s:
+    // it is served after the link went down at 1 s and came back at 1.5 s,
+    // ahead of the PORT_DOWN queued behind it.
+    hostCpu->onUpper = [this](TestProcessor& cpu, cMessage* msg, int fc4) {
+        if (msg->kind() == CREATE_IT_PATH && simTime() < 0.99) {
+            const int fcp = static_cast<int>(msg->par("fcpIndex").longValue());
+            cpu.sendDown(newCommand(SCSI_READ, 4096, fcp, nextIoId++), fc4, 0.99 - simTime());
+        }
+    };
+    hostCpu->slowFrom = 0.985;
+    hostCpu->slowBy = 0.6;
+    fabric->linkEvents = {{1.0, 0, false}, {1.5, 0, true}};
+    ASSERT_EQ(run(), "");
+    EXPECT_TRUE(fabric->sequencesNamed("FCP_CMND", 0).empty());
+    EXPECT_NE(warningsLog().find("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort[0] #1, which link "
+                                 "down ended at 1000 ms (now #2)"),
+              std::string::npos);
+    // The processor comes to the drop and the port logs in again.
+    EXPECT_EQ(hostCpu->upperOfKind(DEV_DOWN).size(), 1u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_FLOGI", 0).size(), 2u);
+    EXPECT_TRUE(hostCpu->grantsBalanced());
+}
+
 } // namespace

@@ -11,9 +11,9 @@
 #    the answers that come after their RM_PTR and the first completions.
 # 2. CPU_Clock 0.1 MHz: Host1's processor has not come to the PORT_DOWN of
 #    NxPort[0] when the link event brings its link back; the GFF_ID queued
-#    before goes out ahead of the new fabric login and the switch port stops
-#    the run, with a second line that names the CPU_Clock, where it is set,
-#    how long the processor has been behind and how long the link was down.
+#    before is dropped as it leaves the FC-4 layer, with the late-work row
+#    that names the link down that ended its login, and does not reach the
+#    switch port ahead of the new fabric login.
 
 set(failures "")
 function(fail what)
@@ -81,16 +81,15 @@ else()
   fail("the 0.3 MHz run closes with its I/O counts")
 endif()
 
-# 2. A frame before the login, and why.
+# 2. Work made for the login before the link went down.
 slow_bed(0.1 0.266 "")
 run_bed()
-set(said "<!> Error in module Velmora.DataCtr1.Sw1.SwPort[0].Fc1.RxBuf: ERROR: Port Mode is unknown, only ELP and FLOGI frames are handled!\nCPU_Clock is 0.1 MHz, field 1 of line 8 in section [1] of the file \"HostCpu.ini\": the processor of Velmora.DataCtr1.Host1 has not yet come to the PORT_DOWN of its NxPort[0] ")
-string(FIND "${err}" "${said}" at)
-if(NOT rc EQUAL 1 OR at LESS 0)
-  fail("the 0.1 MHz run stops naming the host's CPU_Clock")
+if(err MATCHES "Port Mode is unknown")
+  fail("the 0.1 MHz run sends no sequence made for the old login ahead of the new fabric login")
 endif()
-if(NOT err MATCHES "NxPort\\[0\\] [0-9.]+ ms after the link went down at 1200 ms, past the 1000 ms the link stayed down, so the work queued before it goes out ahead of the port's new fabric login\n")
-  fail("the 0.1 MHz run names how long the processor was behind and the link down")
+file(READ "${WORK}/progData/Warnings.txt" rows)
+if(NOT rows MATCHES "Velmora.DataCtr1.Host1.Fc4.0..Fc4Ctrl +WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort.0. #1, which link down ended at 1200 ms .now #2.\n")
+  fail("the 0.1 MHz run drops Host1's late sequence with its row")
 endif()
 
 file(REMOVE_RECURSE "${WORK}")

@@ -49,7 +49,7 @@ void TestProcessor::grantNext()
     auto* ack = new cMessage("ACK_PROC_REQ", ACK_PROC_REQ, 0);
     ack->addPar("fc4Anx").setBoolValue(anx);
     handshakes.push_back({simTime(), fc4, ACK_PROC_REQ, anx});
-    sendDown(ack, fc4);
+    sendDown(ack, fc4, simTime() >= slowFrom ? slowBy : 0);
 }
 
 void TestProcessor::activity()

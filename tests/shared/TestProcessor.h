@@ -79,6 +79,11 @@ class TestProcessor : public cSimpleModule {
     // serve a request whose message is already gone.
     int phantomAnnexBefore = -1;
 
+    // A processor that falls behind: grants from `slowFrom` on (s) go out
+    // `slowBy` seconds late.
+    double slowFrom = 1e30;
+    double slowBy = 0;
+
     std::vector<Handshake> handshakes;
     std::vector<Upper> upper;
 
