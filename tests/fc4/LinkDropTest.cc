@@ -103,7 +103,7 @@ TEST_F(LinkDrop, ASequenceMadeForTheLinkBeforeADropTheProcessorIsBehindOnIsDropp
     ASSERT_EQ(run(), "");
     EXPECT_TRUE(fabric->sequencesNamed("FCP_CMND", 0).empty());
     EXPECT_NE(warningsLog().find("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort[0] #1, which link "
-                                 "down ended at 1000 ms (now #2)"),
+                                 "down ended at 1000.0000 ms (now #2)"),
               std::string::npos);
     // The processor comes to the drop and the port logs in again.
     EXPECT_EQ(hostCpu->upperOfKind(DEV_DOWN).size(), 1u);

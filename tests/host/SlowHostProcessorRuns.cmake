@@ -88,7 +88,7 @@ if(err MATCHES "Port Mode is unknown")
   fail("the 0.1 MHz run sends no sequence made for the old login ahead of the new fabric login")
 endif()
 file(READ "${WORK}/progData/Warnings.txt" rows)
-if(NOT rows MATCHES "Velmora.DataCtr1.Host1.Fc4.0..Fc4Ctrl +WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort.0. #1, which link down ended at 1200 ms .now #2.\n")
+if(NOT rows MATCHES "Velmora.DataCtr1.Host1.Fc4.0..Fc4Ctrl +WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort.0. #1, which link down ended at 1200.0000 ms .now #2.\n")
   fail("the 0.1 MHz run drops Host1's late sequence with its row")
 endif()
 
