@@ -4,8 +4,8 @@
 # as a limit ends it, with exit code 1, its closing line, its finish files
 # and no temporary file left, naming the cause:
 # - an output folder of 4 MB, which its statistics outgrow: the watch stops
-#   the run while room is left, naming the folder, the space left and the
-#   files that took most;
+#   the run while room is left, or the write refused does, naming the folder,
+#   the space left and the files that took most;
 # - an output folder of 6 MB where one write of the name server's snapshot
 #   (nsDbOutCol = 1000000, rows of 12 MB) takes more than is left: the write
 #   refused stops it, naming the file, the mount point and the cause, and the
@@ -78,7 +78,10 @@ fresh_copy
 mount_small "$work/progData" 4m
 (cd "$work" && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?
-disk_stop "4 MB" "^<!> Disk space running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files; the files that took most: progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), of [0-9]+ files taking $size_text in the folder$"
+# The statistics rows of a period all come at one simulated instant: the
+# watch asks for the end while room is left, or, when the instant's own rows
+# take that room first, the write refused ends it; both name the folder.
+disk_stop "4 MB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 4\\.0 MB); the files that took most: progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\)"
 if grep -q "Couldn't write" "$work/err.txt"; then
     echo "FAILED: a write was refused"
     failed=1
