@@ -109,7 +109,7 @@ void FcExtendedLinkService::handle(cMessage* msg)
     EV << fullPath() << " --> " << msg->name() << "\n";
     switch (msg->kind()) {
     case FC_SEQ_PAYLOAD:
-        costResets_ = resets_;
+        costLink_ = link_.current();
         wrap_in_cost(msg, "FC_ELS_RECV_COST", FC_ELS_RECV_COST, timing_.recv);
         break;
     case REQ_FLOGI:
@@ -117,14 +117,14 @@ void FcExtendedLinkService::handle(cMessage* msg)
     case REQ_PLOUT:
     case ISSUE_RSCN:
     case ABT_SIO_ACK_ESB:
-        costResets_ = resets_;
+        costLink_ = link_.current();
         costMadeAt_ = simTime();
         wrap_in_cost(msg, "FC_ELS_SEND_COST", FC_ELS_SEND_COST, timing_.send);
         break;
     case OESB_FREE: free_block_of(msg); break;
     case INIT_FCELS:
         forget_open_requests();
-        ++resets_;
+        link_.end("link down");
         reset_service();
         delete msg;
         break;
@@ -159,15 +159,14 @@ void FcExtendedLinkService::proc_msg_send(cMessage* cost)
         error("ERROR: FC_ELS_SEND_COST expected encapsulated message!");
     switch (req->kind()) {
     case REQ_FLOGI:
-        // stale: a fabric login begun before the link went down; the port's
-        // next PORT_UP asks for a new one.
-        if (costResets_ != resets_) {
-            warnings(LogKind::WARNING, "REQ_FLOGI came before the link went down and up again, dropped!");
+        // A fabric login begun before the link went down; the port's next
+        // PORT_UP asks for a new one.
+        if (drop_if_stale(this, link_, costLink_, StaleWork{"REQ_FLOGI"}, OpenFailText::ERROR_BANG))
             tell_processor_timing(this, site_->port(),
                                   opp_format("The fabric login whose send work began at %.3f ms was still under "
                                              "way when the link went down and came back, and is dropped",
                                              costMadeAt_ * 1000));
-        } else
+        else
             request_fabric_login();
         break;
     case REQ_PLOGI:
@@ -189,8 +188,8 @@ void FcExtendedLinkService::request_fabric_login()
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request Fabric Login!");
     if (port_long("addressId") != 0) {
-        // stale: FC-2 took the address from the accept of a fabric login
-        // forgotten when the link went down; this login asks for it anew.
+        // FC-2 took the address from the accept of a fabric login forgotten
+        // when the link went down; this login asks for it anew.
         if (!addressFromForgottenFlogi_)
             error("ERROR: Address_ID has been assigned. Couldn't request Fabric Login!");
         warnings(LogKind::WARNING, "Address_ID came with the accept of a FLOGI forgotten when the link went down, "
@@ -662,6 +661,7 @@ void FcExtendedLinkService::give_up(const FcElsSb& sb, unsigned long peer)
     request.sentAt = sb.sentAt;
     request.peer = peer;
     request.timedOut = true;
+    request.givenUpAt = simTime();
     if (givenUp_.size() > GIVEN_UP_KEPT)
         givenUp_.erase(givenUp_.begin());
 }
@@ -675,20 +675,22 @@ void FcExtendedLinkService::forget_open_requests()
         }
 }
 
-// stale: the answer to a request given up at its time-out, or forgotten when
-// the link went down; the request's retry, or the next login round, carries
-// the work on.
+// The answer to a request given up at its time-out, or forgotten when the
+// link went down: its block is gone, and the request's retry, or the next
+// login round, carries the work on.
 void FcExtendedLinkService::drop_late_accept(const GivenUpRequest& request)
 {
     const char* name = request_name(request.cmdCode);
     const double delayMs = (simTime() - request.sentAt) * 1000;
+    const StaleWork accept{opp_format("FC_ELS_ACC from N_Port 0x%06lx", request.peer)};
     if (!request.timedOut) {
         addressFromForgottenFlogi_ = addressFromForgottenFlogi_ || request.cmdCode == ELS_FLOGI;
-        warnings(LogKind::WARNING,
-                 opp_format("FC_ELS_ACC answers a %s forgotten when the link went down, dropped!", name).c_str());
+        warn_stale(this, accept, ended_text(std::string("its ") + name, "link down", link_.endedAt()),
+                   OpenFailText::ERROR_BANG);
         return;
     }
-    warnings(LogKind::WARNING, opp_format("FC_ELS_ACC answers a %s given up at E_D_TOV, dropped!", name).c_str());
+    warn_stale(this, accept, ended_text(std::string("its ") + name, "E_D_TOV's time-out", request.givenUpAt),
+               OpenFailText::ERROR_BANG);
     tell_login_timing(this, site_->port(), request.peer,
                       opp_format("%s_ACC from N_Port 0x%06lx came %.3f ms after its %s, past E_D_TOV, and was dropped",
                                  name, request.peer, delayMs, name));

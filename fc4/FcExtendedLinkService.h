@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "device/StateEpoch.h"
 #include "fc4/Fc4Service.h"
 #include "fc4/FcElsSb.h"
 #include "fc4/SequenceEnvelope.h"
@@ -53,6 +54,7 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
         double sentAt = 0;
         unsigned long peer = 0;
         bool timedOut = true; // else forgotten when the link went down
+        double givenUpAt = 0;
     };
 
     void handle(cMessage* msg);
@@ -69,10 +71,11 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     bool isInitiator() const;
 
     std::map<unsigned long, GivenUpRequest> givenUp_;
-    // INIT_FCELS count, and its value when the work now waiting for its
-    // processor time began: one piece at a time, under the port's grant.
-    long resets_ = 0;
-    long costResets_ = 0;
+    // The port's link, ended by each INIT_FCELS, and the number the work now
+    // waiting for its processor time was made for: one piece at a time,
+    // under the port's grant.
+    StateEpoch link_{"the link"};
+    StateEpoch::Number costLink_ = 0;
     double costMadeAt_ = 0;
     // The port may hold the address that a forgotten FLOGI's accept gave it.
     bool addressFromForgottenFlogi_ = false;

@@ -54,7 +54,9 @@ TEST_F(LoginAndSaturation, AnAcceptAfterItsLoginTimedOutIsDroppedAndTheLineNames
     ASSERT_EQ(run(), "");
     EXPECT_EQ(fabric->sequencesNamed("FC_ELS_PLOGI", 0).size(), 3u);
     const std::string log = warningsLog();
-    EXPECT_EQ(occurrences(log, "WARNING: FC_ELS_ACC answers a PLOGI given up at E_D_TOV, dropped!"), 3);
+    EXPECT_EQ(occurrences(log, "WARNING: Late FC_ELS_ACC from N_Port 0x050200 dropped: made for its PLOGI, which "
+                               "E_D_TOV's time-out ended at "),
+              3);
     // Told once, with the measured delay (two crossings and the costs at
     // both ends) against E_D_TOV.
     EXPECT_EQ(occurrences(log, "WARNING: PLOGI_ACC from N_Port 0x050200 came 2200.040 ms after its PLOGI, past "
@@ -74,7 +76,10 @@ TEST_F(LoginAndSaturation, AFabricLoginUnderWayWhenTheLinkBouncesIsDroppedForThe
     fabric->linkEvents = {{0.100002, 0, false}, {0.100004, 0, true}};
     ASSERT_EQ(run(), "");
     const std::string log = warningsLog();
-    EXPECT_EQ(occurrences(log, "WARNING: REQ_FLOGI came before the link went down and up again, dropped!"), 1);
+    EXPECT_EQ(occurrences(log, "WARNING: Late REQ_FLOGI dropped: made for the link #2, which link down ended at "
+                               "100.0020 ms (now #3)"),
+              1)
+        << log;
     const auto flogis = fabric->sequencesNamed("FC_ELS_FLOGI", 0);
     ASSERT_EQ(flogis.size(), 1u);
     EXPECT_GT(flogis[0]->time, 0.2);
@@ -89,7 +94,9 @@ TEST_F(LoginAndSaturation, AFabricLoginAcceptAfterTheLinkBouncedIsDroppedAndTheN
     fabric->linkEvents = {{0.1000105, 0, false}, {0.1000110, 0, true}};
     ASSERT_EQ(run(), "");
     const std::string log = warningsLog();
-    EXPECT_EQ(occurrences(log, "WARNING: FC_ELS_ACC answers a FLOGI forgotten when the link went down, dropped!"), 1)
+    EXPECT_EQ(occurrences(log, "WARNING: Late FC_ELS_ACC from N_Port 0xfffffe dropped: made for its FLOGI, which link "
+                               "down ended at "),
+              1)
         << log;
     EXPECT_EQ(fabric->sequencesNamed("FC_ELS_FLOGI", 0).size(), 2u);
     EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
