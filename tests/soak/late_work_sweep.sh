@@ -27,8 +27,8 @@
 #           sites 14,499 km apart)
 # Outcomes: ok (exit 0, ended by itself or at a limit, no error, leak or
 # sanitizer report, requested = completed + aborted + open in the closing
-# line and in finish/ScsiInitiator.Finish), refused (a "--->" set-up error),
-# error (a "<!> Error" while running), leak, sanitizer, unbalanced,
+# line and in finish/ScsiInitiator.Finish), refused (a "<!> Error" before
+# the first event: no warning row, or only rows at t=0), error (one after), leak, sanitizer, unbalanced,
 # timeout (killed by timeout(1)), exit-N, no-end, and untold: a login given
 # up ("PLOGI Exceeds the maximum retry attempts!") while no line of the run's
 # output names E_D_TOV, CPU_Clock or MEM_Clock; such a line, when there is
@@ -173,7 +173,7 @@ run_one() {
   balance=$(check_balance "$dir" "$closing")
   if [[ -n $san ]]; then outcome=sanitizer
   elif (( rc == 124 || rc == 137 )); then outcome=timeout
-  elif [[ $error == *"--->"* ]]; then outcome=refused
+  elif [[ -n $error && $end =~ ^stopped(@~0\.000s)?$ ]]; then outcome=refused
   elif [[ -n $error ]]; then outcome=error
   elif (( rc != 0 )); then outcome=exit-$rc
   elif [[ -n $leak ]]; then outcome=leak
