@@ -171,7 +171,9 @@ run_one() {
   fi
   gaveup=$(grep -a -c -E '(PLOGI|FLOGI|FDISC) Exceeds the maximum retry' "$warnings" 2> /dev/null)
   balance=$(check_balance "$dir" "$closing")
-  if [[ -n $san ]]; then outcome=sanitizer
+  # A model error ends the modules with the messages in their hands, which
+  # LeakSanitizer then reports: the error is the outcome.
+  if [[ -n $san && -z $error ]]; then outcome=sanitizer
   elif (( rc == 124 || rc == 137 )); then outcome=timeout
   elif [[ -n $error && $end =~ ^stopped(@~0\.000s)?$ ]]; then outcome=refused
   elif [[ -n $error ]]; then outcome=error
@@ -185,9 +187,10 @@ run_one() {
     if (( ${gaveup:-0} > 0 )) && [[ -z $hint ]]; then outcome=untold; else outcome=ok; fi
   fi
   (( ${gaveup:-0} == 0 )) || balance="$balance, $gaveup logins given up"
+  [[ -z $san || -z $error ]] || balance="$balance, a sanitizer report after it"
   {
     printf '%s\t%s\t%s\t%s\t%ss\t%s\t%s\n' "$name" "$outcome" "$end" "$rc" "$wall" "$balance" \
-      "${san:-${error:-${leak:-$(tail -n1 "$err" | cut -c1-200)}}}"
+      "${error:-${san:-${leak:-$(tail -n1 "$err" | cut -c1-200)}}}"
     [[ -z $hint ]] || printf '%s\t  names a setting: %s\n' "$name" "$hint"
   } > "$out/$name.result"
   if [[ $outcome == ok ]] && (( !keep )); then rm -rf "$dir"; fi
