@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The late-work sweep: runs copies of the shipped test bed (examples/default)
-# with slow, fast and distant settings and prints one line per run and a
-# summary by outcome. Not part of ctest; it takes an hour or more at -j 4
-# (--quick: some 30 runs, a few minutes).
+# with slow, fast and distant settings and prints one line per run, a summary
+# by outcome and each distinct failure. Not part of ctest: the 248 runs take
+# some minutes at -j 4 on the release build, hours on the sanitizer build
+# (--quick: 29 runs).
 #   tests/soak/late_work_sweep.sh [--quick] [--binary PATH] [-j N] [-o DIR] [-k]
 #                                 [--sim-time-limit S] [--cpu-time-limit S] [--only REGEX]
 #   --binary          the program (build/release/env/velmora_cmd; give the
@@ -10,7 +11,7 @@
 #   -j                runs at a time (nproc / 2)
 #   -o                where the runs go (a new directory under /tmp)
 #   -k                keep every run's directory (else only the failed ones')
-#   --sim-time-limit  each run's (20s); --cpu-time-limit each run's (300s);
+#   --sim-time-limit  each run's (20s); --cpu-time-limit each run's (300, s);
 #                     timeout(1) kills a run at twice the CPU limit and a minute
 #   --only            run only the planned runs whose names match
 #   --list            print the plan and stop
@@ -27,15 +28,15 @@
 #           sites 14,499 km apart)
 # Outcomes: ok (exit 0, ended by itself or at a limit, no error, leak or
 # sanitizer report, requested = completed + aborted + open in the closing
-# line and in finish/ScsiInitiator.Finish), refused (a "<!> Error" before
-# the first event: no warning row, or only rows at t=0), error (one after), leak, sanitizer, unbalanced,
-# timeout (killed by timeout(1)), exit-N, no-end, and untold: a login given
-# up ("PLOGI Exceeds the maximum retry attempts!") while no line of the run's
-# output names E_D_TOV, CPU_Clock or MEM_Clock; such a line, when there is
-# one, is shown below the run's. The columns: name, outcome, how the run
-# ended and when (a run that stopped: its last warning's time), exit code,
-# wall time, I/Os requested = completed + aborted + open, the first error.
-# Exits non-zero when a run's outcome is neither ok nor refused.
+# line and in finish/ScsiInitiator.Finish); refused (a "<!> Error" before the
+# first event: no warning row, or only rows at t=0); error (one after it);
+# leak; sanitizer; unbalanced; timeout (killed by timeout(1)); exit-N; no-end;
+# untold (a login given up, "PLOGI Exceeds the maximum retry attempts!", and
+# no line of the run's output names E_D_TOV, CPU_Clock or MEM_Clock; such a
+# line, when there is one, is shown below the run's). The columns: name,
+# outcome, how the run ended and when (a run that stopped: its last warning's
+# time), exit code, wall time, I/Os requested = completed + aborted + open,
+# the first error. Exits non-zero when a run is neither ok nor refused.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
