@@ -213,8 +213,10 @@ void cSimulation::checkLimits()
     }
     std::string why;
     const ResourceWatch::Shortage shortage = watch_.check(now, why);
-    if (shortage != ResourceWatch::Shortage::NONE && ending_) {
-        // What is left is kept for the end: the instant gives way to it.
+    if (shortage == ResourceWatch::Shortage::MEMORY && ending_) {
+        // What is left is kept for the end: the instant gives way to it. The
+        // finish files' room on disk is held from set-up, so a disk found
+        // short again lets the instant end.
         cutInstant();
         return;
     }

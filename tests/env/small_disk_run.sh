@@ -25,15 +25,21 @@ fresh_copy() {
     rm -rf "$work" && mkdir -p "$work/progData" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
 }
 
-fresh_copy
 resp="$work/progData/ioResp/Velmora.DataCtr1.Host1.Scsi.IoResp"
-(cd "$work" && exec "$program" --quiet > out.txt 2> err.txt) &
-run=$!
-tries=0
-while [ ! -s "$resp" ] && [ "$tries" -lt 600 ]; do
-    tries=$((tries + 1))
-    sleep 0.05
-done
+# start_until_rows: starts the run in $work in the background ($run) and
+# waits until Host1's first response rows are written.
+start_until_rows() {
+    (cd "$work" && exec "$program" --quiet > out.txt 2> err.txt) &
+    run=$!
+    tries=0
+    while [ ! -s "$resp" ] && [ "$tries" -lt 600 ]; do
+        tries=$((tries + 1))
+        sleep 0.05
+    done
+}
+
+fresh_copy
+start_until_rows
 rm -f "$resp"
 wait "$run"
 rc=$?
@@ -103,13 +109,7 @@ umount "$work/progData"
 # Another program takes all the room left once the run writes its rows.
 fresh_copy
 mount_small "$work/progData" 6m
-(cd "$work" && exec "$program" --quiet > out.txt 2> err.txt) &
-run=$!
-tries=0
-while [ ! -s "$resp" ] && [ "$tries" -lt 600 ]; do
-    tries=$((tries + 1))
-    sleep 0.05
-done
+start_until_rows
 dd if=/dev/zero of="$work/progData/filler" bs=65536 2>/dev/null
 wait "$run"
 rc=$?
