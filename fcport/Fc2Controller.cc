@@ -37,6 +37,7 @@ Fc2Controller::~Fc2Controller()
     for (cMessage* token : spareTokens_)
         delete token;
     release_record(locRxActive_);
+    delete heldUp_;
 }
 
 // ---- Set-up --------------------------------------------------------------------
@@ -48,6 +49,8 @@ void Fc2Controller::initialize()
     port_ = fc2Layer_->parentModule();
     addressWhat_ = "the address of " + port_->fullPath();
     addressEpoch_.set_what(addressWhat_.c_str());
+    linkName_ = std::string("the link of ") + port_->fullName();
+    link_.set_what(linkName_.c_str());
     defConCurrSeq_ = static_cast<int>(def_con_curr_seq(this, root_));
     if (std::strcmp(port_->name(), "SwPort") == 0) {
         portRole_ = SWITCH_PORT_ROLE;
@@ -132,6 +135,7 @@ void Fc2Controller::start()
     frmRxFlag_ = FRM_RX_IDLE;
     server_.set_busy(false);
     portDown_ = true;
+    queuedFor_ = link_.current();
     mapPending_ = true;
     WATCH(frmOuFlag_);
     WATCH(frmTxFlag_);
@@ -191,13 +195,7 @@ void Fc2Controller::handle(cMessage* msg)
     case FC_FRAME_HEAD:
     case FC_FRAME_PAYLOAD:
     case FC_FRAME_TAIL: handle_frame_part(msg, source_of(msg)); break;
-    case FRAME_TX_OK:
-        delete msg;
-        if (portDown_)
-            warnings(LogKind::WARNING, "Fc2Ctrl receive FRAME_TX_OK in PORT_DOWN mode!");
-        else
-            end_frame_tx();
-        break;
+    case FRAME_TX_OK: take_frame_tx_ok(msg); break;
     case REQ_FRM_FWD: handle_req_frm_fwd(msg, source_of(msg)); break;
     case ACK_FRM_FWD: send(msg, toFc1Id_); break;
     case RJT_FRM_FWD:
@@ -226,15 +224,8 @@ void Fc2Controller::handle(cMessage* msg)
             error("ERROR: No way Fc2Ctrl can receive R_RDY in PORT_DOWN mode!");
         proc_rrdy_recv();
         break;
-    case LINK_UP:
-        portDown_ = false;
-        proc_port_ready(msg);
-        break;
-    case LINK_DOWN:
-        if (portDown_)
-            fail(msg, "ERROR: Already in LINK_DOWN mode!");
-        into_request_queue(msg);
-        break;
+    case LINK_UP: take_link_up(msg); break;
+    case LINK_DOWN: take_link_down(msg); break;
     case REQ_PLOUT:
         if (portDown_) {
             warnings(LogKind::WARNING, "PORT_DOWN ignores any REQ_PLOUT request!");
@@ -362,13 +353,64 @@ void Fc2Controller::proc_port_ready(cMessage* msg)
     delete msg;
 }
 
+void Fc2Controller::take_link_up(cMessage* msg)
+{
+    if (!downQueued_) {
+        portDown_ = false;
+        proc_port_ready(msg);
+        return;
+    }
+    if (cMessage* earlier = release_held_up())
+        delete earlier; // the link came up twice without going down: once is enough
+    heldUp_ = msg;
+    heldUpFor_ = link_.current();
+}
+
+// The held LINK_UP, unless the link went down again since it came.
+cMessage* Fc2Controller::release_held_up()
+{
+    cMessage* up = heldUp_;
+    heldUp_ = nullptr;
+    if (up && drop_if_stale(this, link_, heldUpFor_, StaleWork{up->name()}, OpenFailText::ERROR_BANG)) {
+        delete up;
+        return nullptr;
+    }
+    return up;
+}
+
+void Fc2Controller::take_link_down(cMessage* msg)
+{
+    if (portDown_ || (downQueued_ && !heldUp_))
+        fail(msg, "ERROR: Already in LINK_DOWN mode!");
+    link_.end("link down");
+    if (downQueued_) {
+        delete msg; // the one waiting takes the port down
+        return;
+    }
+    downQueued_ = true;
+    into_request_queue(msg);
+}
+
 void Fc2Controller::link_down(cMessage* msg)
 {
+    downQueued_ = false;
     if (cPar* address = port_address())
         address->setLongValue(0);
     addressEpoch_.end("link down");
     clear_resources();
     send(plain("PORT_DOWN", PORT_DOWN), toFc4Id_);
+    delete msg;
+    if (cMessage* up = release_held_up())
+        take_link_up(up);
+}
+
+void Fc2Controller::take_frame_tx_ok(cMessage* msg)
+{
+    if (portDown_)
+        warnings(LogKind::WARNING, "Fc2Ctrl receive FRAME_TX_OK in PORT_DOWN mode!");
+    else if (!link_.stale(txFor_) ||
+             !drop_if_stale(this, link_, txFor_, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
+        end_frame_tx();
     delete msg;
 }
 
@@ -387,6 +429,7 @@ void Fc2Controller::clear_resources()
     frmRxFlag_ = FRM_RX_IDLE;
     server_.set_busy(false);
     portDown_ = true;
+    queuedFor_ = link_.current();
 
     port_->par("currRaTov").setLongValue(10000);
     port_->par("currEdTov").setLongValue(2000);

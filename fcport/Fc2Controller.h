@@ -6,6 +6,7 @@
 #include "device/OutputGates.h"
 #include "device/RequestServer.h"
 #include "device/RunLog.h"
+#include "device/StateEpoch.h"
 #include "fcport/AddressKeeper.h"
 #include "fcport/EePairTable.h"
 #include "fcport/RecurringSelfMessage.h"
@@ -109,6 +110,10 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void into_request_queue(cMessage* msg);
     void end_request(cMessage* msg);
     void link_down(cMessage* msg);
+    void take_link_down(cMessage* msg);
+    void take_link_up(cMessage* msg);
+    void take_frame_tx_ok(cMessage* msg);
+    cMessage* release_held_up();
     void adopt_address(const LocalFrameActive& record);
     // Discards a request for which the pair is missing, and frees the controller.
     void drop_request(cMessage* msg);
@@ -149,6 +154,21 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     int frmTxFlag_ = FRM_TX_IDLE;
     int frmRxFlag_ = FRM_RX_IDLE;
     bool portDown_ = true;
+    // The port's link, ended as a LINK_DOWN arrives. The LINK_DOWN waits in
+    // REQ_PROC_QUE behind the request a pair holds; a LINK_UP that comes
+    // meanwhile waits for it in `heldUp_`, with the number of the link it
+    // came for, and is dropped when the link went down again.
+    std::string linkName_;
+    StateEpoch link_;
+    bool downQueued_ = false;
+    cMessage* heldUp_ = nullptr;
+    StateEpoch::Number heldUpFor_ = 0;
+    // The link the frames in the outbound queues were made for: the queues
+    // are emptied as the LINK_DOWN is served, so all of them are made for
+    // one link. A frame starts its transmission only while that link holds;
+    // its FRAME_TX_OK answers the link it was sent on (`txFor_`).
+    StateEpoch::Number queuedFor_ = 1;
+    StateEpoch::Number txFor_ = 0;
     double busyStart_ = 0;
     bool mapPending_ = true;
     EePairTable eePairTbl_;

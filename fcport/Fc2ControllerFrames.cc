@@ -250,6 +250,15 @@ void Fc2Controller::ini_frame_tx()
 {
     if (frmTxFlag_ != FRM_TX_IDLE || txQue_.empty() || currBbCnt_->longValue() >= currBbCredit_->longValue())
         return;
+    // A frame queued before the link went down does not leave on the link
+    // that came back; the LINK_DOWN, when served, empties the other queues.
+    if (link_.stale(queuedFor_) &&
+        drop_if_stale(this, link_, queuedFor_, StaleWork{"frame"}, OpenFailText::ERROR_BANG)) {
+        while (!txQue_.empty())
+            delete_message(static_cast<cMessage*>(txQue_.pop()));
+        update_tx_que_len();
+        return;
+    }
     currBbCnt_->setLongValue(currBbCnt_->longValue() + 1);
     EV << "Sending out a frame, cost a BB_Credit.\n";
     send_frame_head();
@@ -273,6 +282,7 @@ void Fc2Controller::send_frame_head()
         frmTxFlag_ = FRM_TX_RMT;
     }
     transmittingGid_ = head->getFrmGid();
+    txFor_ = queuedFor_;
     send_frame_part(head);
     if (!txQue_.empty())
         send_frame_pay();

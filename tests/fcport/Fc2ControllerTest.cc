@@ -275,6 +275,53 @@ TEST_F(Fc2ControllerTest, LinkDownResetsThePortAndEveryPairAndLinkUpReportsThePo
     EXPECT_NE(console.str().find("Velmora.HostA.NxPort[0].Fc2.EePair[1] --> INIT_EEPAIR"), std::string::npos);
 }
 
+// A link that drops while a pair holds the controller: the LINK_DOWN waits
+// for the pair, the pair's frames made for the dropped link are dropped, and
+// the link's return waits for the LINK_DOWN, or is dropped when the link went
+// down again meanwhile.
+TEST_F(Fc2ControllerTest, ALinkBounceWhileAPairWorksReachesFc4InOrder)
+{
+    struct Case {
+        double downAgainAt;
+        std::vector<int> kinds; // what FC-4 hears of the link
+        bool upAtEnd;
+        const char* row;
+    };
+    const Case cases[] = {
+        {-1, {PORT_UP, PORT_DOWN, PORT_UP}, true, nullptr},
+        {1.1e-6,
+         {PORT_UP, PORT_DOWN},
+         false,
+         "WARNING: Late LINK_UP dropped: made for the link of NxPort[0] #2, which link down ended at 0.0011 ms (now "
+         "#3)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.downAgainAt);
+        twoHosts();
+        // The pair holds the controller until 1.15 us.
+        fc1Scripts[port(a)->fullPath()] = {0, 0.5e-6, 1e-6, c.downAgainAt};
+        scripts[fc4(a)] = loggedIn(ADDR_B, [](Scripted& s) { s.out(Envelope().make()); });
+        scripts[fc4(b)] = loggedIn(ADDR_A);
+        run();
+        std::vector<int> kinds;
+        for (const Arrival& arrival : got(a))
+            if (arrival.kind == PORT_UP || arrival.kind == PORT_DOWN)
+                kinds.push_back(arrival.kind);
+        EXPECT_EQ(kinds, c.kinds);
+        // The pair's first frame, made for the link that dropped, does not
+        // leave on the link that came back.
+        EXPECT_TRUE(fc1Records[port(a)->fullPath()].heads().empty());
+        EXPECT_TRUE(warned("WARNING: Late frame dropped: made for the link of NxPort[0] #1, which link down ended at "
+                           "0.0005 ms (now #2)"));
+        EXPECT_EQ(ctrl(port(a))->portIsUp(), c.upAtEnd);
+        if (c.row) {
+            EXPECT_TRUE(warned(c.row)) << readFile("logs/Warnings.log");
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(Fc2ControllerTest, ASecondLinkDownBeforeLinkUpEndsTheRun)
 {
     twoHosts();

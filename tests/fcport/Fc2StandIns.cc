@@ -71,6 +71,8 @@ class StandInFc1Link : public cSimpleModule {
             scheduleAt(script.linkDownAt, new cMessage("DOWN", STAND_IN_LINK_DOWN, 0));
         if (script.linkUpAgainAt >= 0)
             scheduleAt(script.linkUpAgainAt, new cMessage("UP", STAND_IN_LINK_UP, 0));
+        if (script.linkDownAgainAt >= 0)
+            scheduleAt(script.linkDownAgainAt, new cMessage("DOWN", STAND_IN_LINK_DOWN, 0));
         for (;;) {
             cMessage* msg = receive();
             if (msg->isSelfMessage()) {

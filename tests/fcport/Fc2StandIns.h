@@ -42,6 +42,7 @@ struct Fc1Script {
     double linkUpAt = 0;
     double linkDownAt = -1;
     double linkUpAgainAt = -1;
+    double linkDownAgainAt = -1;
 };
 
 struct Arrival {
