@@ -23,6 +23,12 @@ CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
 CheckTimer::~CheckTimer()
 {
     setitimer(ITIMER_REAL, &oldTimer_, nullptr);
+    // A tick already raised but not yet delivered would meet the default
+    // action, which ends the process: ignoring the signal discards it.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGALRM, &ignore, nullptr);
     sigaction(SIGALRM, &oldAction_, nullptr);
     ticked = oldFlag_;
 }
