@@ -125,10 +125,16 @@ ResourceWatch::~ResourceWatch()
 
 bool ResourceWatch::Trend::short_after(double now, size_t room, size_t reserve, double checkGap)
 {
-    if (lastRead >= 0 && now > lastRead)
-        shrinkRate = lastRoom > room ? static_cast<double>(lastRoom - room) / (now - lastRead) : 0;
-    lastRead = now;
-    lastRoom = room;
+    // The room moves in steps (a slab of messages, a block of a file): two
+    // reads close together, as at a check that the timer and the event
+    // count both call for, often see none, and a rate taken from them would
+    // call fast-shrinking room still until the next read a period later.
+    if (lastRead < 0 || now - lastRead >= kRateSpan) {
+        if (lastRead >= 0)
+            shrinkRate = lastRoom > room ? static_cast<double>(lastRoom - room) / (now - lastRead) : 0;
+        lastRead = now;
+        lastRoom = room;
+    }
     const double left = static_cast<double>(room) - static_cast<double>(reserve);
     if (left < 2 * shrinkRate * checkGap)
         return true;

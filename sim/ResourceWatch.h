@@ -65,6 +65,8 @@ class ResourceWatch {
     static size_t memoryReserve();
     // The wall time between two reads while the room is ample.
     static constexpr double kReadPeriod = 0.25;
+    // The shortest wall time over which a rate of shrinking is taken.
+    static constexpr double kRateSpan = 0.05;
 
   private:
     // The readings of one room, and when it is to be read next.
