@@ -39,6 +39,7 @@ class SwitchNameServerTest : public ::testing::Test {
         ports.create(root, 2);
         routes = std::make_unique<RoutingEngine>(root);
         fspf = std::make_unique<FspfProtocol>(root, *routes, ports);
+        fspf->start(0x0d, 2, root);
         server = std::make_unique<SwitchNameServer>(root, ports, *fspf);
         ns().initNsDb(root, 0x0d);
         ns().zone_set().create(1, 4);
@@ -74,8 +75,11 @@ class SwitchNameServerTest : public ::testing::Test {
     {
         ports[0].state = state;
         auto* msg = new cMessage("GOT_GID_FT", GOT_GID_FT);
-        for (auto [name, value] : {std::pair<const char*, long>{"sId", asker}, {"dId", 0xfffffc}, {"fc4MemAddr", 0},
-                                   {"linkEpoch", 1}, {"fc4Type", 8}})
+        for (auto [name, value] : {std::pair<const char*, long>{"sId", asker},
+                                   {"dId", 0xfffffc},
+                                   {"fc4MemAddr", 0},
+                                   {"linkEpoch", 1},
+                                   {"fc4Type", 8}})
             msg->addPar(name).setLongValue(value);
         ns().proc_gid_ft(msg, 0);
         auto out = ns().output().take();
@@ -93,9 +97,8 @@ class SwitchNameServerTest : public ::testing::Test {
         auto* query = new FcGsPacket("GFF_ID", 0);
         query->setPortId(id);
         auto* msg = new cMessage("GOT_GFF_ID", GOT_GFF_ID);
-        for (auto [name, value] : {std::pair<const char*, long>{"sId", asker}, {"dId", 0xfffffc},
-                                   {"fc4MemAddr", 0},
-                                   {"linkEpoch", 1}})
+        for (auto [name, value] :
+             {std::pair<const char*, long>{"sId", asker}, {"dId", 0xfffffc}, {"fc4MemAddr", 0}, {"linkEpoch", 1}})
             msg->addPar(name).setLongValue(value);
         ns().proc_gff_id(query, msg, 0);
         auto out = ns().output().take();
