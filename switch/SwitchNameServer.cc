@@ -8,6 +8,7 @@
 #include "device/OutputFile.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
+#include "fcport/PortCodes.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
@@ -94,8 +95,8 @@ void SwitchNameServer::proc_gid_ft(cMessage* msg, int port)
     OutputStream out = OutputStream::overwriting(owner_, path);
     if (!out)
         owner_->error("---> proc_gid_ft : couldn't open file \"%s\": %s", path.c_str(), out.openFailure().c_str());
-    const bool fromNPort = ports_.f_port(port);
     const auto asker = static_cast<std::uint32_t>(msg->par("sId").longValue());
+    const bool fromNPort = is_nport_id(asker);
     long count = 0;
     for (const NsDbEntry& e : nsDb_.entries()) {
         if (!e.used || (fromNPort && !check_zone_conf(asker, e.portId)))
@@ -117,8 +118,11 @@ void SwitchNameServer::proc_gff_id(FcGsPacket* packet, cMessage* msg, int port)
     const auto portId = static_cast<std::uint32_t>(packet->getPortId());
     const NsDbEntry* entry = nsDb_.find(portId);
     bool accept = entry && entry->fcpFeature != NameServerDatabase::UNIDENTIFIED;
-    if (accept && ports_.f_port(port))
-        accept = check_zone_conf(static_cast<std::uint32_t>(msg->par("sId").longValue()), portId);
+    // The asker's address, not its port's state, says whether zones apply: a
+    // query can arrive after the link it came on was reset.
+    const auto asker = static_cast<std::uint32_t>(msg->par("sId").longValue());
+    if (accept && is_nport_id(asker))
+        accept = check_zone_conf(asker, portId);
     cMessage* answer;
     if (accept) {
         answer = new cMessage("ACC_GFF_ID", ACC_GFF_ID, 0);
