@@ -2,15 +2,25 @@
 
 namespace {
 std::atomic<int>* ticked = nullptr;
+constexpr size_t kTickStack = 64 * 1024;
 } // namespace
 
 CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
 {
     ticked = &flag;
+    // The stack the overflow handler already set up serves as well.
+    sigaltstack(nullptr, &oldStack_);
+    if (oldStack_.ss_flags & SS_DISABLE) {
+        stack_.reset(new char[kTickStack]);
+        stack_t own{};
+        own.ss_sp = stack_.get();
+        own.ss_size = kTickStack;
+        sigaltstack(&own, nullptr);
+    }
     struct sigaction action = {};
     action.sa_handler = &CheckTimer::tick;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_ONSTACK;
     sigaction(SIGALRM, &action, &oldAction_);
     itimerval every{};
     every.it_interval.tv_sec = static_cast<time_t>(period);
@@ -30,6 +40,8 @@ CheckTimer::~CheckTimer()
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGALRM, &ignore, nullptr);
     sigaction(SIGALRM, &oldAction_, nullptr);
+    if (stack_)
+        sigaltstack(&oldStack_, nullptr);
     ticked = oldFlag_;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/time.h>
 
 #include <atomic>
+#include <memory>
 
 // Sets `flag` to 1 every `period` seconds of wall time, for as long as it
 // lives: the event loop, which reads the flag before each event with one
@@ -12,6 +13,10 @@
 // signal restarts the calls it cuts short (SA_RESTART). A thread would do
 // the same without a signal, but a process that has once started one pays
 // for locks in every allocation from then on.
+//
+// The tick runs on a stack of its own (SA_ONSTACK): it can come while a
+// module's coroutine runs, whose stack is kept as small as the module needs
+// and is no place for a signal's frame.
 //
 // What it covers: events that each take long, and an event that takes long
 // once and then ends (the check comes at the next event). An event that never
@@ -28,5 +33,7 @@ class CheckTimer {
 
     struct sigaction oldAction_ {};
     itimerval oldTimer_{};
+    stack_t oldStack_{};
+    std::unique_ptr<char[]> stack_;
     std::atomic<int>* oldFlag_;
 };
