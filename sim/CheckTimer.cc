@@ -1,5 +1,11 @@
 #include "sim/CheckTimer.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 namespace {
 std::atomic<int>* ticked = nullptr;
 constexpr size_t kTickStack = 64 * 1024;
@@ -7,6 +13,12 @@ constexpr size_t kTickStack = 64 * 1024;
 
 CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
 {
+    // Valgrind's tools cannot follow a signal that comes while a coroutine's
+    // stack is in use, and its runs are measured, not limited: there the
+    // limits are checked by the event count alone.
+    if (RUNNING_ON_VALGRIND)
+        return;
+    armed_ = true;
     ticked = &flag;
     // The stack the overflow handler already set up serves as well.
     sigaltstack(nullptr, &oldStack_);
@@ -32,6 +44,8 @@ CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
 
 CheckTimer::~CheckTimer()
 {
+    if (!armed_)
+        return;
     setitimer(ITIMER_REAL, &oldTimer_, nullptr);
     // A tick already raised but not yet delivered would meet the default
     // action, which ends the process: ignoring the signal discards it.

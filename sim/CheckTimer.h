@@ -36,4 +36,5 @@ class CheckTimer {
     stack_t oldStack_{};
     std::unique_ptr<char[]> stack_;
     std::atomic<int>* oldFlag_;
+    bool armed_ = false;
 };
