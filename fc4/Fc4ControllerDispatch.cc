@@ -150,8 +150,8 @@ void Fc4Controller::stamp_address(cMessage* msg)
 void Fc4Controller::take_new_login_request(cMessage* msg)
 {
     const auto target = static_cast<std::uint32_t>(msg->par("tarAddrId").longValue());
-    // stale: the port lost the login round that made the path since the
-    // request was sent, or a new login to the target is under way.
+    // Nothing to do when the port has since lost the login round that made
+    // the path, or a new login to the target is already under way.
     if (deviceDown_ || !peers_.holds(target) || !newLogins_.insert(target).second) {
         delete msg;
         return;
