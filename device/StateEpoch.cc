@@ -51,13 +51,10 @@ std::string stale_row(const StaleWork& work, const StateEpoch& state, StateEpoch
            " (now #" + std::to_string(state.current()) + ")";
 }
 
-bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const StaleWork& work,
-                   const char* failFormat)
+void tell_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const StaleWork& work,
+                const char* failFormat)
 {
-    if (!state.stale(madeFor))
-        return false;
     warnings(mod, LogKind::WARNING, stale_row(work, state, madeFor), failFormat);
-    return true;
 }
 
 void warn_stale(const cModule* mod, const StaleWork& work, const std::string& ended, const char* failFormat)

@@ -76,10 +76,23 @@ std::string ended_text(const std::string& what, const char* cause, simtime_t end
 //  dropped: made for WHAT #m, which CAUSE ended at T ms (now #c)".
 std::string stale_row(const StaleWork& work, const StateEpoch& state, StateEpoch::Number madeFor);
 
-// The one check: false for current work; for stale work, writes its row to
-// the warnings log and returns true, and the caller frees the work.
-bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const StaleWork& work,
-                   const char* failFormat = OpenFailText::QUOTED);
+// The row of stale work, written to the warnings log.
+void tell_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const StaleWork& work,
+                const char* failFormat);
+
+// The one check: false for current work, at the cost of one compare; for
+// stale work, writes its row to the warnings log and returns true, and the
+// caller frees the work. `describe()` returns the work's StaleWork and is
+// called for stale work only.
+template <class Describe>
+bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, Describe&& describe,
+                   const char* failFormat = OpenFailText::QUOTED)
+{
+    if (!state.stale(madeFor))
+        return false;
+    tell_stale(mod, state, madeFor, describe(), failFormat);
+    return true;
+}
 
 // The row alone, for work whose state is already gone (a block freed, a
 // pair removed) so that no epoch is left to compare with: `ended` says which

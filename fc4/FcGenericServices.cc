@@ -257,7 +257,8 @@ void FcGenericServices::proc_gff_id(FcGsPacket* packet, FcSeqPayload* seq)
 FcGsSb* FcGenericServices::answered_block(cMessage* answer, const char* missingText)
 {
     const auto madeFor = static_cast<StateEpoch::Number>(answer->par("linkEpoch").longValue());
-    if (drop_if_stale(this, link_, madeFor, StaleWork{answer->name()}, OpenFailText::ERROR_BANG)) {
+    if (drop_if_stale(
+            this, link_, madeFor, [answer] { return StaleWork{answer->name()}; }, OpenFailText::ERROR_BANG)) {
         delete answer;
         return nullptr;
     }

@@ -371,7 +371,8 @@ cMessage* Fc2Controller::release_held_up()
 {
     cMessage* up = heldUp_;
     heldUp_ = nullptr;
-    if (up && drop_if_stale(this, link_, heldUpFor_, StaleWork{up->name()}, OpenFailText::ERROR_BANG)) {
+    if (up && drop_if_stale(
+                  this, link_, heldUpFor_, [up] { return StaleWork{up->name()}; }, OpenFailText::ERROR_BANG)) {
         delete up;
         return nullptr;
     }
@@ -408,8 +409,8 @@ void Fc2Controller::take_frame_tx_ok(cMessage* msg)
 {
     if (portDown_)
         warnings(LogKind::WARNING, "Fc2Ctrl receive FRAME_TX_OK in PORT_DOWN mode!");
-    else if (!link_.stale(txFor_) ||
-             !drop_if_stale(this, link_, txFor_, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
+    else if (!drop_if_stale(
+                 this, link_, txFor_, [msg] { return StaleWork{msg->name()}; }, OpenFailText::ERROR_BANG))
         end_frame_tx();
     delete msg;
 }

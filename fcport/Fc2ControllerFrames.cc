@@ -252,8 +252,8 @@ void Fc2Controller::ini_frame_tx()
         return;
     // A frame queued before the link went down does not leave on the link
     // that came back; the LINK_DOWN, when served, empties the other queues.
-    if (link_.stale(queuedFor_) &&
-        drop_if_stale(this, link_, queuedFor_, StaleWork{"frame"}, OpenFailText::ERROR_BANG)) {
+    if (drop_if_stale(
+            this, link_, queuedFor_, [] { return StaleWork{"frame"}; }, OpenFailText::ERROR_BANG)) {
         while (!txQue_.empty())
             delete_message(static_cast<cMessage*>(txQue_.pop()));
         update_tx_que_len();
