@@ -316,11 +316,25 @@ ESB* EndToEndPair::open_an_oesb(FcSeqPayload* env)
     return esb;
 }
 
+// Null when every block still answers an exchange: the originator counts
+// an exchange as ended once its abort is given up, which the responder may
+// not have taken up yet, so its next first frame can find them all taken.
+// That frame is discarded, as a Class 3 frame that finds no exchange
+// resources is; the originator's time-out and abort see to its exchange.
 ESB* EndToEndPair::open_an_resb()
 {
     EV << "Opening an RESB ... \n";
-    ESB* esb = take_free_esb(resb_, "ERROR: No free RESB to allocate !!!");
     const LocalFrameActive& f = *lastRx_;
+    ESB* esb = resb_.first_free();
+    if (!esb) {
+        warnings(LogKind::WARNING,
+                 opp_format("No free RESB to allocate !!! The first frame of exchange 0x%x from 0x%06lx is discarded, "
+                            "all %d RESBs answer exchanges still open.",
+                            static_cast<unsigned>(f.oxId), static_cast<unsigned long>(f.sId), resb_.size())
+                     .c_str());
+        return nullptr;
+    }
+    reset_an_esb(esb);
     esb->fc4MemAddr = f.fc4MemAddr;
     esb->oxId = f.oxId;
     esb->rxId = alloc_rxid();

@@ -403,7 +403,8 @@ FrameQualifier EndToEndPair::received_qualifier()
         if (f.fc4MemAddr == NO_FC4_KEY)
             error("ERROR: 1st frame of 1st sequence must have a valid fc4MemAddr!");
         EV << "Received First Frame of the First Sequence.\n";
-        ffq.rxId = open_an_resb()->rxId;
+        if (const ESB* resb = open_an_resb())
+            ffq.rxId = resb->rxId; // otherwise no exchange takes the frame
     } else if (ESB* resb = find_first_seq_resb(f.sId, f.oxId)) {
         // Later frames of a first sequence still carry no RX_ID: their
         // exchange is the responder block opened by the sequence's first

@@ -247,4 +247,45 @@ TEST_F(FrameReceptionTest, AFrameOfNoExchangeIsCountedAndDropped)
     EXPECT_EQ(frmRcvd, 1);
 }
 
+// The originator counts an exchange as ended once it gives up its abort,
+// which the responder may not have taken up yet: a first frame that then
+// finds every RESB taken is discarded with its object, and once an abort
+// frees a block the next first frame opens it.
+TEST_F(FrameReceptionTest, AFirstFrameThatFindsEveryResbTakenIsDiscardedUntilAnAbortFreesOne)
+{
+    peerSends([](Scripted& s) {
+        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
+        for (int k = 0; k < 6; ++k) {
+            if (k == 5)
+                s.wait(1e-3); // after the abort
+            RawFrame f;
+            f.lastSeq = false; // the exchange stays open
+            f.oxId = static_cast<unsigned short>(0x10 + k);
+            f.fc4MemAddr = 1 + k;
+            f.context = context_object(names[k]);
+            f.sendFrom(s);
+        }
+    });
+    scripts[fc4(b)] = [](Scripted& s) {
+        s.await(PORT_UP);
+        s.out(req_eepair(ADDR_A)); // four RESBs
+        s.wait(5e-4);
+        cMessage* abort = new cMessage("ABORT_EXCHANGE", ABORT_EXCHANGE, 0);
+        abort->addPar("peerAddrId").setLongValue(ADDR_A);
+        abort->addPar("oxId").setLongValue(0x10);
+        abort->addPar("rxId").setLongValue(0xFFFF);
+        s.out(abort);
+    };
+    run();
+
+    EXPECT_EQ(warningTexts(), (std::vector<std::string>{"WARNING: No free RESB to allocate !!! The first frame of "
+                                                        "exchange 0x14 from 0x010100 is discarded, all 4 RESBs "
+                                                        "answer exchanges still open."}));
+    EXPECT_EQ(count("cmd4"), 1);
+    EXPECT_EQ(ofKind(got(b), FC_SEQ_PAYLOAD).size(), 5u);
+    EXPECT_EQ(ofKind(got(b), ABORT_FCPIO).size(), 1u);
+    EXPECT_EQ(pair(port(b), 1)->resbUsed(), 5);
+    EXPECT_EQ(pair(port(b), 1)->resbInUse(), 4);
+}
+
 } // namespace

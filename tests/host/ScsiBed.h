@@ -28,6 +28,9 @@ struct ScsiBedSetup {
     int c3Seq = 8;     // the host ports' concurrent sequences: sub-I/Os per path
     int maxSeqTry = 3; // tries per sub-I/O
     int maxPeerPort = 2;
+    // The host processor's and its memory's clock in MHz; 0 keeps the
+    // data file's 100 MHz.
+    double hostCpuClock = 0;
     // Rows of section "[2.1]": LUN_WWN LUN_MASK PRI_INI_WWPN PRI_TAR_WWPN.
     std::vector<std::string> maskRows = {"LUN_A 0 - -"};
     // The text of the link-event file; empty for none.

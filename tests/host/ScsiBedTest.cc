@@ -26,6 +26,14 @@ std::string host_conf(const ScsiBedSetup& s)
     return text + (s.workload.empty() ? "[3]\n" : s.workload);
 }
 
+// The processor model with both its clocks set to `clock`.
+std::string host_cpu(std::string model, double clock)
+{
+    const std::string given = "100         100";
+    model.replace(model.find(given), given.size(), std::to_string(clock) + " " + std::to_string(clock));
+    return model;
+}
+
 std::string array_conf(const ScsiBedSetup& s)
 {
     std::string text = "[2]\nChipIdx NxPortIdx portSpeed R_T_TOV FCP RxBuf TxBuf C3Seq MaxSeqTry MaxPeerPort FcCtrl\n";
@@ -68,6 +76,8 @@ void ScsiBedTest::build(const ScsiBedSetup& setup)
     setup_ = setup;
     const int switchPorts = setup.hostPorts + setup.boards;
     writeFile("host.conf", host_conf(setup));
+    if (setup.hostCpuClock > 0)
+        writeFile("HostCpu.ini", host_cpu(readFile("HostCpu.ini"), setup.hostCpuClock));
     writeFile("array.conf", array_conf(setup));
     writeFile("switch.conf", fabric_switch_conf(switchPorts));
     const char* events = "NoLinkEvents.txt";

@@ -170,4 +170,55 @@ TEST_F(ScsiPathLoss, APathThatAnswersNothingIsLoggedInToAgain)
     expectCleanEnd();
 }
 
+// A slow host processor takes port 0's drop up after port 0 is back, behind
+// the reads queued for both ports, LUN_B's on port 1 alone: the drop takes
+// port 0's old path only. Port 1's path is never touched, the reads of the
+// old path move to port 1, and port 0's new path carries the reads after it.
+TEST_F(ScsiPathLoss, ADropTakenUpLateTakesOnlyTheOldPathOfItsOwnPort)
+{
+    ScsiBedSetup setup;
+    setup.hostPorts = 2;
+    setup.hostCpuClock = 0.05;
+    setup.maskRows = {"LUN_A 0,1 - -", "LUN_B 1 - -"};
+    setup.linkEvents = "@Host1.NxPort[0]\nD 6000\nU 7000\n";
+    long id = 0;
+    for (int k = 0; k < 12; ++k)
+        for (const char* lun : {"LUN_A", "LUN_B"})
+            setup.plan.push_back({5.6 + k * 0.1, lun, SCSI_READ, 4096, 8 * k, ++id});
+    for (int k = 0; k < 3; ++k)
+        setup.plan.push_back({16.0 + k * 0.05, "LUN_A", SCSI_READ, 4096, 8 * k, ++id});
+    build(setup);
+    ASSERT_EQ(run(), "");
+
+    // The drop was taken up after the port was back.
+    const auto a = activeRows("LUN_A");
+    ASSERT_EQ(a.size(), 3u) << readFile(actvPathFile()) << readFile(warningsFile()) << readFile(ioFailFile());
+    EXPECT_GT(std::stod(a[1][0]), 7000.0);
+    EXPECT_EQ(a[1][2], "328193");
+    EXPECT_EQ(a[2][2], "328192");
+    const std::string log = readFile(warningsFile());
+    EXPECT_EQ(countOf(log, "has been removed!"), 1);
+    EXPECT_EQ(countOf(log, "WARNING: IT_PATH [328192,328194] has been removed!"), 1);
+    EXPECT_EQ(countOf(log, "NOTICE: IT_PATH [328192,328194] has been created."), 2);
+
+    // Every read went through, LUN_B's on port 1 and the last ones on port
+    // 0's new path.
+    EXPECT_TRUE(rowsOf(ioFailFile(), 2).empty());
+    EXPECT_EQ(scsi().readStats().succ, id);
+    int onNewPath = 0;
+    for (const std::string& row : rowsOf(ioRespFile(), 2)) {
+        const auto f = fields(row);
+        if (f[8] == "LUN_B") {
+            EXPECT_EQ(f[6], "328193") << row;
+        }
+        if (std::stod(f[1]) >= 16000.0) {
+            EXPECT_EQ(f[6], "328192") << row;
+            ++onNewPath;
+        }
+    }
+    EXPECT_EQ(onNewPath, 3);
+    EXPECT_EQ(scsi().openPathNum(), 2);
+    expectCleanEnd();
+}
+
 } // namespace
