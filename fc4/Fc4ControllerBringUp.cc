@@ -29,7 +29,9 @@ void Fc4Controller::proc_port_up(cMessage* msg)
     port_->par("currRaTov").setLongValue(raTov_);
     port_->par("currBbCredit").setLongValue(bbCredit_);
     // FcGs ends this grant when the registration request has gone out.
-    send(plain("REQ_RFF_ID", REQ_RFF_ID), toFcgs_);
+    cMessage* registration = plain("REQ_RFF_ID", REQ_RFF_ID);
+    stamp_address(registration);
+    send(registration, toFcgs_);
     release_held_sequences();
 }
 

@@ -60,11 +60,11 @@ void Fc4Controller::handle(cMessage* msg)
         req_cpu_proc(msg, true);
         break;
     case REQ_PLOGI:
+    case REQ_RFF_ID:
         stamp_address(msg);
         req_cpu_proc(msg, true);
         break;
     case REQ_FLOGI:
-    case REQ_RFF_ID:
     case REQ_GID_FT:
     case ABT_SIO_ACK_ESB: req_cpu_proc(msg, true); break;
     case PLOGI_TO_RM_OESB:

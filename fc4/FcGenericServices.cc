@@ -110,7 +110,7 @@ void FcGenericServices::proc_msg_send(cMessage* cost)
         error("ERROR: FC_GS_SEND_COST expected encapsulated message!");
     switch (req->kind()) {
     case REQ_RFF_ID:
-        request_rff_id();
+        request_rff_id(req);
         delete req;
         break;
     case REQ_GFF_ID: request_gff_id(req); break;
@@ -154,11 +154,18 @@ void FcGenericServices::open_request(FcGsPacket* packet, long destDom)
     to_controller(new_envelope(packet, sb->fc4MemAddr, *site_, r));
 }
 
-void FcGenericServices::request_rff_id()
+void FcGenericServices::request_rff_id(cMessage* req)
 {
     EV << "Initiating Name Server Registration ... \n";
     if (role_ != ROLE_NODE_PORT)
         error("ERROR: Switch Port can not request NS Registration!");
+    // A registration made for an address that a link drop has since taken
+    // (its send cost outlasted the link): the port-down notice waits behind
+    // it and clears the bring-up, which registers again once the port is
+    // back.
+    const auto madeFor = static_cast<StateEpoch::Number>(req->par("addrEpoch").longValue());
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, StaleWork{req->name()}, OpenFailText::ERROR_BANG))
+        return;
     cModule* port = site_->port();
     const long own = port->par("addressId").longValue();
     if (own == 0)

@@ -30,7 +30,7 @@ class FcGenericServices : public Fc4Service<FcGsSb> {
 
   protected:
     virtual void proc_recv_fcgs(FcGsPacket* packet, FcSeqPayload* seq);
-    virtual void request_rff_id();
+    virtual void request_rff_id(cMessage* req);
     virtual void acc_rff_id(FcGsPacket* packet, FcSeqPayload* seq);
     virtual void proc_ct_acc(FcGsPacket* packet, FcSeqPayload* seq);
     virtual void request_gff_id(cMessage* req);

@@ -1,6 +1,7 @@
 #include "switch/SwitchFc4Controller.h"
 
 #include "device/WarningsLog.h"
+#include "fcport/LinkKeeper.h"
 #include "fcport/PortCodes.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
@@ -67,6 +68,10 @@ void SwitchFc4Controller::start()
     elpDone_ = &layer_->par("elpDone");
     elpLrDone_ = &layer_->par("elpLrDone");
     portMode_ = &port_->par("portMode");
+    auto* keeper = dynamic_cast<LinkKeeper*>(port_->moduleByRelativePath("Fc2.Fc2Ctrl"));
+    if (!keeper)
+        error("---> Found no Fc2.Fc2Ctrl in %s", port_->fullPath().c_str());
+    fc2Link_ = &keeper->link_epoch();
     const char* services[] = {"FcGs", "FcEls", "SwIls"};
     for (int i = 0; i < 3; ++i)
         openCount_[i] = &layer_->submodule(services[i])->par("currConCurrIu");
@@ -297,6 +302,7 @@ void SwitchFc4Controller::proc_recv_seq(cMessage* msg)
 
 void SwitchFc4Controller::proc_port_up(cMessage* msg)
 {
+    upLink_ = static_cast<StateEpoch::Number>(msg->par("upLink").longValue());
     const bool elpDone = elpDone_->boolValue();
     if (elpDone && elpLrDone_->boolValue())
         error("ERROR: Received PORT_READY but both SW_ILS_ELP and LR already finished !");
@@ -349,8 +355,23 @@ void SwitchFc4Controller::warnings(LogKind kind, const char* text)
 
 // ---- Bring-up ---------------------------------------------------------------------
 
+// The mode belongs to the link it was agreed on. A login or ELP whose
+// service waited for the port's processor until after that link went down
+// fixes nothing: the port state machine cleared the mode as the link
+// failed, and a mode set again would have it report the next link's
+// initialisation as a second failure.
+bool SwitchFc4Controller::agreed_on_lost_link(cMessage* found)
+{
+    if (!drop_if_stale(this, *fc2Link_, upLink_, StaleWork{found->name()}, OpenFailText::ERROR_BANG))
+        return false;
+    delete found;
+    return true;
+}
+
 void SwitchFc4Controller::fabric_login(cMessage* msg)
 {
+    if (agreed_on_lost_link(msg))
+        return;
     newBbCredit_ = long_par(msg, "newBbCredit");
     portId_ = long_par(msg, "portId");
     nodeName_ = long_par(msg, "nodeName");
@@ -362,6 +383,8 @@ void SwitchFc4Controller::fabric_login(cMessage* msg)
 
 void SwitchFc4Controller::elp_outcome(cMessage* msg)
 {
+    if (agreed_on_lost_link(msg))
+        return;
     newEdTov_ = long_par(msg, "newEdTov");
     newRaTov_ = long_par(msg, "newRaTov");
     newBbCredit_ = long_par(msg, "newBbCredit");

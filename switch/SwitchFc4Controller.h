@@ -5,6 +5,7 @@
 
 #include "device/RequestServer.h"
 #include "device/RunLog.h"
+#include "device/StateEpoch.h"
 #include "sim/Sim.h"
 
 // The FC-4 dispatcher of a switch port (`Fc4Ctrl`), between the port's FC-2
@@ -53,6 +54,9 @@ class SwitchFc4Controller : public cSimpleModule {
     void proc_port_down(cMessage* msg);
     void fabric_login(cMessage* msg);
     void elp_outcome(cMessage* msg);
+    // True, with the row and `found` deleted, when the login or the link
+    // parameters that `found` reports were agreed on a link that has gone.
+    bool agreed_on_lost_link(cMessage* found);
     void port_up(cMessage* msg);
     void e_port_up();
     void f_port_up();
@@ -84,6 +88,11 @@ class SwitchFc4Controller : public cSimpleModule {
     cPar* elpDone_ = nullptr;
     cPar* elpLrDone_ = nullptr;
     cPar* portMode_ = nullptr;
+    // The port's link as its FC-2 controller keeps it, and the link of the
+    // last PORT_UP served: what a fabric login or ELP agrees on now is
+    // agreed on that link.
+    const StateEpoch* fc2Link_ = nullptr;
+    StateEpoch::Number upLink_ = StateEpoch::NONE;
     const cPar* openCount_[3] = {nullptr, nullptr, nullptr};
 
     cGate* fromFc2_ = nullptr;

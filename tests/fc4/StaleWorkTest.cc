@@ -87,6 +87,26 @@ const StaleCase cases[] = {
      "WARNING: Late REQ_PLOGI to N_Port 328192 dropped: made for the address #1, which link down ended at 1000.0050 ms "
      "(now #2)",
      [](StaleWork& t) { EXPECT_EQ(t.sentBetween("FC_ELS_PLOGI", 0, 1.0, 1.5), 0u); }},
+    {"ARegistrationMadeBeforeALinkDropTookTheAddress",
+     [](StaleWork& t) {
+         // The board's link drops while its registration waits out its
+         // send cost, and comes back 0.5 s later.
+         t.fabric->onLinkReset = [&t, dropped = false](TestFabric& f, int node) mutable {
+             f.sendToNode(new cMessage("PORT_UP", PORT_UP, 0), node, f.resetDelay);
+             if (node != 1 || dropped)
+                 return;
+             dropped = true;
+             f.linkEventAfter(node, false, f.resetDelay + t.kSend / 2);
+             f.linkEventAfter(node, true, f.resetDelay + 0.5);
+         };
+     },
+     "WARNING: Late REQ_RFF_ID dropped: made for the address #1, which link down ended at ",
+     [](StaleWork& t) {
+         // The board registered once, after its return.
+         const auto registrations = t.fabric->sequencesNamed("FC_GS_RFFID", 1);
+         ASSERT_EQ(registrations.size(), 1u);
+         EXPECT_GT(registrations[0]->time, 0.5);
+     }},
     {"AnAcceptToALoginSentBeforeALinkDropTookTheAddress",
      [](StaleWork& t) { t.dropOnDelivery("FC_ELS_PLOGI_ACC", 0, t.fabric->hop + t.kRecv / 2); },
      "Velmora.Host.Fc4[0].FcEls",

@@ -224,3 +224,31 @@ TEST_F(SwitchFc4Controller, APortLostAgainBeforeItCameUpAgreesItsLinkParametersA
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SwitchFc4Controller, LinkParametersAgreedOnALinkThatFailedMeanwhileFixNoMode)
+{
+    // At 1 s switch 1 asks for the link parameters again on the live link;
+    // the cable fails while the answer waits out its receive cost, and
+    // comes back 1.1 s later.
+    writeFile("LateElp.txt", "@Sw1.SwPort[0]\nD 1000.045\nU 2100\n");
+    build("Velmora.linkEventFile = \"LateElp.txt\"");
+    up(1).inject(1.0, new cMessage("REQ_ILS_ELP", REQ_ILS_ELP, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Late E_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.0470 ms (now #2)"),
+              1)
+        << readFile("out/Warnings.txt");
+    for (int s : {1, 2}) {
+        // One loss, and one return as an E_Port after it.
+        EXPECT_EQ(up(s).ofKind(PORT_DOWN).size(), 1u) << s;
+        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+        ASSERT_EQ(ups.size(), 2u) << s;
+        EXPECT_GT(ups[1]->time, 2.1) << s;
+        EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+    }
+}
+
+} // namespace
