@@ -164,7 +164,8 @@ void FcGenericServices::request_rff_id(cMessage* req)
     // it and clears the bring-up, which registers again once the port is
     // back.
     const auto madeFor = static_cast<StateEpoch::Number>(req->par("addrEpoch").longValue());
-    if (drop_if_stale(this, site_->address_epoch(), madeFor, StaleWork{req->name()}, OpenFailText::ERROR_BANG))
+    if (drop_if_stale(
+            this, site_->address_epoch(), madeFor, [req] { return StaleWork{req->name()}; }, OpenFailText::ERROR_BANG))
         return;
     cModule* port = site_->port();
     const long own = port->par("addressId").longValue();
