@@ -83,10 +83,11 @@ void tell_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number 
 // The one check: false for current work, at the cost of one compare; for
 // stale work, writes its row to the warnings log and returns true, and the
 // caller frees the work. `describe()` returns the work's StaleWork and is
-// called for stale work only.
+// called for stale work only; `failFormat` is how the run ends if the
+// warnings log cannot be written.
 template <class Describe>
-bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, Describe&& describe,
-                   const char* failFormat = OpenFailText::QUOTED)
+bool drop_if_stale(const cModule* mod, const StateEpoch& state, StateEpoch::Number madeFor, const char* failFormat,
+                   Describe&& describe)
 {
     if (!state.stale(madeFor))
         return false;

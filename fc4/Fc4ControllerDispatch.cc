@@ -131,7 +131,7 @@ void Fc4Controller::pass_sequence(cMessage* msg)
             heldQue_.insert(msg); // between the fabric login and the link reset's PORT_UP
         return;
     }
-    if (drop_if_stale(this, link_, loginLink_, [msg] { return StaleWork{msg->name()}; })) {
+    if (drop_if_stale(this, link_, loginLink_, OpenFailText::QUOTED, [msg] { return StaleWork{msg->name()}; })) {
         drop(msg);
         return;
     }

@@ -161,8 +161,7 @@ void FcExtendedLinkService::proc_msg_send(cMessage* cost)
     case REQ_FLOGI:
         // A fabric login begun before the link went down; the port's next
         // PORT_UP asks for a new one.
-        if (drop_if_stale(
-                this, link_, costLink_, [] { return StaleWork{"REQ_FLOGI"}; }, OpenFailText::ERROR_BANG))
+        if (drop_if_stale(this, link_, costLink_, OpenFailText::ERROR_BANG, [] { return StaleWork{"REQ_FLOGI"}; }))
             tell_processor_timing(this, site_->port(),
                                   opp_format("The fabric login whose send work began at %.3f ms was still under "
                                              "way when the link went down and came back, and is dropped",
@@ -238,10 +237,9 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     // port-down notice waits behind it and clears the login round, which
     // starts again once the port is back.
     const auto madeFor = static_cast<StateEpoch::Number>(req->par("addrEpoch").longValue());
-    if (drop_if_stale(
-            this, site_->address_epoch(), madeFor,
-            [req] { return StaleWork{"REQ_PLOGI to N_Port " + std::to_string(req->par("tarAddrId").longValue())}; },
-            OpenFailText::ERROR_BANG))
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, OpenFailText::ERROR_BANG, [req] {
+            return StaleWork{"REQ_PLOGI to N_Port " + std::to_string(req->par("tarAddrId").longValue())};
+        }))
         return;
     const unsigned long own = static_cast<unsigned long>(port_long("addressId"));
     if (!is_nport_id(own))
@@ -439,10 +437,8 @@ void FcExtendedLinkService::acc_nport_login(FcElsPacket* packet, FcSeqPayload* s
     // A login that came before a link drop took the address: the
     // initiator's PLOGI times out and it logs in again once the port is back.
     const auto madeFor = static_cast<StateEpoch::Number>(seq->par("addrEpoch").longValue());
-    if (drop_if_stale(
-            this, site_->address_epoch(), madeFor,
-            [seq] { return StaleWork{"PLOGI from N_Port " + std::to_string(seq->getSId())}; },
-            OpenFailText::ERROR_BANG)) {
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, OpenFailText::ERROR_BANG,
+                      [seq] { return StaleWork{"PLOGI from N_Port " + std::to_string(seq->getSId())}; })) {
         delete packet;
         delete seq;
         return;
@@ -554,10 +550,8 @@ void FcExtendedLinkService::proc_plogi_acc(FcElsPacket* packet, FcSeqPayload* se
         error("ERROR: Switch Port can not process PLOGI ACC!");
     // An accept to a login sent before a link drop took the address: the
     // exchange is over, but no pair is asked for the address it was for.
-    if (drop_if_stale(
-            this, site_->address_epoch(), sb->addrEpoch,
-            [seq] { return StaleWork{"PLOGI_ACC from N_Port " + std::to_string(seq->getSId())}; },
-            OpenFailText::ERROR_BANG)) {
+    if (drop_if_stale(this, site_->address_epoch(), sb->addrEpoch, OpenFailText::ERROR_BANG,
+                      [seq] { return StaleWork{"PLOGI_ACC from N_Port " + std::to_string(seq->getSId())}; })) {
         sb->finish();
         free_a_cciu();
         return;

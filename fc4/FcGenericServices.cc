@@ -164,8 +164,8 @@ void FcGenericServices::request_rff_id(cMessage* req)
     // it and clears the bring-up, which registers again once the port is
     // back.
     const auto madeFor = static_cast<StateEpoch::Number>(req->par("addrEpoch").longValue());
-    if (drop_if_stale(
-            this, site_->address_epoch(), madeFor, [req] { return StaleWork{req->name()}; }, OpenFailText::ERROR_BANG))
+    if (drop_if_stale(this, site_->address_epoch(), madeFor, OpenFailText::ERROR_BANG,
+                      [req] { return StaleWork{req->name()}; }))
         return;
     cModule* port = site_->port();
     const long own = port->par("addressId").longValue();
@@ -265,8 +265,7 @@ void FcGenericServices::proc_gff_id(FcGsPacket* packet, FcSeqPayload* seq)
 FcGsSb* FcGenericServices::answered_block(cMessage* answer, const char* missingText)
 {
     const auto madeFor = static_cast<StateEpoch::Number>(answer->par("linkEpoch").longValue());
-    if (drop_if_stale(
-            this, link_, madeFor, [answer] { return StaleWork{answer->name()}; }, OpenFailText::ERROR_BANG)) {
+    if (drop_if_stale(this, link_, madeFor, OpenFailText::ERROR_BANG, [answer] { return StaleWork{answer->name()}; })) {
         delete answer;
         return nullptr;
     }

@@ -50,13 +50,11 @@ void FcScsi::send_fcp_cmnd(SendScsiCmd* cmd)
     // A command made for a path that a logout, a link drop or a new login
     // has since ended: the SCSI side retries or aborts its I/O as it does
     // for every I/O of the path it loses.
-    if (drop_if_stale(
-            this, pair_, cmd->getPairEpoch(),
-            [cmd] {
-                return StaleWork{cmd->name(), static_cast<long>(cmd->getIoId()), -1,
-                                 -1,          static_cast<long>(cmd->getLun()),  cmd->getFc4Index()};
-            },
-            OpenFailText::ERROR_BANG)) {
+    const auto command = [cmd] {
+        return StaleWork{cmd->name(), static_cast<long>(cmd->getIoId()), -1,
+                         -1,          static_cast<long>(cmd->getLun()),  cmd->getFc4Index()};
+    };
+    if (drop_if_stale(this, pair_, cmd->getPairEpoch(), OpenFailText::ERROR_BANG, command)) {
         delete cmd;
         return;
     }

@@ -376,8 +376,8 @@ cMessage* Fc2Controller::release_held_up()
 {
     cMessage* up = heldUp_;
     heldUp_ = nullptr;
-    if (up && drop_if_stale(
-                  this, link_, heldUpFor_, [up] { return StaleWork{up->name()}; }, OpenFailText::ERROR_BANG)) {
+    if (up &&
+        drop_if_stale(this, link_, heldUpFor_, OpenFailText::ERROR_BANG, [up] { return StaleWork{up->name()}; })) {
         delete up;
         return nullptr;
     }
@@ -414,8 +414,7 @@ void Fc2Controller::take_frame_tx_ok(cMessage* msg)
 {
     if (portDown_)
         warnings(LogKind::WARNING, "Fc2Ctrl receive FRAME_TX_OK in PORT_DOWN mode!");
-    else if (!drop_if_stale(
-                 this, link_, txFor_, [msg] { return StaleWork{msg->name()}; }, OpenFailText::ERROR_BANG))
+    else if (!drop_if_stale(this, link_, txFor_, OpenFailText::ERROR_BANG, [msg] { return StaleWork{msg->name()}; }))
         end_frame_tx();
     delete msg;
 }

@@ -122,6 +122,9 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper, public LinkKee
     // The port's `addressId`, or null when it has none.
     cPar* port_address();
     void update_tx_que_len() { txQueLen_->setLongValue(txQue_.length()); }
+    // Out of line, so that the check before each frame's transmission stays
+    // small: drops the transmit queue made for a link that went down since.
+    [[gnu::noinline, gnu::cold]] bool dropped_stale_tx_queue();
     bool outbound_frame_on_the_wire() const;
     bool to_swctrl_routed() const;
     void send_frame_part(cMessage* msg) { send(msg, toFc1Id_); }

@@ -250,18 +250,24 @@ void Fc2Controller::ini_frame_tx()
 {
     if (frmTxFlag_ != FRM_TX_IDLE || txQue_.empty() || currBbCnt_->longValue() >= currBbCredit_->longValue())
         return;
-    // A frame queued before the link went down does not leave on the link
-    // that came back; the LINK_DOWN, when served, empties the other queues.
-    if (drop_if_stale(
-            this, link_, queuedFor_, [] { return StaleWork{"frame"}; }, OpenFailText::ERROR_BANG)) {
-        while (!txQue_.empty())
-            delete_message(static_cast<cMessage*>(txQue_.pop()));
-        update_tx_que_len();
+    if (link_.stale(queuedFor_) && dropped_stale_tx_queue())
         return;
-    }
     currBbCnt_->setLongValue(currBbCnt_->longValue() + 1);
     EV << "Sending out a frame, cost a BB_Credit.\n";
     send_frame_head();
+}
+
+// A frame queued before the link went down does not leave on the link that
+// came back; the LINK_DOWN, when served, empties the other queues.
+bool Fc2Controller::dropped_stale_tx_queue()
+{
+    const auto frame = [] { return StaleWork{"frame"}; };
+    if (!drop_if_stale(this, link_, queuedFor_, OpenFailText::ERROR_BANG, frame))
+        return false;
+    while (!txQue_.empty())
+        delete_message(static_cast<cMessage*>(txQue_.pop()));
+    update_tx_que_len();
+    return true;
 }
 
 void Fc2Controller::send_frame_head()

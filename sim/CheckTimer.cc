@@ -7,11 +7,11 @@
 #endif
 
 namespace {
-std::atomic<int>* ticked = nullptr;
+volatile std::sig_atomic_t* ticked = nullptr;
 constexpr size_t kTickStack = 64 * 1024;
 } // namespace
 
-CheckTimer::CheckTimer(std::atomic<int>& flag, double period) : oldFlag_(ticked)
+CheckTimer::CheckTimer(volatile std::sig_atomic_t& flag, double period) : oldFlag_(ticked)
 {
     // Valgrind's tools cannot follow a signal that comes while a coroutine's
     // stack is in use, and its runs are measured, not limited: there the
@@ -62,5 +62,5 @@ CheckTimer::~CheckTimer()
 void CheckTimer::tick(int)
 {
     if (ticked)
-        ticked->store(1, std::memory_order_relaxed);
+        *ticked = 1;
 }

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <sys/time.h>
 
-#include <atomic>
+#include <csignal>
 #include <memory>
 
 // Sets `flag` to 1 every `period` seconds of wall time, for as long as it
@@ -23,7 +23,7 @@
 // ends is out of its reach, as of any check made between events.
 class CheckTimer {
   public:
-    CheckTimer(std::atomic<int>& flag, double period);
+    CheckTimer(volatile std::sig_atomic_t& flag, double period);
     ~CheckTimer();
     CheckTimer(const CheckTimer&) = delete;
     CheckTimer& operator=(const CheckTimer&) = delete;
@@ -35,6 +35,6 @@ class CheckTimer {
     itimerval oldTimer_{};
     stack_t oldStack_{};
     std::unique_ptr<char[]> stack_;
-    std::atomic<int>* oldFlag_;
+    volatile std::sig_atomic_t* oldFlag_;
     bool armed_ = false;
 };

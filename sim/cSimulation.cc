@@ -16,7 +16,7 @@
 
 cSimulation simulation;
 volatile std::sig_atomic_t cSimulation::interruptSignal_ = 0;
-std::atomic<int> cSimulation::attention_{0};
+volatile std::sig_atomic_t cSimulation::attention_ = 0;
 
 namespace {
 // The modules initialised between two reports of the set-up's progress.
@@ -187,7 +187,7 @@ void cSimulation::cutInstant()
 
 void cSimulation::takeUpAttention()
 {
-    attention_.store(0, std::memory_order_relaxed);
+    attention_ = 0;
     if (interruptSignal_) {
         // Before the first event no module has begun any work: the set-up
         // was cut short.
@@ -243,7 +243,7 @@ void cSimulation::boundShortWay()
 
 inline cSimpleModule* cSimulation::moduleForFastPath(const cMessageHeap::Entry* next) const
 {
-    if (attention_.load(std::memory_order_relaxed) || next->time > shortWayUntil_ || ((eventCount_ + 1) & 0x3FFF) == 0)
+    if (attention_ || next->time > shortWayUntil_ || ((eventCount_ + 1) & 0x3FFF) == 0)
         return nullptr;
     const auto id = static_cast<size_t>(next->moduleId);
     auto* mod = static_cast<cSimpleModule*>(id < modules_.size() ? modules_[id] : nullptr);
@@ -284,7 +284,7 @@ cSimpleModule* cSimulation::takeNextEventOfLists()
 cSimpleModule* cSimulation::takeNextEventChecked()
 {
     for (;;) {
-        if (attention_.load(std::memory_order_relaxed))
+        if (attention_)
             takeUpAttention();
         if (stopping_)
             return nullptr;
@@ -384,7 +384,7 @@ RunOutcome cSimulation::run()
     checkedWallClock_ = startWallClock_;
     // A signal taken up by an earlier run() holds for this one too.
     if (interruptSignal_)
-        attention_.store(1, std::memory_order_relaxed);
+        attention_ = 1;
     const CheckTimer timer(attention_, kCheckPeriod);
     for (;;) {
         cSimpleModule* next = takeNextEvent();
@@ -443,7 +443,7 @@ void cSimulation::deleteNetwork()
     phase_ = EMPTY;
     failed_ = false;
     interruptSignal_ = 0;
-    attention_.store(0, std::memory_order_relaxed);
+    attention_ = 0;
     ending_ = false;
     setStopping(false);
     outcome_ = RunOutcome::EVENTS_EXHAUSTED;

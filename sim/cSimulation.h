@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <exception>
@@ -160,7 +159,7 @@ class cSimulation {
     static void interrupt(int signal)
     {
         interruptSignal_ = signal;
-        attention_.store(1, std::memory_order_relaxed);
+        attention_ = 1;
     }
     // The signal that interrupted the run, or 0.
     static int interruptSignal() { return interruptSignal_; }
@@ -281,8 +280,10 @@ class cSimulation {
     std::vector<std::shared_ptr<void>> runObjects_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> runObjectsByType_;
     static volatile std::sig_atomic_t interruptSignal_;
-    // Raised by a signal and by the check timer; read before every event.
-    static std::atomic<int> attention_;
+    // Raised by a signal and by the check timer; read before every event. A
+    // volatile flag rather than an atomic: the compiler keeps what the fast
+    // path has loaded across a volatile read, not across an atomic one.
+    static volatile std::sig_atomic_t attention_;
 };
 
 extern cSimulation simulation;

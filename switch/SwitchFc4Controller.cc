@@ -362,8 +362,8 @@ void SwitchFc4Controller::warnings(LogKind kind, const char* text)
 // initialisation as a second failure.
 bool SwitchFc4Controller::agreed_on_lost_link(cMessage* found)
 {
-    if (!drop_if_stale(
-            this, *fc2Link_, upLink_, [found] { return StaleWork{found->name()}; }, OpenFailText::ERROR_BANG))
+    if (!drop_if_stale(this, *fc2Link_, upLink_, OpenFailText::ERROR_BANG,
+                       [found] { return StaleWork{found->name()}; }))
         return false;
     delete found;
     return true;
