@@ -1,6 +1,7 @@
 #include "device/SettingCatalogue.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -530,6 +531,15 @@ const cIniFile::Entry* ini_entry_of(cModule* root, const char* key)
 }
 
 } // namespace
+
+void refuse_out_of_range(const cModule* reader, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string message = opp_vformat(fmt, ap);
+    va_end(ap);
+    reader->error("%s%s", message.c_str(), RANGES_LISTED);
+}
 
 void refuse_root_setting(const cModule* reader, cModule* root, const char* key)
 {

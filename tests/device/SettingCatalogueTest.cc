@@ -302,6 +302,12 @@ class SettingCatalogue : public ::testing::Test {
                     EXPECT_EQ(run.rc, 1) << "read as " << value;
                     EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
                     EXPECT_TRUE(mentions(run.err, s.name) || mentions(run.err, s.words)) << run.err;
+                    // A number refused for its range says where the ranges
+                    // are listed; a count not written in digits is refused
+                    // for its form.
+                    if (read && (text.find('e') == std::string::npos || !is_integral(s))) {
+                        EXPECT_TRUE(mentions(run.err, RANGES_LISTED)) << run.err;
+                    }
                     // Refused by its range, a run setting is quoted as written, with its line.
                     if (file == SettingFile::INI && value >= s.ownBelow && value <= s.ownAbove &&
                         std::fabs(value) < 9.2e18) {

@@ -71,7 +71,7 @@ class DiskBadValueTest : public DiskConfigErrorTest, public ::testing::WithParam
 
 TEST_P(DiskBadValueTest, EndsTheRunNamingTheModelAndItsFile)
 {
-    EXPECT_EQ(errorWith(GetParam().position, GetParam().value), modelError(GetParam().text));
+    EXPECT_EQ(errorWith(GetParam().position, GetParam().value), modelError(GetParam().text) + RANGES_LISTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ TEST_F(DiskConfigErrorTest, ChecksRunInTheOrderOfTheFile)
     values[3] = "2";
     values[8] = "0";
     writeModel("M", joined(values), 20);
-    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number"));
+    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number") + RANGES_LISTED);
 }
 
 TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
@@ -308,7 +308,9 @@ TEST_F(DiskConfigErrorTest, TheStatisticsPeriodMustBePositive)
 {
     root->par("dskStatTimeScale").setDoubleValue(0);
     group(0, 1, 1);
-    EXPECT_EQ(runError(), "---> Invalid \"dskStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), std::string("---> Invalid \"dskStatTimeScale\". Must > 0ms. Please check the file "
+                                      "\"omnetpp.ini\"") +
+                              RANGES_LISTED);
 }
 
 // Values that no disk has, and seek records that no disk has, are refused
@@ -324,6 +326,9 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         {0, "1000000000000", "value 1 (CYL_NUM) is 1000000000000, more than the 10000000 that a disk model may have"},
         {2, "9223372036854775807",
          "value 3 (SEC_PER_TRK) is 9223372036854775807, more than the 100000 that a disk model may have"},
+        {8, "9223372036854775808",
+         "value 9 (RPM) is 9223372036854775808, more than the 1000000 that a disk model may "
+         "have"},
         {3, "100000001", "value 4 (BAND_NUM) is 100000001, more than the 999 that a disk model may have"},
         {6, "4294967297", "value 7 (L2P_MAP) is 4294967297, more than the 2147483647 that a disk model may have"},
         {9, "9007199254740993",
