@@ -129,21 +129,22 @@ void CpuTimingFile::check_field(const std::string& taskName, const char* field, 
             task, field, field, name);
     const Setting& s = setting(SettingFile::CPU_MODEL, "[2]", field);
     if (!catalogue_accepts(s, mean))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
-                       "section [2] of the file \"%s\"%s",
-                       task, field, mean, range_text(s).c_str(), name, RANGES_LISTED);
+        refuse_out_of_range(reader_,
+                            "---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
+                            "section [2] of the file \"%s\"",
+                            task, field, mean, range_text(s).c_str(), name);
 }
 
 void CpuTimingFile::read_field(const std::string& taskName, const char* field, const std::string& text, double& mean,
                                double& stddev) const
 {
     if (!parse_mean_stddev(text, mean, stddev))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
-                       "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
-                       "\"%s\"%s",
-                       taskName.c_str(), field, text.c_str(),
-                       range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str(),
-                       RANGES_LISTED);
+        refuse_out_of_range(reader_,
+                            "---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
+                            "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
+                            "\"%s\"",
+                            taskName.c_str(), field, text.c_str(),
+                            range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str());
     check_field(taskName, field, mean, stddev);
 }
 

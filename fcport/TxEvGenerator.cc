@@ -70,8 +70,9 @@ void TxEvGenerator::initialize()
                             "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
     const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
     if (!(evEndDelay <= endDelay.max))
-        error("---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"%s",
-              range_text(endDelay).c_str(), RANGES_LISTED);
+        refuse_out_of_range(
+            this, "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
+            range_text(endDelay).c_str());
 
     port_ = parentModule()->parentModule();
     cGate* out = port_->findGate("link_out") >= 0 ? port_->gate("link_out") : nullptr;
@@ -252,9 +253,11 @@ double TxEvGenerator::event_time(const std::string& text, const std::string& lin
     // Times below 0 are left to the interval check.
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
     if (!(timeMs <= s.max))
-        error("---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
-              "within %s. Please check the file \"%s\"%s",
-              portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file(), RANGES_LISTED);
+        refuse_out_of_range(
+            this,
+            "---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
+            "within %s. Please check the file \"%s\"",
+            portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
     return timeMs;
 }
 

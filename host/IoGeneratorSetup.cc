@@ -403,6 +403,7 @@ void IoGenerator::resolve_pattern(IoGenTable& t, PatternRecord& into, const std:
     if (!validate_func_param(into.dist.c_str(), leading_parameters(into)))
         error(s.badParams, into.name.c_str(), file);
     if (const char* fault = dist_param_fault(dist_func_index(into.dist.c_str()), into.Par1, into.Par2, into.Par3))
-        error("---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
-              into.name.c_str(), into.dist.c_str(), fault, entry - SIZE_PATTERNS + 1, file);
+        refuse_out_of_range(
+            this, "---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
+            into.name.c_str(), into.dist.c_str(), fault, entry - SIZE_PATTERNS + 1, file);
 }

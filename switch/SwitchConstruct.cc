@@ -84,7 +84,7 @@ void SwitchConstruct::initialize()
     reg_pfname();
     swPortNum_ = static_cast<int>(sw_->par("swPortNum").longValue());
     if (swPortNum_ < 1)
-        error("---> At least one switch port must be installed");
+        refuse_out_of_range(this, "---> At least one switch port must be installed");
     load_switch_params();
 
     cPar& realDomNum = root_->par("realDomNum");

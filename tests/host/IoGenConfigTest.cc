@@ -240,7 +240,7 @@ TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
         TearDown();
         SetUp();
         genHost("Host1", workload(TABLES, IO_PATTERNS, c.sizes, c.blocks, c.gaps));
-        EXPECT_EQ(runError(), c.error + in);
+        EXPECT_EQ(runError(), c.error + in + ranges);
         EXPECT_EQ(simulation.simTime(), 0.0) << "checked at set-up, not at the first draw";
     }
     simulation.deleteNetwork();
@@ -257,7 +257,6 @@ TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
 TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
 {
     const std::string in = " of the file \"Host1.conf\"";
-    const std::string ranges = RANGES_LISTED;
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, "Gap self_sim 1 10 1.5 1.5 100 100000000 - - -\n"));
     EXPECT_EQ(runError(),
               "---> field 8 \"100000000\" of line 19 is out of range: Srcs must be within [0,1000000]. Please check "
