@@ -264,8 +264,9 @@ class SettingCatalogue : public ::testing::Test {
     // when it is given, inside its range and outside. A value inside is
     // taken: the network is set up and initialised, unless a rule that
     // joins the value to another setting refuses it, naming the file. One
-    // outside is refused naming the file and the field, unless the reader
-    // takes it with a meaning of its own ("not given").
+    // outside is refused naming the file, the field and where the README
+    // lists the ranges, unless the reader takes it with a meaning of its
+    // own ("not given").
     void walk(SettingFile file, std::vector<std::string> sections = {})
     {
         const std::string name = shipped_file(file);
