@@ -40,15 +40,17 @@ void refuse_endless_bus(const ConfigRow& row, double width, double clock)
 void check_fraction(const cModule* reader, double value, const char* name, const char* section, const std::string& file)
 {
     if (value < 0 || value > 1)
-        reader->error("---> %s setup incorrect. Must be within [0,1]. Please check section %s of the file \"%s\"", name,
-                      section, file.c_str());
+        refuse_out_of_range(reader,
+                            "---> %s setup incorrect. Must be within [0,1]. Please check section %s of the file \"%s\"",
+                            name, section, file.c_str());
 }
 
 void verify_cchupd_params(const cModule* reader, FlushSettings& s, const std::string& file)
 {
     const char* f = file.c_str();
     if (s.INT_flush <= 0)
-        reader->error("---> INT_flush setup incorrect. Must > 0ms. Please check section [3.1] of the file \"%s\"", f);
+        refuse_out_of_range(
+            reader, "---> INT_flush setup incorrect. Must > 0ms. Please check section [3.1] of the file \"%s\"", f);
     const double intFlushMs = s.INT_flush;
     s.INT_flush /= 1000;
     if (s.name == "None") {
@@ -61,25 +63,26 @@ void verify_cchupd_params(const cModule* reader, FlushSettings& s, const std::st
     } else if (s.name == "Adapt") {
         s.mode = CchUpdMode::Adapt;
         if (s.TOL_fact <= 0)
-            reader->error("---> TOL_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
-                          f);
+            refuse_out_of_range(
+                reader, "---> TOL_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"", f);
         // Each period's row prints the allowance in ms. The values are named
         // as written: near the top, a refused one and an accepted one read
         // alike in few digits.
         if (!std::isfinite(s.TOL_fact * intFlushMs))
-            reader->error("---> TOL_fact setup incorrect. TOL_fact x INT_flush, %s x %s ms, the period's time "
-                          "allowance, must be finite. Please check section [3.1] of the file \"%s\"\nLine %ld, "
-                          "fields 8 and 4",
-                          s.TOL_factText.c_str(), s.INT_flushText.c_str(), f, s.line);
+            refuse_out_of_range(reader,
+                                "---> TOL_fact setup incorrect. TOL_fact x INT_flush, %s x %s ms, the period's time "
+                                "allowance, must be finite. Please check section [3.1] of the file \"%s\"\nLine %ld, "
+                                "fields 8 and 4",
+                                s.TOL_factText.c_str(), s.INT_flushText.c_str(), f, s.line);
         if (s.AGG_fact <= 0)
-            reader->error("---> AGG_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
-                          f);
+            refuse_out_of_range(
+                reader, "---> AGG_fact setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"", f);
         if (s.FBR_min <= 0)
-            reader->error("---> FBR_min setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
-                          f);
+            refuse_out_of_range(
+                reader, "---> FBR_min setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"", f);
         if (s.FBR_ini <= 0)
-            reader->error("---> FBR_ini setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"",
-                          f);
+            refuse_out_of_range(
+                reader, "---> FBR_ini setup incorrect. Must > zero. Please check section [3.1] of the file \"%s\"", f);
     } else {
         reader->error("---> Incorrect CCH_UPD name. Must be one of the three: None, Fixed, or Adapt. Please check "
                       "section [3.1] of the file \"%s\"",
@@ -113,27 +116,34 @@ CtrlMemSettings input_ini_ctrlmem(const cModule* reader, const std::string& conf
     CtrlMemSettings s;
     const long maxArrLun = row.asLongOrDash(0, entry("[3]", "MaxArrLun"));
     if (maxArrLun < 1)
-        reader->error("---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup. Please check section "
-                      "[3] of the file \"%s\"",
-                      f);
+        refuse_out_of_range(
+            reader,
+            "---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup. Please check section "
+            "[3] of the file \"%s\"",
+            f);
     s.arrLunNum = static_cast<int>(maxArrLun);
     const Setting& cacheSize = entry("[3]", "CacheSize");
     const double cacheMb = row.asDoubleOrDash(1, cacheSize);
     if (!(cacheMb >= cacheSize.min))
-        reader->error("---> CacheSize setup incorrect. At least %d KB cache must be setup. Please check section [3] "
-                      "of the file \"%s\"",
-                      static_cast<int>(cacheSize.min * 1024), f);
+        refuse_out_of_range(
+            reader,
+            "---> CacheSize setup incorrect. At least %d KB cache must be setup. Please check section [3] "
+            "of the file \"%s\"",
+            static_cast<int>(cacheSize.min * 1024), f);
     s.cchSize = static_cast<std::int64_t>(cacheMb * 1024 * 1024);
     s.cswBusWidth = row.asDoubleOrDash(2, entry("[3]", "CswBusWidth"));
     if (s.cswBusWidth <= 0)
-        reader->error("---> CswBusWidth setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
+        refuse_out_of_range(
+            reader, "---> CswBusWidth setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
     s.cswBusClock = row.asDoubleOrDash(3, entry("[3]", "CswBusClock"));
     if (s.cswBusClock <= 0)
-        reader->error("---> CswBusClock setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
+        refuse_out_of_range(
+            reader, "---> CswBusClock setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
     refuse_endless_bus(row, s.cswBusWidth, s.cswBusClock);
     s.cswDlyUS = row.asDoubleOrDash(4, entry("[3]", "CswDelay"));
     if (s.cswDlyUS <= 0)
-        reader->error("---> CswDelay setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
+        refuse_out_of_range(
+            reader, "---> CswDelay setup incorrect. Must > zero. Please check section [3] of the file \"%s\"", f);
     s.cpuModel = row.text(5);
     s.cchWriteThru = yes_flag(row.text(6));
     return s;
@@ -195,7 +205,8 @@ CleanSettings input_ini_cchcln(const cModule* reader, const std::string& confFil
     s.INT_cleanText = row.text(1);
     s.line = row.lineNumber();
     if (s.INT_clean <= 0)
-        reader->error("---> INT_clean setup incorrect. Must > 0ms. Please check section [3.2] of the file \"%s\"", f);
+        refuse_out_of_range(
+            reader, "---> INT_clean setup incorrect. Must > 0ms. Please check section [3.2] of the file \"%s\"", f);
     s.INT_clean /= 1000;
     s.HRTH = row.asDoubleOrDash(2, entry("[3.2]", "HRTH"));
     s.CTH_H_actv = row.asDoubleOrDash(3, entry("[3.2]", "CTH_H_actv"));

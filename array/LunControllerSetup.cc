@@ -167,33 +167,45 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     const long maxDisks = static_cast<long>(lun("DSK_NUM").max);
     const long maxStripeKB = static_cast<long>(lun("STRIPE_DEPTH").max);
     if (dskNum < 1)
-        error("---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"", wwn,
-              file);
+        refuse_out_of_range(
+            this, "---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"",
+            wwn, file);
     // Each position needs a disk of its own, and three digits name at most
     // 1000 of them.
     if (dskNum > maxDisks)
-        error("---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
-              maxDisks, file);
+        refuse_out_of_range(
+            this, "---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"",
+            wwn, maxDisks, file);
     if (blkKB < 1)
-        error("---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
+        refuse_out_of_range(this,
+                            "---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"",
+                            wwn, file);
     if (!valid_block_size(blkKB))
-        error("---> LUN_WWN [%s] : BLK_SIZE must be one of the followings: 4K, 8K, 16K, 32K, or 64K. Please check "
-              "section [6] of the file \"%s\"",
-              wwn, file);
+        refuse_out_of_range(
+            this,
+            "---> LUN_WWN [%s] : BLK_SIZE must be one of the followings: 4K, 8K, 16K, 32K, or 64K. Please check "
+            "section [6] of the file \"%s\"",
+            wwn, file);
     if (conCurr < 1)
-        error("---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
-              file);
+        refuse_out_of_range(
+            this, "---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
+            file);
     if (strKB < 1)
-        error("---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
-              file);
+        refuse_out_of_range(
+            this, "---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
+            file);
     // The depth is kept in bytes in 32 bits.
     if (strKB > maxStripeKB)
-        error("---> LUN_WWN [%s] : STRIPE_DEPTH must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-              wwn, maxStripeKB, file);
+        refuse_out_of_range(
+            this,
+            "---> LUN_WWN [%s] : STRIPE_DEPTH must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
+            maxStripeKB, file);
     if (strKB % blkKB != 0)
-        error("---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
-              "\"%s\"",
-              wwn, file);
+        refuse_out_of_range(
+            this,
+            "---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
+            "\"%s\"",
+            wwn, file);
     lunWwn_ = row.text(0);
     dskNum_ = static_cast<int>(dskNum);
     blkSize_ = static_cast<unsigned>(blkKB);
@@ -242,9 +254,11 @@ void LunController::extract_disk_id(const std::string& list, std::vector<DiskAtt
     const std::vector<std::string> tokens = disk_tokens(list);
     for (size_t n = 0; n < tokens.size(); ++n) {
         if (static_cast<int>(n) >= dskNum_)
-            error("---> LUN_WWN [%s] : at most %d disk(s) can be setup. Please check section [6] of the file \"%s\"%s "
-                  "names %zu disk positions, where DSK_NUM (field 2) is %d",
-                  lunWwn_.c_str(), dskNum_, confFile.c_str(), list_text(disks).c_str(), tokens.size(), dskNum_);
+            refuse_out_of_range(
+                this,
+                "---> LUN_WWN [%s] : at most %d disk(s) can be setup. Please check section [6] of the file \"%s\"%s "
+                "names %zu disk positions, where DSK_NUM (field 2) is %d",
+                lunWwn_.c_str(), dskNum_, confFile.c_str(), list_text(disks).c_str(), tokens.size(), dskNum_);
         const std::string& token = tokens[n];
         if (token.empty() || token[0] == '-')
             continue;
@@ -329,11 +343,12 @@ void LunController::setup_lun_param(const std::string& confFile)
     init_lunio_table();
     for (int n = 0; n < dskNum_; ++n) {
         if (!priDisks_[n].present() && !mirDisks_[n].present())
-            error("---> LUN_WWN [%s] : missing member disk(s) - requires disk #%d to be setup. Please check section "
-                  "[6] of the file \"%s\"\nLine %ld: DSK_NUM (field 2) is %d, and neither the primary list (field 6 "
-                  "\"%s\") nor the mirror list (field 7 \"%s\") names a disk at position %d",
-                  lunWwn_.c_str(), n + 1, confFile.c_str(), lunLine_, dskNum_, priList_.c_str(), mirList_.c_str(),
-                  n + 1);
+            refuse_out_of_range(
+                this,
+                "---> LUN_WWN [%s] : missing member disk(s) - requires disk #%d to be setup. Please check section "
+                "[6] of the file \"%s\"\nLine %ld: DSK_NUM (field 2) is %d, and neither the primary list (field 6 "
+                "\"%s\") nor the mirror list (field 7 \"%s\") names a disk at position %d",
+                lunWwn_.c_str(), n + 1, confFile.c_str(), lunLine_, dskNum_, priList_.c_str(), mirList_.c_str(), n + 1);
     }
     const double capGB = member_capacity();
     for (auto* side : {&priDisks_, &mirDisks_})

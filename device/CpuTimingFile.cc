@@ -40,15 +40,19 @@ void CpuTimingFile::read_clocks(ConfigFileReader& file)
         row.check_count(2, "---> Hardware clock setup incorrect : ");
         cpuClock_ = row.asDouble(0, setting(SettingFile::CPU_MODEL, "[1]", "CPU_Clock"));
         if (!(cpuClock_ > 0))
-            reader_->error("---> CPU clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
-                           "\"%s\"",
-                           name);
+            refuse_out_of_range(
+                reader_,
+                "---> CPU clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
+                "\"%s\"",
+                name);
         cpuSet = true;
         memClock_ = row.asDouble(1, setting(SettingFile::CPU_MODEL, "[1]", "MEM_Clock"));
         if (!(memClock_ > 0))
-            reader_->error("---> MEM clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
-                           "\"%s\"",
-                           name);
+            refuse_out_of_range(
+                reader_,
+                "---> MEM clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
+                "\"%s\"",
+                name);
         memSet = true;
     }
     std::string missing;
@@ -106,34 +110,41 @@ void CpuTimingFile::check_field(const std::string& taskName, const char* field, 
     const char* task = taskName.c_str();
     const char* name = fileName_.c_str();
     if (!(mean > 0))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : mean %s must > 0. Please check section [2] of "
-                       "the file \"%s\"",
-                       task, field, name);
+        refuse_out_of_range(
+            reader_,
+            "---> Timing setup incorrect for task \"%s\" : mean %s must > 0. Please check section [2] of "
+            "the file \"%s\"",
+            task, field, name);
     if (!(stddev >= 0))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : stddev %s must >= 0. Please check section [2] "
-                       "of the file \"%s\"",
-                       task, field, name);
+        refuse_out_of_range(
+            reader_,
+            "---> Timing setup incorrect for task \"%s\" : stddev %s must >= 0. Please check section [2] "
+            "of the file \"%s\"",
+            task, field, name);
     if (!(mean > stddev))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : mean %s must > stddev %s. Please check section "
-                       "[2] of the file \"%s\"",
-                       task, field, field, name);
+        refuse_out_of_range(
+            reader_,
+            "---> Timing setup incorrect for task \"%s\" : mean %s must > stddev %s. Please check section "
+            "[2] of the file \"%s\"",
+            task, field, field, name);
     const Setting& s = setting(SettingFile::CPU_MODEL, "[2]", field);
     if (!catalogue_accepts(s, mean))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
-                       "section [2] of the file \"%s\"%s",
-                       task, field, mean, range_text(s).c_str(), name, RANGES_LISTED);
+        refuse_out_of_range(reader_,
+                            "---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
+                            "section [2] of the file \"%s\"",
+                            task, field, mean, range_text(s).c_str(), name);
 }
 
 void CpuTimingFile::read_field(const std::string& taskName, const char* field, const std::string& text, double& mean,
                                double& stddev) const
 {
     if (!parse_mean_stddev(text, mean, stddev))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
-                       "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
-                       "\"%s\"%s",
-                       taskName.c_str(), field, text.c_str(),
-                       range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str(),
-                       RANGES_LISTED);
+        refuse_out_of_range(reader_,
+                            "---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
+                            "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
+                            "\"%s\"",
+                            taskName.c_str(), field, text.c_str(),
+                            range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str());
     check_field(taskName, field, mean, stddev);
 }
 
@@ -152,10 +163,12 @@ TaskTiming* CpuTimingFile::setup_task_timing(const std::string& taskName, const 
     longest.cpuCylInsMean += longest.cpuCylInsStddev;
     longest.memRefInsMean += longest.memRefInsStddev;
     if (!std::isfinite(mean_timing_us(longest, cpuClock_, memClock_)))
-        reader_->error("---> Timing setup incorrect for task \"%s\" : its time is out of range: INSTR_NUM x "
-                       "(CPU_CYL_INS + MEM_REF_INS x CPU clock / MEM clock) / CPU clock, each mean plus its stddev, "
-                       "must be within [0,1.8e+308) us. Please check section [2] of the file \"%s\"",
-                       taskName.c_str(), fileName_.c_str());
+        refuse_out_of_range(
+            reader_,
+            "---> Timing setup incorrect for task \"%s\" : its time is out of range: INSTR_NUM x "
+            "(CPU_CYL_INS + MEM_REF_INS x CPU clock / MEM clock) / CPU clock, each mean plus its stddev, "
+            "must be within [0,1.8e+308) us. Please check section [2] of the file \"%s\"",
+            taskName.c_str(), fileName_.c_str());
 
     TimingFileRow row;
     row.processor = cpuModel_;

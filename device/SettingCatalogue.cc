@@ -1,6 +1,7 @@
 #include "device/SettingCatalogue.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -531,17 +532,28 @@ const cIniFile::Entry* ini_entry_of(cModule* root, const char* key)
 
 } // namespace
 
+void refuse_out_of_range(const cModule* reader, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string message = opp_vformat(fmt, ap);
+    va_end(ap);
+    reader->error("%s%s", message.c_str(), RANGES_LISTED);
+}
+
 void refuse_root_setting(const cModule* reader, cModule* root, const char* key)
 {
     const Setting& s = setting(SettingFile::INI, "", key);
     const std::string range = range_text(s);
     if (const cIniFile::Entry* e = ini_entry_of(root, key))
-        reader->error("---> \"%s\" of line %d is out of range: %s must be within %s. Please check section [%s] of the "
-                      "file \"%s\"%s",
-                      e->value.c_str(), e->line, s.name, range.c_str(), e->section.c_str(), e->file.c_str(),
-                      RANGES_LISTED);
-    reader->error("---> %.15g is out of range: %s must be within %s. Please check the file \"omnetpp.ini\"%s",
-                  root->par(key).doubleValue(), s.name, range.c_str(), RANGES_LISTED);
+        refuse_out_of_range(
+            reader,
+            "---> \"%s\" of line %d is out of range: %s must be within %s. Please check section [%s] of the "
+            "file \"%s\"",
+            e->value.c_str(), e->line, s.name, range.c_str(), e->section.c_str(), e->file.c_str());
+    refuse_out_of_range(reader,
+                        "---> %.15g is out of range: %s must be within %s. Please check the file \"omnetpp.ini\"",
+                        root->par(key).doubleValue(), s.name, range.c_str());
 }
 
 std::string root_setting_place(cModule* root, const char* key)

@@ -88,6 +88,12 @@ std::string range_description(const Setting& s);
 inline constexpr const char* RANGES_LISTED =
     "\nEvery setting's range is listed in the README, section \"Ranges of the settings\".";
 
+// Stops the run, raised by `reader`, with a refusal of a value outside its
+// range worded by the reader itself: `fmt` formats the message, which the
+// line of RANGES_LISTED ends.
+[[noreturn]] void refuse_out_of_range(const cModule* reader, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+
 // "the file \"host1.conf\"" and the like: what the messages name.
 const char* file_kind_name(SettingFile file);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "device/SettingCatalogue.h"
 #include "sim/cException.h"
 #include "sim/cModule.h"
 
@@ -15,10 +16,12 @@ DiskGeometry::DiskGeometry(const cModule* owner, const std::string& model, const
 
 void DiskGeometry::boundary_fault(int band, const std::string& values, const char* what) const
 {
-    owner_->error("---> \"%s\" : cylinder boundary calculation fault: with %s, band %d of bands 0 to %d gets no %s. "
-                  "Check the file \"%s\" to make a correction",
-                  model_.c_str(), values.c_str(), band, static_cast<int>(bands_.size()) - 1, what,
-                  disk_params_file_name(model_).c_str());
+    refuse_out_of_range(
+        owner_,
+        "---> \"%s\" : cylinder boundary calculation fault: with %s, band %d of bands 0 to %d gets no %s. "
+        "Check the file \"%s\" to make a correction",
+        model_.c_str(), values.c_str(), band, static_cast<int>(bands_.size()) - 1, what,
+        disk_params_file_name(model_).c_str());
 }
 
 void DiskGeometry::derive_cylinders(const DiskModelParams& p)
@@ -69,10 +72,12 @@ void DiskGeometry::derive_sectors(const DiskModelParams& p)
     }
     totalSectors_ = running;
     if (totalSectors_ > MAX_SECTORS)
-        owner_->error("---> \"%s\" : the geometry holds %llu sectors, more than the %llu that a sector number can "
-                      "carry. Check the file \"%s\" to make a correction",
-                      model_.c_str(), static_cast<unsigned long long>(totalSectors_),
-                      static_cast<unsigned long long>(MAX_SECTORS), disk_params_file_name(model_).c_str());
+        refuse_out_of_range(
+            owner_,
+            "---> \"%s\" : the geometry holds %llu sectors, more than the %llu that a sector number can "
+            "carry. Check the file \"%s\" to make a correction",
+            model_.c_str(), static_cast<unsigned long long>(totalSectors_),
+            static_cast<unsigned long long>(MAX_SECTORS), disk_params_file_name(model_).c_str());
 }
 
 namespace {

@@ -36,7 +36,8 @@ class ValueReader {
         char* end = nullptr;
         errno = 0;
         const long value = std::strtol(token.c_str(), &end, 10);
-        if (!zero_fraction(end, token.c_str()) || errno == ERANGE)
+        const bool beyondLong = errno == ERANGE && value > 0;
+        if (!zero_fraction(end, token.c_str()))
             unreadable(token, true);
         // Above a count's bound; the values with rules of their own (sector
         // size, L2P_MAP) are left to those.
@@ -44,11 +45,13 @@ class ValueReader {
         const double most = s.bound                      ? s.max
                             : s.type == SettingType::INT ? std::numeric_limits<int>::max()
                                                          : static_cast<double>(std::numeric_limits<long>::max());
-        if (value > most) {
+        // Digits beyond what a long holds are above every bound.
+        if (value > most || beyondLong) {
             const int at = position_ - 1;
-            owner_->error("---> \"%s\" : value %d (%s) is %ld, more than the %.0f that a disk model may have. Check "
-                          "the file \"%s\" to make a correction%s",
-                          model_.c_str(), at + 1, valueNames[at], value, most, fileName_.c_str(), RANGES_LISTED);
+            refuse_out_of_range(owner_,
+                                "---> \"%s\" : value %d (%s) is %s, more than the %.0f that a disk model may have. "
+                                "Check the file \"%s\" to make a correction",
+                                model_.c_str(), at + 1, valueNames[at], token.c_str(), most, fileName_.c_str());
         }
         check(s, value, token);
         return value;
@@ -82,10 +85,11 @@ class ValueReader {
     void check(const Setting& s, double value, const std::string& token) const
     {
         if (!catalogue_accepts(s, value))
-            owner_->error("---> \"%s\" : value %d (%s) is %s, outside %s. Check the file \"%s\" to make a "
-                          "correction%s",
-                          model_.c_str(), position_, s.name, token.c_str(), range_text(s).c_str(), fileName_.c_str(),
-                          RANGES_LISTED);
+            refuse_out_of_range(owner_,
+                                "---> \"%s\" : value %d (%s) is %s, outside %s. Check the file \"%s\" to make a "
+                                "correction",
+                                model_.c_str(), position_, s.name, token.c_str(), range_text(s).c_str(),
+                                fileName_.c_str());
     }
     std::string next()
     {
@@ -160,13 +164,14 @@ void check_params(const cModule* owner, const std::string& model, const std::str
     };
     for (const auto& c : checks)
         if (c.failed)
-            owner->error(c.text, model.c_str(), file.c_str());
+            refuse_out_of_range(owner, c.text, model.c_str(), file.c_str());
     if (p.buffer_bytes() < p.dskSecSize)
-        owner->error("---> \"%s\" : at least %d bytes buffer must be setup. Check the file \"%s\" to make a correction",
-                     model.c_str(), static_cast<int>(p.dskSecSize), file.c_str());
+        refuse_out_of_range(
+            owner, "---> \"%s\" : at least %d bytes buffer must be setup. Check the file \"%s\" to make a correction",
+            model.c_str(), static_cast<int>(p.dskSecSize), file.c_str());
     for (const auto& c : timingChecks)
         if (c.failed)
-            owner->error(c.text, model.c_str(), file.c_str());
+            refuse_out_of_range(owner, c.text, model.c_str(), file.c_str());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
 #include "disk/DiskDrive.h"
 #include "disk/DiskStatFinish.h"
@@ -65,13 +66,16 @@ void FcLoopPort::load_group_row()
     groupRow_ = read_array_group_row(this, confFile, boardIndex_, groupIndex_);
     const ArrayGroupRow& row = groupRow_;
     if (row.portSpeed != 1 && row.portSpeed != 2)
-        error("---> Acp[%d].ArrGrp[%d] : missing or invalid portSpeed. Please check section [5] of the file \"%s\"",
-              boardIndex_, groupIndex_, confFile.c_str());
+        refuse_out_of_range(
+            this, "---> Acp[%d].ArrGrp[%d] : missing or invalid portSpeed. Please check section [5] of the file \"%s\"",
+            boardIndex_, groupIndex_, confFile.c_str());
     portByteSpeed_ = port_byte_speed(row.portSpeed);
     if (row.diskCount < 1)
-        error("---> Acp[%d].ArrGrp[%d] : at least one disk must be installed. Please check section [5] of the file "
-              "\"%s\"",
-              boardIndex_, groupIndex_, confFile.c_str());
+        refuse_out_of_range(
+            this,
+            "---> Acp[%d].ArrGrp[%d] : at least one disk must be installed. Please check section [5] of the file "
+            "\"%s\"",
+            boardIndex_, groupIndex_, confFile.c_str());
     diskCount_ = static_cast<int>(row.diskCount);
     // A LUN's row of section [6] names each disk by its board's, group's and
     // own digit.

@@ -162,17 +162,19 @@ void SeekTable::read(const cModule* reader, const std::string& model, long cylNu
         const long row = static_cast<long>(records_.size()) + 1;
         // A distance beyond any disk has no whole number of cylinders.
         if (!(distance >= distances.min && distance <= distances.max))
-            reader->error("---> \"%s\" : seek record %ld has the distance %s, which must be within %s. Check the "
-                          "file \"%s\" to make a correction%s",
-                          model.c_str(), row, number_as_written(distanceAt, timeAt).c_str(),
-                          range_text(distances).c_str(), name.c_str(), RANGES_LISTED);
+            refuse_out_of_range(reader,
+                                "---> \"%s\" : seek record %ld has the distance %s, which must be within %s. Check the "
+                                "file \"%s\" to make a correction",
+                                model.c_str(), row, number_as_written(distanceAt, timeAt).c_str(),
+                                range_text(distances).c_str(), name.c_str());
         // An endless or negative seek would hold every I/O of the disk at the
         // end of the run, or put its completion in the past.
         if (!(timeMs >= times.min && timeMs <= times.max))
-            reader->error("---> \"%s\" : seek record %ld has the time %s ms, which must be within %s. Check the "
-                          "file \"%s\" to make a correction%s",
-                          model.c_str(), row, number_as_written(timeAt, at).c_str(), range_text(times).c_str(),
-                          name.c_str(), RANGES_LISTED);
+            refuse_out_of_range(reader,
+                                "---> \"%s\" : seek record %ld has the time %s ms, which must be within %s. Check the "
+                                "file \"%s\" to make a correction",
+                                model.c_str(), row, number_as_written(timeAt, at).c_str(), range_text(times).c_str(),
+                                name.c_str());
         records_.push_back({static_cast<double>(static_cast<long>(distance)), timeMs});
     }
     while (at < last && std::isspace(static_cast<unsigned char>(*at)))

@@ -117,18 +117,22 @@ void Fc4Controller::load_fc4_params()
     const char* file = loc.confFile.c_str();
     if (site_->isChip()) {
         if (maxSeqTry < 1)
-            error("---> Chip[%ld].NxPort[%d] : MaxSeqTry should > 0. Please check section [2] of the file \"%s\"",
-                  loc.boardIndex, fc4Index, file);
+            refuse_out_of_range(
+                this, "---> Chip[%ld].NxPort[%d] : MaxSeqTry should > 0. Please check section [2] of the file \"%s\"",
+                loc.boardIndex, fc4Index, file);
         if (maxPeerPort < 1)
-            error("---> Chip[%ld].NxPort[%d] : MaxPeerPort should > 0. Please check section [2] of the file \"%s\"",
-                  loc.boardIndex, fc4Index, file);
+            refuse_out_of_range(
+                this, "---> Chip[%ld].NxPort[%d] : MaxPeerPort should > 0. Please check section [2] of the file \"%s\"",
+                loc.boardIndex, fc4Index, file);
     } else {
         if (maxSeqTry < 1)
-            error("---> NxPort[%d] : MaxSeqTry should > 0. Please check section [2] of the file \"%s\"", fc4Index,
-                  file);
+            refuse_out_of_range(this,
+                                "---> NxPort[%d] : MaxSeqTry should > 0. Please check section [2] of the file \"%s\"",
+                                fc4Index, file);
         if (maxPeerPort < 1)
-            error("---> NxPort[%d] : MaxPeerPort should > 0. Please check section [2] of the file \"%s\"", fc4Index,
-                  file);
+            refuse_out_of_range(this,
+                                "---> NxPort[%d] : MaxPeerPort should > 0. Please check section [2] of the file \"%s\"",
+                                fc4Index, file);
     }
 }
 

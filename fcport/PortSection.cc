@@ -50,6 +50,11 @@ class PortRowReader {
     {
         reader_->error("%s%s. Please check section [2] of the file \"%s\"", prefix_.c_str(), what, file_);
     }
+    // As fail(), for a value outside its range.
+    void refuse_value(const char* what) const
+    {
+        refuse_out_of_range(reader_, "%s%s. Please check section [2] of the file \"%s\"", prefix_.c_str(), what, file_);
+    }
 
     const Setting& entry(const char* name) const { return setting(port_setting_file(loc_), "[2]", name); }
 
@@ -57,7 +62,8 @@ class PortRowReader {
     {
         long speed = row_.asLong(i, entry("portSpeed"));
         if (speed != 1 && speed != 2)
-            fail("invalid portSpeed setting. Currently we only support 1G and 2G. Please choose 1 for 1G or 2 for 2G");
+            refuse_value(
+                "invalid portSpeed setting. Currently we only support 1G and 2G. Please choose 1 for 1G or 2 for 2G");
         port_->addPar("maxPortSpeed").setLongValue(speed);
         port_->addPar("currPortSpeed").setDoubleValue(speed == 1 ? 1.0625e9 : 2.125e9);
     }
@@ -66,7 +72,8 @@ class PortRowReader {
     {
         double rtTov = row_.asDouble(i, entry("R_T_TOV"));
         if (rtTov != 100 && rtTov != 0.1)
-            fail("invalid R_T_TOV. Must be either 100ms or 100us. Please choose 100 for 100ms or 0.1 for 100us");
+            refuse_value(
+                "invalid R_T_TOV. Must be either 100ms or 100us. Please choose 100 for 100ms or 0.1 for 100us");
         port_->addPar("rtTov").setDoubleValue(rtTov);
     }
 
@@ -74,11 +81,11 @@ class PortRowReader {
     {
         long rx = row_.asLong(i, entry("RxBuf"));
         if (rx < 1)
-            fail("receiver buffer size should > 0");
+            refuse_value("receiver buffer size should > 0");
         port_->addPar("rxBufSize").setLongValue(rx);
         long tx = row_.asLong(i + 1, entry("TxBuf"));
         if (tx < 0)
-            fail("trasmitter buffer size should >= 0");
+            refuse_value("trasmitter buffer size should >= 0");
         port_->addPar("txBufSize").setLongValue(tx);
     }
 
@@ -96,15 +103,15 @@ class PortRowReader {
         setBuffers(o + 4);
         long conCurrSeq = row_.asLong(o + 6, entry("C3Seq"));
         if (conCurrSeq < 1 || conCurrSeq > 255)
-            fail("Class-3 ConCurrent Sequence must be within [1,255]");
+            refuse_value("Class-3 ConCurrent Sequence must be within [1,255]");
         port_->addPar("reqC3ConCurrSeq").setLongValue(conCurrSeq);
         long maxSeqTry = row_.asLong(o + 7, entry("MaxSeqTry"));
         if (maxSeqTry < 1)
-            fail("MaxSeqTry should > 0");
+            refuse_value("MaxSeqTry should > 0");
         port_->addPar("maxSeqTry").setLongValue(maxSeqTry);
         long maxPeerPort = row_.asLong(o + 8, entry("MaxPeerPort"));
         if (maxPeerPort < 1)
-            fail("MaxPeerPort should > 0");
+            refuse_value("MaxPeerPort should > 0");
         port_->addPar("maxEePair").setLongValue(maxPeerPort);
         const std::string& fcCtrl = row_.text(o + 9);
         port_->addPar("fcCtrl").setStringValue(fcCtrl.c_str());
@@ -115,8 +122,9 @@ class PortRowReader {
     {
         long areaId = row_.asLong(1, entry("Area_ID"));
         if (static_cast<unsigned long>(areaId) > 255)
-            reader_->error("%sinvalid Area_ID. Must within [%d,%d]. Please check section [2] of the file \"%s\"",
-                           prefix_.c_str(), 0, 255, file_);
+            refuse_out_of_range(reader_,
+                                "%sinvalid Area_ID. Must within [%d,%d]. Please check section [2] of the file \"%s\"",
+                                prefix_.c_str(), 0, 255, file_);
         port_->addPar("areaId").setLongValue(areaId);
         setSpeed(2);
         setRtTov(3);

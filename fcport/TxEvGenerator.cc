@@ -58,18 +58,21 @@ void TxEvGenerator::initialize()
     root_ = find_root(this);
     maxLinkEv_ = root_long_setting(this, root_, "maxLinkEv");
     if (maxLinkEv_ < 1)
-        error("---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(this, "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
     minEvInt_ = root_double_setting(this, root_, "minEvInt");
     if (minEvInt_ < 1000)
-        error("---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(
+            this, "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
     // A negative delay would put the end of the link events before their start.
     const double evEndDelay = root_double_setting(this, root_, "evEndDelay");
     if (evEndDelay < 0)
-        error("---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(this,
+                            "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
     const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
     if (!(evEndDelay <= endDelay.max))
-        error("---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"%s",
-              range_text(endDelay).c_str(), RANGES_LISTED);
+        refuse_out_of_range(
+            this, "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
+            range_text(endDelay).c_str());
 
     port_ = parentModule()->parentModule();
     cGate* out = port_->findGate("link_out") >= 0 ? port_->gate("link_out") : nullptr;
@@ -250,9 +253,11 @@ double TxEvGenerator::event_time(const std::string& text, const std::string& lin
     // Times below 0 are left to the interval check.
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
     if (!(timeMs <= s.max))
-        error("---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
-              "within %s. Please check the file \"%s\"%s",
-              portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file(), RANGES_LISTED);
+        refuse_out_of_range(
+            this,
+            "---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
+            "within %s. Please check the file \"%s\"",
+            portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
     return timeMs;
 }
 
@@ -265,13 +270,15 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
 {
     const char* file = event_file();
     if (static_cast<long>(events_.size()) >= maxLinkEv_)
-        error("---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"", port.c_str(),
-              static_cast<int>(maxLinkEv_), file);
+        refuse_out_of_range(this, "---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"",
+                            port.c_str(), static_cast<int>(maxLinkEv_), file);
     const double interval = timeMs - prevTimeMs_;
     if (!validate_interval(interval))
-        error("---> Link Events : \"%s\" found wrong timer value for the event \"%s\". Inter-events time should >= "
-              "%.3f ms. Please check the file \"%s\"",
-              port.c_str(), line.c_str(), minEvInt_, file);
+        refuse_out_of_range(
+            this,
+            "---> Link Events : \"%s\" found wrong timer value for the event \"%s\". Inter-events time should >= "
+            "%.3f ms. Please check the file \"%s\"",
+            port.c_str(), line.c_str(), minEvInt_, file);
     events_.push_back({interval / 1000.0, up});
     prevTimeMs_ = timeMs;
     RunHorizon::of_run().note_moment(this, timeMs / 1000.0,

@@ -27,23 +27,28 @@ bool HostGeneralSection::next(HostGeneralRow& row)
 void check_host_bus(const cModule* reader, const HostGeneralRow& row, const char* file)
 {
     if (row.hpcBusWidth < 1)
-        reader->error("---> Invalid HpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or 64-bit. Please "
-                      "check section [1] of the file \"%s\"",
-                      file);
+        refuse_out_of_range(reader,
+                            "---> Invalid HpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or 64-bit. Please "
+                            "check section [1] of the file \"%s\"",
+                            file);
     if (row.hpcBusClock < 1)
-        reader->error("---> Invalid HpcBusClock. Must >= 1-MHz. Normally should choose 33, 66, 100 or 133-MHz. "
-                      "Please check section [1] of the file \"%s\"",
-                      file);
+        refuse_out_of_range(reader,
+                            "---> Invalid HpcBusClock. Must >= 1-MHz. Normally should choose 33, 66, 100 or 133-MHz. "
+                            "Please check section [1] of the file \"%s\"",
+                            file);
 }
 
 void check_host_io_limits(const cModule* reader, const HostGeneralRow& row, const char* file)
 {
     if (row.maxTarLun < 1)
-        reader->error("---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port. Please check "
-                      "section [1] of the file \"%s\"",
-                      file);
+        refuse_out_of_range(reader,
+                            "---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port. Please check "
+                            "section [1] of the file \"%s\"",
+                            file);
     if (row.maxRdWrIo < 1)
-        reader->error("---> Invalid MaxRdWrIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
+        refuse_out_of_range(reader, "---> Invalid MaxRdWrIo. Must >= 1. Please check section [1] of the file \"%s\"",
+                            file);
     if (row.maxCtrlIo < 1)
-        reader->error("---> Invalid MaxCtrlIo. Must >= 1. Please check section [1] of the file \"%s\"", file);
+        refuse_out_of_range(reader, "---> Invalid MaxCtrlIo. Must >= 1. Please check section [1] of the file \"%s\"",
+                            file);
 }

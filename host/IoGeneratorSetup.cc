@@ -94,7 +94,8 @@ void IoGenerator::init_element_tbl()
 {
     maxIoGen_ = root_long_setting(this, root_, "maxIoGen");
     if (maxIoGen_ <= 0)
-        error("---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(this,
+                            "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"");
     // Rows are taken as they come, up to maxIoGen per section; the tables
     // do not move once the run starts.
     tables_.clear();
@@ -126,11 +127,13 @@ void IoGenerator::assign_iogen_3xx(AssTbl* entry, ConfigFileReader& file)
         row.refuse_section_marker();
         // The message names no setting a user has: a second line names it.
         if (++entry->rowNum > maxIoGen_)
-            error("---> Cannot allocate a %s table. Must enlarge the value of MaxIoGen. Current value is %d. "
-                  "Please check section [1] of the file \"%s\"\nMaxIoGen is maxIoGen, the rows each workload "
-                  "section of a host may hold: %s",
-                  entry->name, static_cast<int>(maxIoGen_), confFile_.c_str(),
-                  root_setting_place(root_, "maxIoGen").c_str());
+            refuse_out_of_range(
+                this,
+                "---> Cannot allocate a %s table. Must enlarge the value of MaxIoGen. Current value is %d. "
+                "Please check section [1] of the file \"%s\"\nMaxIoGen is maxIoGen, the rows each workload "
+                "section of a host may hold: %s",
+                entry->name, static_cast<int>(maxIoGen_), confFile_.c_str(),
+                root_setting_place(root_, "maxIoGen").c_str());
         read_row(static_cast<int>(entry - assTbl_), row);
     }
     std::string line;
@@ -324,15 +327,20 @@ void IoGenerator::resolve_table(IoGenTable& t)
 {
     const char* file = confFile_.c_str();
     if (t.IoNum < 1)
-        error("---> \"%s\" : invalid IoNum %s. Must > 0. Please check section [3] of the file \"%s\"",
-              t.LUN_WWN.c_str(), t.IoNumText.c_str(), file);
+        refuse_out_of_range(this,
+                            "---> \"%s\" : invalid IoNum %s. Must > 0. Please check section [3] of the file \"%s\"",
+                            t.LUN_WWN.c_str(), t.IoNumText.c_str(), file);
     if (t.IoNum > MAX_IO_NUM)
-        error("---> \"%s\" : invalid IoNum %ld. Must be within [1,%ld]. Please check section [3] of the file \"%s\"",
-              t.LUN_WWN.c_str(), t.IoNum, MAX_IO_NUM, file);
+        refuse_out_of_range(
+            this,
+            "---> \"%s\" : invalid IoNum %ld. Must be within [1,%ld]. Please check section [3] of the file \"%s\"",
+            t.LUN_WWN.c_str(), t.IoNum, MAX_IO_NUM, file);
     if (t.StartTime < 0)
-        error("---> \"%s\" : invalid Start Time %f. Must >= 0ms. Please check section [3] of the file \"%s\"\n"
-              "Line %ld, field 3 \"%s\", the StartTime in ms, is below 0",
-              t.LUN_WWN.c_str(), t.StartTime, file, t.line, t.StartTimeText.c_str());
+        refuse_out_of_range(
+            this,
+            "---> \"%s\" : invalid Start Time %f. Must >= 0ms. Please check section [3] of the file \"%s\"\n"
+            "Line %ld, field 3 \"%s\", the StartTime in ms, is below 0",
+            t.LUN_WWN.c_str(), t.StartTime, file, t.line, t.StartTimeText.c_str());
     const IoPatternRecord* io = nullptr;
     for (const IoPatternRecord& p : ioPatterns_)
         if (p.name == t.IoPattern) {
@@ -344,9 +352,11 @@ void IoGenerator::resolve_table(IoGenTable& t)
               t.LUN_WWN.c_str(), t.IoPattern.c_str(), file);
     t.ratio = io->ratio;
     if (t.ratio < 0 || t.ratio > 100)
-        error("---> \"%s\" : invalid R/W ratio %d. Must be within [0,100]. Please check section [3.1] of the file "
-              "\"%s\"",
-              io->name.c_str(), static_cast<int>(t.ratio), file);
+        refuse_out_of_range(
+            this,
+            "---> \"%s\" : invalid R/W ratio %d. Must be within [0,100]. Please check section [3.1] of the file "
+            "\"%s\"",
+            io->name.c_str(), static_cast<int>(t.ratio), file);
     t.size.name = io->size;
     t.block.name = io->block;
     t.gap.name = io->gap;
@@ -389,10 +399,11 @@ void IoGenerator::resolve_pattern(IoGenTable& t, PatternRecord& into, const std:
     if (!validate_dist_func(into.dist.c_str()))
         error(s.badDist, into.name.c_str(), into.dist.c_str(), file);
     if (into.rng < 0 || into.rng > 31)
-        error(s.badRng, into.name.c_str(), into.rng, file);
+        refuse_out_of_range(this, s.badRng, into.name.c_str(), into.rng, file);
     if (!validate_func_param(into.dist.c_str(), leading_parameters(into)))
         error(s.badParams, into.name.c_str(), file);
     if (const char* fault = dist_param_fault(dist_func_index(into.dist.c_str()), into.Par1, into.Par2, into.Par3))
-        error("---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
-              into.name.c_str(), into.dist.c_str(), fault, entry - SIZE_PATTERNS + 1, file);
+        refuse_out_of_range(
+            this, "---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
+            into.name.c_str(), into.dist.c_str(), fault, entry - SIZE_PATTERNS + 1, file);
 }

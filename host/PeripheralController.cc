@@ -3,6 +3,7 @@
 #include <iomanip>
 
 #include "device/OutputFile.h"
+#include "device/SettingCatalogue.h"
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/Sim.h"
@@ -29,7 +30,8 @@ void PeripheralController::activity()
     const long busClock = par("busClock").longValue();
     rate_ = busWidth * 0.125 * busClock * 1e6 / 1024;
     if (!(rate_ > 0))
-        error("---> Invalid bus rate: busWidth %ld bits at busClock %ld MHz. Both must be >= 1", busWidth, busClock);
+        refuse_out_of_range(this, "---> Invalid bus rate: busWidth %ld bits at busClock %ld MHz. Both must be >= 1",
+                            busWidth, busClock);
 
     cModule* parent = parentModule();
     underAcp_ = parent->isName("Acp");

@@ -67,9 +67,11 @@ void ScsiLayer::ass_lun_mask()
             continue;
         const char* wwn = fields.lunWwn.c_str();
         if (maskNum_ >= maskCap_)
-            error("---> Maximum %ld LUN_WWNs can be setup. Please check section [2.1] of the file  \"%s\". Also please "
-                  "check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])",
-                  maskCap_, f);
+            refuse_out_of_range(
+                this,
+                "---> Maximum %ld LUN_WWNs can be setup. Please check section [2.1] of the file  \"%s\". Also please "
+                "check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])",
+                maskCap_, f);
         for (int k = 0; k < maskNum_; ++k)
             if (lunMask_[k].used && lunMask_[k].lunWwn == fields.lunWwn)
                 error("---> Found duplicate LUN_WWN \"%s\". Please check section [2.1] of the file  \"%s\"", wwn, f);

@@ -3,6 +3,7 @@
 #include "device/LostOutputRows.h"
 #include "device/RunLimit.h"
 #include "device/RunLog.h"
+#include "device/SettingCatalogue.h"
 #include "device/StatisticsVolume.h"
 #include "network/CompoundBuilder.h"
 #include "network/RootModule.h"
@@ -270,7 +271,8 @@ void NetworkTestBed::doBuildInside()
     // A negative distance would make a channel deliver into the past.
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"})
         if (par(distance).doubleValue() < 0)
-            error("---> Wrong %s setup. Must >= 0km.%s", distance, ini_setting_check(par(distance)).c_str());
+            refuse_out_of_range(this, "---> Wrong %s setup. Must >= 0km.%s", distance,
+                                ini_setting_check(par(distance)).c_str());
     refuse_light_speed_out_of_range(this);
     refuse_device_counts_out_of_range(this);
     build_compound(this, testBedDesc);

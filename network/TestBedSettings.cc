@@ -32,8 +32,9 @@ IniValue ini_value(const cIniFile& ini, const std::string& path)
 
 [[noreturn]] void refuse(cModule* bed, const std::string& path, const IniValue& got, const std::string& range)
 {
-    bed->error("---> Invalid \"%s\" %s in line %d. Must be within %s. Please check the file \"%s\"%s", path.c_str(),
-               got.entry->value.c_str(), got.entry->line, range.c_str(), got.entry->file.c_str(), RANGES_LISTED);
+    refuse_out_of_range(bed, "---> Invalid \"%s\" %s in line %d. Must be within %s. Please check the file \"%s\"",
+                        path.c_str(), got.entry->value.c_str(), got.entry->line, range.c_str(),
+                        got.entry->file.c_str());
 }
 
 void refuse_device_ports(cModule* bed, const std::string& device, const IniValue& perBoard, const IniValue& boards)
@@ -41,10 +42,12 @@ void refuse_device_ports(cModule* bed, const std::string& device, const IniValue
     const Setting& ports = setting(SettingFile::INI, "StorageDevice", "chipNxPortNum");
     if (!perBoard.entry || !boards.entry || perBoard.value * boards.value <= ports.max)
         return;
-    bed->error("---> Invalid \"%s.chipNxPortNum\" %s × \"%s.chipNum\" %s: the device's %g ports must be at most %g. "
-               "Please check the file \"%s\"",
-               device.c_str(), perBoard.entry->value.c_str(), device.c_str(), boards.entry->value.c_str(),
-               perBoard.value * boards.value, ports.max, boards.entry->file.c_str());
+    refuse_out_of_range(
+        bed,
+        "---> Invalid \"%s.chipNxPortNum\" %s × \"%s.chipNum\" %s: the device's %g ports must be at most %g. "
+        "Please check the file \"%s\"",
+        device.c_str(), perBoard.entry->value.c_str(), device.c_str(), boards.entry->value.c_str(),
+        perBoard.value * boards.value, ports.max, boards.entry->file.c_str());
 }
 
 } // namespace
@@ -79,7 +82,8 @@ void refuse_light_speed_out_of_range(cModule* bed)
     const Setting& s = setting(SettingFile::INI, "", "light_speed");
     const double value = bed->par("light_speed").doubleValue();
     if (!(value >= s.min && value <= s.max))
-        bed->error("---> Wrong light_speed setup. Consider a value within [%g,%g]. Please check the file "
-                   "\"omnetpp.ini\"",
-                   s.min, s.max);
+        refuse_out_of_range(bed,
+                            "---> Wrong light_speed setup. Consider a value within [%g,%g]. Please check the file "
+                            "\"omnetpp.ini\"",
+                            s.min, s.max);
 }

@@ -84,7 +84,7 @@ void SwitchConstruct::initialize()
     reg_pfname();
     swPortNum_ = static_cast<int>(sw_->par("swPortNum").longValue());
     if (swPortNum_ < 1)
-        error("---> At least one switch port must be installed");
+        refuse_out_of_range(this, "---> At least one switch port must be installed");
     load_switch_params();
 
     cPar& realDomNum = root_->par("realDomNum");
@@ -194,15 +194,18 @@ void SwitchConstruct::initConst()
 {
     const long maxDomNum = root_long_setting(this, root_, "maxDomNum");
     if (maxDomNum < 1 || maxDomNum > MAX_DOMAIN_ID)
-        error("---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(this, "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
     maxDomNum_ = static_cast<int>(maxDomNum);
     if (root_->par("realDomNum").longValue() > maxDomNum_)
-        error("---> Maximum %d Domains can be installed. Please consider a larger value for \"maxDomNum\" in the file "
-              "\"omnetpp.ini\"",
-              maxDomNum_);
+        refuse_out_of_range(
+            this,
+            "---> Maximum %d Domains can be installed. Please consider a larger value for \"maxDomNum\" in the file "
+            "\"omnetpp.ini\"",
+            maxDomNum_);
     const long maxSwPortNum = root_long_setting(this, root_, "maxSwPortNum");
     if (maxSwPortNum < 1 || maxSwPortNum > 255)
-        error("---> maxSwPortNum for each switch must be within [1,255]. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(
+            this, "---> maxSwPortNum for each switch must be within [1,255]. Please check the file \"omnetpp.ini\"");
     maxSwPortNum_ = static_cast<int>(maxSwPortNum);
 }
 
@@ -210,15 +213,18 @@ void SwitchConstruct::initSwRtCtr()
 {
     EV << "Initializing Switch Routing Centre ... ";
     if (domainId_ < MIN_DOMAIN_ID || domainId_ > MAX_DOMAIN_ID)
-        error("---> Invalid Domain_ID[%u]. Must within [%d,%d]", domainId_, MIN_DOMAIN_ID, MAX_DOMAIN_ID);
+        refuse_out_of_range(this, "---> Invalid Domain_ID[%u]. Must within [%d,%d]", domainId_, MIN_DOMAIN_ID,
+                            MAX_DOMAIN_ID);
     check_duplicate_domain();
     swPortNum_ = static_cast<int>(sw_->par("swPortNum").longValue());
     if (swPortNum_ < 1 || swPortNum_ > 255)
-        error("---> Invalid Switch Port Number[%d]. Must within [1,255]", swPortNum_);
+        refuse_out_of_range(this, "---> Invalid Switch Port Number[%d]. Must within [1,255]", swPortNum_);
     if (swPortNum_ > maxSwPortNum_)
-        error("---> Maximum %d Switch Ports can be installed. Please consider a larger value for \"maxSwPortNum\" in "
-              "the file \"omnetpp.ini\"",
-              maxSwPortNum_);
+        refuse_out_of_range(
+            this,
+            "---> Maximum %d Switch Ports can be installed. Please consider a larger value for \"maxSwPortNum\" in "
+            "the file \"omnetpp.ini\"",
+            maxSwPortNum_);
     routes_.reset_records(maxDomNum_, maxSwPortNum_);
     EV << "Done.\n";
 }

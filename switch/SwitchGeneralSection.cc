@@ -32,16 +32,19 @@ SwitchGeneralRow read_switch_general_row(const cModule* reader, const std::strin
     SwitchGeneralRow row;
     row.domainId = line.asLong(0, setting(SettingFile::SWITCH, "[1]", "Domain_ID"));
     if (row.domainId < MIN_DOMAIN_ID || row.domainId > MAX_DOMAIN_ID)
-        reader->error("---> Invalid Domain_ID %s. Must within [%d,%d]. Please check section [1] of the file \"%s\"",
-                      line.text(0).c_str(), MIN_DOMAIN_ID, MAX_DOMAIN_ID, file);
+        refuse_out_of_range(
+            reader, "---> Invalid Domain_ID %s. Must within [%d,%d]. Please check section [1] of the file \"%s\"",
+            line.text(0).c_str(), MIN_DOMAIN_ID, MAX_DOMAIN_ID, file);
     row.raTov = line.asLong(1, setting(SettingFile::SWITCH, "[1]", "R_A_TOV"));
     if (row.raTov < 1)
-        reader->error(
+        refuse_out_of_range(
+            reader,
             "---> Domain[%ld] : R_A_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file \"%s\"",
             row.domainId, file);
     row.edTov = line.asLong(2, setting(SettingFile::SWITCH, "[1]", "E_D_TOV"));
     if (row.edTov < 1)
-        reader->error(
+        refuse_out_of_range(
+            reader,
             "---> Domain[%ld] : E_D_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file \"%s\"",
             row.domainId, file);
     row.cpuModel = line.text(3);

@@ -36,11 +36,13 @@ void SwitchNameServer::initNsDb(cModule* root, std::uint32_t domain)
     domainId_ = domain;
     const long size = root_long_setting(owner_, root_, "maxNsDbEntry");
     if (size < 1)
-        owner_->error("---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(owner_, "---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
     if (size < root_->par("realNxPortNum").longValue())
-        owner_->error("---> Maximum %ld NxPorts can be installed. Please consider a larger value for \"maxNsDbEntry\" "
-                      "in the file \"omnetpp.ini\"",
-                      size);
+        refuse_out_of_range(
+            owner_,
+            "---> Maximum %ld NxPorts can be installed. Please consider a larger value for \"maxNsDbEntry\" "
+            "in the file \"omnetpp.ini\"",
+            size);
     nsDb_.create(static_cast<int>(size));
 }
 

@@ -95,10 +95,10 @@ void ZoneSetFile::init_zone_set(ZoneSet& zones) const
 {
     const long maxZoneNum = root_long_setting(reader_, root_, "maxZoneNum");
     if (maxZoneNum <= 0)
-        reader_->error("---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(reader_, "---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
     const long maxZoneMem = root_long_setting(reader_, root_, "maxZoneMem");
     if (maxZoneMem <= 0)
-        reader_->error("---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_out_of_range(reader_, "---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
     zones.create(static_cast<int>(maxZoneNum), static_cast<int>(maxZoneMem));
     if (first_) {
         EV << "\n========== Zone Set Activation ==========\n";
@@ -173,11 +173,13 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
             }
             break;
         case ZoneSet::AddResult::NO_FREE_ZONE:
-            reader_->error("---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"", zones.max_zones());
+            refuse_out_of_range(reader_, "---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"",
+                                zones.max_zones());
         case ZoneSet::AddResult::ZONE_FULL:
-            reader_->error("---> Zone[%s] : maximum %d zone members can be setup for each zone. Please consider a "
-                           "larger value for \"maxZoneMem\" in the file \"omnetpp.ini\"",
-                           zoneName.c_str(), zones.max_members());
+            refuse_out_of_range(reader_,
+                                "---> Zone[%s] : maximum %d zone members can be setup for each zone. Please consider a "
+                                "larger value for \"maxZoneMem\" in the file \"omnetpp.ini\"",
+                                zoneName.c_str(), zones.max_members());
         }
     }
 }

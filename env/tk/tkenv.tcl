@@ -261,10 +261,13 @@ proc vm_draw_compound {w id} {
         lassign [$cv bbox $item] -> -> -> bottom
         set y [expr {max($y + 16, $bottom + 6)}]
     }
-    # Everything drawn, the gates' names beyond the border included.
+    vm_draw_in_flight $w $id
+}
+# The picture scrolls over everything drawn: the gates' names beyond the
+# border and the marks of messages placed beside their cables included.
+proc vm_fit_scroll_region {cv} {
     lassign [$cv bbox all] x0 y0 x1 y1
     $cv configure -scrollregion [list [expr {$x0 - 10}] [expr {$y0 - 10}] [expr {$x1 + 10}] [expr {$y1 + 10}]]
-    vm_draw_in_flight $w $id
 }
 
 # Whether an item of one of the tags in $kinds, other than those tagged
@@ -446,6 +449,7 @@ proc vm_draw_in_flight {w cid} {
         }
     }
     foreach {x y text} $texts { vm_mark_text $w.cv $x $y $text flight }
+    vm_fit_scroll_region $w.cv
 }
 
 # Shows the message of the last event moving along its path in every open

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <map>
 
+#include "device/SettingCatalogue.h"
 #include "messages/MsgSubclass_m.h"
 #include "tests/shared/ArrayFixture.h"
 
@@ -124,15 +125,17 @@ TEST_F(ChipProcessorTest, ARowWithTooManyFieldsStopsTheRunEvenWhenItIsAnotherBoa
 TEST_F(ChipProcessorTest, AShortRowOrAnOutOfRangeSettingStopsTheRun)
 {
     const std::string header = "[1]\nChipIdx CpcBusWidth CpcBusClock CpuModel MaxTarLun MaxRdWrIo MaxCtrlIo\n";
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::string> cases[] = {
         {"0 64 133 ChipCpu 32 256\n", "---> Chip[0] General Configuration : missing parameter(s). Please check "
                                       "section [1] of the file \"array.conf\"\nLine 3 \"0 64 133 ChipCpu 32 256\" "
                                       "holds 6 fields where the section's rows hold at least 7"},
         {"0 0.5 133 ChipCpu 32 256 16\n",
          "---> Chip[0] General Configuration : invalid CpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or "
-         "64-bit. Please check section [1] of the file \"array.conf\""},
+         "64-bit. Please check section [1] of the file \"array.conf\"" +
+             std::string(RANGES_LISTED)},
         {"0 64 133 ChipCpu 32 256 0\n", "---> Chip[0] General Configuration : invalid MaxCtrlIo. Must >= 1. Please "
-                                        "check section [1] of the file \"array.conf\""},
+                                        "check section [1] of the file \"array.conf\"" +
+                                            std::string(RANGES_LISTED)},
         {"0 64 133 NoSuchCpu 32 256 16\n", "---> Couldn't open file \"NoSuchCpu.ini\": No such file or directory"},
     };
     for (const auto& [row, message] : cases) {

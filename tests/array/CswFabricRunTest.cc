@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "messages/MsgSubclass_m.h"
 #include "tests/array/DataPathMessages.h"
 #include "tests/array/StandInArrayTest.h"
@@ -169,7 +170,8 @@ TEST_F(CswFabricRunTest, ANonPositiveStatisticsPeriodStopsTheRun)
     chipNum = acpNum = cswNum = busNum = 1;
     build();
     root->par("busUtilTimeScale").setDoubleValue(0);
-    EXPECT_EQ(runError(), "---> Invalid \"busUtilTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> Invalid \"busUtilTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
 }
 
 } // namespace

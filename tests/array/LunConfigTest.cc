@@ -352,29 +352,38 @@ INSTANTIATE_TEST_SUITE_P(
                                      "section [6] of the file \"array.conf\"\nLine 13 \"L1 1 4 1 4 000\" holds 6 "
                                      "fields where the section's rows hold at least 7"},
         BadSetup{"L1 0 4 1 4 000 -\n", "---> LUN_WWN [L1] : at least one disk must be setup. Please check section "
-                                       "[6] of the file \"array.conf\""},
+                                       "[6] of the file \"array.conf\"" +
+                                           std::string(RANGES_LISTED)},
         BadSetup{"L1 1000000000 4 1 4 000 -\n", "---> LUN_WWN [L1] : DSK_NUM must be within [1,1000]. Please "
-                                                "check section [6] of the file \"array.conf\""},
+                                                "check section [6] of the file \"array.conf\"" +
+                                                    std::string(RANGES_LISTED)},
         BadSetup{"L1 1 0 1 4 000 -\n",
-                 "---> LUN_WWN [L1] : BLK_SIZE must be > zero. Please check section [6] of the file \"array.conf\""},
+                 "---> LUN_WWN [L1] : BLK_SIZE must be > zero. Please check section [6] of the file \"array.conf\"" +
+                     std::string(RANGES_LISTED)},
         BadSetup{"L1 1 12K 1 12 000 -\n", "---> LUN_WWN [L1] : BLK_SIZE must be one of the followings: 4K, 8K, "
-                                          "16K, 32K, or 64K. Please check section [6] of the file \"array.conf\""},
+                                          "16K, 32K, or 64K. Please check section [6] of the file \"array.conf\"" +
+                                              std::string(RANGES_LISTED)},
         BadSetup{"L1 1 4 0 4 000 -\n", "---> LUN_WWN [L1] : CON_CURR_LUNIO must be > zero. Please check section "
-                                       "[6] of the file \"array.conf\""},
+                                       "[6] of the file \"array.conf\"" +
+                                           std::string(RANGES_LISTED)},
         BadSetup{"L1 1 4 100000000000 4 000 -\n", "---> field 4 \"100000000000\" of line 13 is out of range: "
                                                   "CON_CURR_LUNIO must be within [1,2147483647]. Please check section "
                                                   "[6] of the file \"array.conf\"" +
                                                       std::string(RANGES_LISTED)},
         BadSetup{"L1 1 4 1 - 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be > zero. Please check section [6] "
-                                       "of the file \"array.conf\""},
+                                       "of the file \"array.conf\"" +
+                                           std::string(RANGES_LISTED)},
         // A depth whose bytes do not fit 32 bits would leave no blocks per stripe unit.
         BadSetup{"L1 1 4 1 4294967296 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be within [1,4194300]. "
-                                                "Please check section [6] of the file \"array.conf\""},
+                                                "Please check section [6] of the file \"array.conf\"" +
+                                                    std::string(RANGES_LISTED)},
         BadSetup{"L1 1 8 1 12 000 -\n", "---> LUN_WWN [L1] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please "
-                                        "check section [6] of the file \"array.conf\""},
+                                        "check section [6] of the file \"array.conf\"" +
+                                            std::string(RANGES_LISTED)},
         BadSetup{"L1 2 4 1 4 000,001,002 -\n", "---> LUN_WWN [L1] : at most 2 disk(s) can be setup. Please check "
                                                "section [6] of the file \"array.conf\"\nLine 13, field 6 "
-                                               "\"000,001,002\" names 3 disk positions, where DSK_NUM (field 2) is 2"},
+                                               "\"000,001,002\" names 3 disk positions, where DSK_NUM (field 2) is 2" +
+                                                   std::string(RANGES_LISTED)},
         BadSetup{"L1 2 4 1 4 000,0001 -\n", "---> LUN_WWN [L1] : 0001 is an invalid Disk_ID"},
         BadSetup{"L1 1 4 1 4 200 -\n", "---> LUN_WWN [L1] : invalid ACP_ID for setting up DISK 200. Please check "
                                        "section [6] of the file \"array.conf\""},
@@ -393,7 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetup{"L1 2 4 1 4 ,001 -\n", "---> LUN_WWN [L1] : missing member disk(s) - requires disk #1 to be setup. "
                                         "Please check section [6] of the file \"array.conf\"\nLine 13: DSK_NUM "
                                         "(field 2) is 2, and neither the primary list (field 6 \",001\") nor the "
-                                        "mirror list (field 7 \"-\") names a disk at position 1"},
+                                        "mirror list (field 7 \"-\") names a disk at position 1" +
+                                            std::string(RANGES_LISTED)},
         BadSetup{"LUN0 1 4 1 4 000 -\n",
                  "---> Found duplicate LUN_WWN - \"LUN0\". Please check section [6] of the file \"array.conf\""},
         BadSetup{"L1 1 4 1 4 000 -\nL1 1 4 1 4 001 -\n",

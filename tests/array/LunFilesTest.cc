@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "tests/array/LunFixture.h"
 
 // The LUN's periodic ".IoOpen" file and the run's list of configured LUNs
@@ -62,7 +63,8 @@ TEST_F(LunFilesTest, ANonPositiveIoOpenPeriodEndsTheRun)
 {
     root->par("ioOpenTimeScale").setLongValue(0);
     array(LUNS, 2);
-    EXPECT_EQ(runError(), "---> Invalid \"ioOpenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> Invalid \"ioOpenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
 }
 
 // Capacities compare in whole MB. Dev1 and Dev2 both configure SHARED (six

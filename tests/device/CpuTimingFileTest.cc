@@ -57,8 +57,8 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
                                        "\nLine 3 \"400 100 3\" holds 3 fields where the section's rows hold at most 2"},
         {"[1]\nhead\n400\n", "---> Hardware clock setup incorrect : missing parameter(s)." + s1 +
                                  "\nLine 3 \"400\" holds 1 field where the section's rows hold at least 2"},
-        {"[1]\nhead\n0 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
-        {"[1]\nhead\n400 -5\n", "---> MEM clock setup incorrect : clock must > 0MHz." + s1},
+        {"[1]\nhead\n0 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
+        {"[1]\nhead\n400 -5\n", "---> MEM clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
         {"[1]\nhead\n[2]\n400 100\n",
          "---> Missing timing setup for CPU_Clock." + s1 + "\n---> Missing timing setup for MEM_Clock." + s1},
         {"no sections at all\n",
@@ -74,7 +74,8 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
         {clocks,
          "---> Missing timing elements for task \"T1\"." + s2 + "\n---> Missing timing elements for task \"T2\"." + s2},
         {clocks + t2 + "T1 1 1,1 1\n",
-         "---> Timing setup incorrect for task \"T1\" : mean CPU_CYL_INS must > stddev CPU_CYL_INS." + s2},
+         "---> Timing setup incorrect for task \"T1\" : mean CPU_CYL_INS must > stddev CPU_CYL_INS." + s2 +
+             RANGES_LISTED},
         // Numbers are decimal and must fit; text that is none reads as 0.
         {"[1]\nhead\n1e400 100\n",
          "---> field 1 \"1e400\" of line 3 is out of range: CPU_Clock must be within (0,100000] MHz. Please "
@@ -84,8 +85,8 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
                                                   "CPU_Clock must be within (0,100000] MHz. Please check section [1] "
                                                   "of the file \"M.ini\"" +
                                                       std::string(RANGES_LISTED)},
-        {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
-        {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1},
+        {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
+        {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
         {clocks + t2 + "T1 1e400 1 1\n",
          "---> Timing setup incorrect for task \"T1\" : INSTR_NUM \"1e400\" is out of range: its mean must be within "
          "(0,1.8e+308), its stddev at least 0 and below the mean." +
@@ -94,9 +95,10 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
          "---> Timing setup incorrect for task \"T1\" : MEM_REF_INS \"1,1e999\" is out of range: its mean must be "
          "within (0,1.8e+308), its stddev at least 0 and below the mean." +
              s2 + RANGES_LISTED},
-        {clocks + t2 + "T1 nan 1 1\n", "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2},
-        {clocks + t2 + "T1 1e200 1e200 1\n", timeOutOfRange + s2},
-        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n", timeOutOfRange + s2},
+        {clocks + t2 + "T1 nan 1 1\n",
+         "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2 + RANGES_LISTED},
+        {clocks + t2 + "T1 1e200 1e200 1\n", timeOutOfRange + s2 + RANGES_LISTED},
+        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n", timeOutOfRange + s2 + RANGES_LISTED},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(errorFor(text), message) << text;
@@ -120,7 +122,8 @@ TEST_F(CpuTimingFileTest, FieldChecksRunInOrderForEachQuantity)
             const std::string what[] = {"mean " + n + " must > 0", "stddev " + n + " must >= 0",
                                         "mean " + n + " must > stddev " + n};
             EXPECT_EQ(errorFor(head + fields + "\n"), "---> Timing setup incorrect for task \"T1\" : " + what[c] +
-                                                          ". Please check section [2] of the file \"M.ini\"")
+                                                          ". Please check section [2] of the file \"M.ini\"" +
+                                                          RANGES_LISTED)
                 << fields;
         }
 }

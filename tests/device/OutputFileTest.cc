@@ -17,6 +17,7 @@
 
 #include "device/OpenFileLimit.h"
 #include "device/OutputFile.h"
+#include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
 #include "sim/TextFile.h"
 #include "tests/shared/DeviceFixture.h"
@@ -452,7 +453,8 @@ TEST_F(OutputFileTest, PeriodsComeFromRootMillisecondsAndMustBePositive)
     EXPECT_DOUBLE_EQ(time_scale_seconds(m, root, "eeStatTimeScale"), 0.25);
     root->par("eeStatTimeScale").setLongValue(0);
     EXPECT_EQ(errorOf([&] { time_scale_seconds(m, root, "eeStatTimeScale"); }),
-              "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+              "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+                  std::string(RANGES_LISTED));
 }
 
 } // namespace

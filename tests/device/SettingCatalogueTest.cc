@@ -264,8 +264,9 @@ class SettingCatalogue : public ::testing::Test {
     // when it is given, inside its range and outside. A value inside is
     // taken: the network is set up and initialised, unless a rule that
     // joins the value to another setting refuses it, naming the file. One
-    // outside is refused naming the file and the field, unless the reader
-    // takes it with a meaning of its own ("not given").
+    // outside is refused naming the file, the field and where the README
+    // lists the ranges, unless the reader takes it with a meaning of its
+    // own ("not given").
     void walk(SettingFile file, std::vector<std::string> sections = {})
     {
         const std::string name = shipped_file(file);
@@ -302,6 +303,12 @@ class SettingCatalogue : public ::testing::Test {
                     EXPECT_EQ(run.rc, 1) << "read as " << value;
                     EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
                     EXPECT_TRUE(mentions(run.err, s.name) || mentions(run.err, s.words)) << run.err;
+                    // A number refused for its range says where the ranges
+                    // are listed; a count not written in digits is refused
+                    // for its form.
+                    if (read && (text.find('e') == std::string::npos || !is_integral(s))) {
+                        EXPECT_TRUE(mentions(run.err, RANGES_LISTED)) << run.err;
+                    }
                     // Refused by its range, a run setting is quoted as written, with its line.
                     if (file == SettingFile::INI && value >= s.ownBelow && value <= s.ownAbove &&
                         std::fabs(value) < 9.2e18) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "device/SettingCatalogue.h"
 #include "messages/MsgSubclass_m.h"
 #include "tests/disk/DiskFixture.h"
 #include "tests/shared/ArrayStandIns.h"
@@ -343,11 +344,11 @@ TEST_F(AcpProcessorTest, TheBoardsRowOfTheArrayFileIsChecked)
     EXPECT_EQ(errorWith("0 0.5 100 ACP\n"),
               "---> Acp[0] General Configuration : invalid ApcBusWidth. Must >= 1-bit. Normally should choose 16, "
               "32, or 64-bit" +
-                  tail);
+                  tail + std::string(RANGES_LISTED));
     EXPECT_EQ(errorWith("0 64 0 ACP\n"),
               "---> Acp[0] General Configuration : invalid ApcBusClock. Must >= 1-MHz. Normally should choose 33, "
               "66, 100 or 133-MHz" +
-                  tail);
+                  tail + std::string(RANGES_LISTED));
     EXPECT_EQ(errorWith("1 64 100 ACP\n"), "---> Missing settings for Velmora.Dev1.Acp[0]" + tail +
                                                "\nSection [4] of the file \"array.conf\", whose marker is on line 1, "
                                                "has no row for it");

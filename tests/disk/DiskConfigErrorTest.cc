@@ -71,7 +71,7 @@ class DiskBadValueTest : public DiskConfigErrorTest, public ::testing::WithParam
 
 TEST_P(DiskBadValueTest, EndsTheRunNamingTheModelAndItsFile)
 {
-    EXPECT_EQ(errorWith(GetParam().position, GetParam().value), modelError(GetParam().text));
+    EXPECT_EQ(errorWith(GetParam().position, GetParam().value), modelError(GetParam().text) + RANGES_LISTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,7 +101,7 @@ TEST_F(DiskConfigErrorTest, ChecksRunInTheOrderOfTheFile)
     values[3] = "2";
     values[8] = "0";
     writeModel("M", joined(values), 20);
-    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number"));
+    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number") + RANGES_LISTED);
 }
 
 TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
@@ -125,7 +125,8 @@ TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
         SCOPED_TRACE(c.bandNum);
         startAfresh();
         writeTinyModelWith({{0, c.cylNum}, {3, c.bandNum}, {4, c.cpb}}, 0);
-        EXPECT_EQ(errorOfModel("M"), modelError(std::string("cylinder boundary calculation fault: ") + c.text));
+        EXPECT_EQ(errorOfModel("M"),
+                  modelError(std::string("cylinder boundary calculation fault: ") + c.text) + RANGES_LISTED);
     }
 }
 
@@ -135,7 +136,8 @@ TEST_F(DiskConfigErrorTest, ABandWithoutSectorsPerTrackEndsTheRun)
     // inner bands get less than one.
     writeTinyModelWith({{0, "10"}, {2, "1"}, {3, "3"}, {4, "0.01"}, {5, "0.9"}}, 10);
     EXPECT_EQ(errorOfModel("M"), modelError("cylinder boundary calculation fault: with SEC_PER_TRK 1, CYL_NUM 10, "
-                                            "BAND_NUM 3 and SPB 0.9, band 1 of bands 0 to 2 gets no sector per track"));
+                                            "BAND_NUM 3 and SPB 0.9, band 1 of bands 0 to 2 gets no sector per track") +
+                                     RANGES_LISTED);
 }
 
 TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
@@ -143,13 +145,15 @@ TEST_F(DiskConfigErrorTest, AGeometryPastWhatASectorNumberCarriesEndsTheRun)
     // 100,000 cylinders of 16 tracks of 5,000 sectors: 8 billion sectors.
     writeTinyModelWith({{0, "100000"}, {2, "5000"}, {7, "16"}}, 1);
     EXPECT_EQ(errorOfModel("M"), modelError("the geometry holds 8000000000 sectors, more than the 4294967295 that a "
-                                            "sector number can carry"));
+                                            "sector number can carry") +
+                                     RANGES_LISTED);
     // The sectors counted are the bands': 1000 cylinders of 1000 heads and
     // 4,295 sectors a track make 4,295,000,000, but the shipped model's 15
     // bands hold 4,294,542,000 of them; 4,296 sectors a track are too many.
     for (auto [secPerTrk, error] : {std::pair<const char*, std::string>{"4295", ""},
                                     {"4296", modelError("the geometry holds 4295542000 sectors, more than the "
-                                                        "4294967295 that a sector number can carry")}}) {
+                                                        "4294967295 that a sector number can carry") +
+                                                 RANGES_LISTED}}) {
         SCOPED_TRACE(secPerTrk);
         startAfresh();
         writeTinyModelWith({{0, "1000"}, {2, secPerTrk}, {3, "15"}, {4, "0.01"}, {5, "0.041"}, {7, "1000"}}, 1000);
@@ -308,7 +312,9 @@ TEST_F(DiskConfigErrorTest, TheStatisticsPeriodMustBePositive)
 {
     root->par("dskStatTimeScale").setDoubleValue(0);
     group(0, 1, 1);
-    EXPECT_EQ(runError(), "---> Invalid \"dskStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), std::string("---> Invalid \"dskStatTimeScale\". Must > 0ms. Please check the file "
+                                      "\"omnetpp.ini\"") +
+                              RANGES_LISTED);
 }
 
 // Values that no disk has, and seek records that no disk has, are refused
@@ -324,6 +330,9 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         {0, "1000000000000", "value 1 (CYL_NUM) is 1000000000000, more than the 10000000 that a disk model may have"},
         {2, "9223372036854775807",
          "value 3 (SEC_PER_TRK) is 9223372036854775807, more than the 100000 that a disk model may have"},
+        {8, "9223372036854775808",
+         "value 9 (RPM) is 9223372036854775808, more than the 1000000 that a disk model may "
+         "have"},
         {3, "100000001", "value 4 (BAND_NUM) is 100000001, more than the 999 that a disk model may have"},
         {6, "4294967297", "value 7 (L2P_MAP) is 4294967297, more than the 2147483647 that a disk model may have"},
         {9, "9007199254740993",

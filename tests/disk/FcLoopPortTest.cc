@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "device/SettingCatalogue.h"
 #include "messages/MsgSubclass_m.h"
 #include "tests/disk/DiskFixture.h"
 
@@ -276,13 +277,15 @@ TEST_F(FcLoopPortTest, TheGroupRowMustGiveALoopSpeedAndAtLeastOneDisk)
     writeArrayFile("0 0 3 TINY6K 2 N\n");
     arrayGroup(0, {});
     EXPECT_EQ(runError(), "---> Acp[0].ArrGrp[0] : missing or invalid portSpeed. Please check section [5] of the "
-                          "file \"array.conf\"");
+                          "file \"array.conf\"" +
+                              std::string(RANGES_LISTED));
 
     newNetwork();
     writeArrayFile("0 0 1 TINY6K 0 N\n");
     arrayGroup(0, {});
     EXPECT_EQ(runError(), "---> Acp[0].ArrGrp[0] : at least one disk must be installed. Please check section [5] of "
-                          "the file \"array.conf\"");
+                          "the file \"array.conf\"" +
+                              std::string(RANGES_LISTED));
 }
 
 } // namespace

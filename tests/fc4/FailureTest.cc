@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "messages/MsgKinds.h"
 #include "tests/fc4/SanTestBed.h"
 
@@ -28,7 +29,8 @@ TEST_F(Failure, ConcurrencyOutsideItsRangeStopsTheRun)
     SanOptions options;
     options.defConCurrSeq = 0;
     build(options);
-    EXPECT_EQ(runToError(), "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runToError(), "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"" +
+                                std::string(RANGES_LISTED));
 }
 
 TEST_F(Failure, APortWithoutPeersStopsTheRunNamingItsFile)
@@ -37,7 +39,8 @@ TEST_F(Failure, APortWithoutPeersStopsTheRunNamingItsFile)
     options.maxPeerPort = 0;
     build(options);
     EXPECT_EQ(runToError(),
-              "---> NxPort[0] : MaxPeerPort should > 0. Please check section [2] of the file \"host.conf\"");
+              "---> NxPort[0] : MaxPeerPort should > 0. Please check section [2] of the file \"host.conf\"" +
+                  std::string(RANGES_LISTED));
 }
 
 // An initiator that finds more target ports than its MaxPeerPort can hold

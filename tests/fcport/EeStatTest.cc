@@ -2,6 +2,7 @@
 #include <set>
 
 #include "device/OutputFile.h"
+#include "device/SettingCatalogue.h"
 #include "fcport/EeStatTable.h"
 #include "messages/MsgKinds.h"
 #include "tests/fcport/Fc2Fixture.h"
@@ -141,7 +142,8 @@ TEST_F(EeStatTest, APeriodThatIsNotAboveZeroEndsTheRunAtStart)
 {
     root->par("eeStatTimeScale").setLongValue(0);
     host("HostA");
-    EXPECT_EQ(runError(), "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
 }
 
 TEST_F(EeStatTest, RowsStopWithTheRun)

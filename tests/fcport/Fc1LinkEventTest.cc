@@ -306,10 +306,12 @@ const BadEventsCase badCases[] = {
      "file \"links.txt\" and choose only one of them"},
     {"UpTooSoonAfterDown", "@DevA.NxPort[0]\nD 5000\nU 5500\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"U 5500\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\""},
+     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"FirstDownTooSoonAfterTheStart", "@DevA.NxPort[0]\nD 500\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D 500\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\""},
+     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"FirstEventUp", "@DevA.NxPort[0]\nU 2000\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" - first event should always be Link Down. Please check the file "
      "\"links.txt\""},
@@ -338,17 +340,20 @@ const BadEventsCase badCases[] = {
     {"TwoSectionsForOnePort", "@DevA.NxPort[0]\nD 1000\n@DevA.NxPort[0]\n", 10, 1000, 500,
      "---> Link Events : found duplicate port name: \"DevA.NxPort[0]\" in the file \"links.txt\""},
     {"MoreEventsThanMaxLinkEv", "@DevA.NxPort[0]\nD 1000\nU 3000\nD 5000\n", 2, 1000, 500,
-     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\""},
+     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"ALineLongerThan255Characters", longLine.c_str(), 10, 1000, 500,
      "---> Link Events : found a line longer than 255 characters. Please check the file \"links.txt\""},
     {"AnEndlessLine", endlessLine.c_str(), 10, 1000, 500,
      "---> Link Events : found a line longer than 255 characters. Please check the file \"links.txt\""},
     {"TimeNotANumber", "@DevA.NxPort[0]\nD inf\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D inf\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\""},
+     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"TimeInHexadecimalReadsItsLeadingZero", "@DevA.NxPort[0]\nD 0x1000\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D 0x1000\". Inter-events "
-     "time should >= 1000.000 ms. Please check the file \"links.txt\""},
+     "time should >= 1000.000 ms. Please check the file \"links.txt\"" +
+         std::string(RANGES_LISTED)},
     {"TimeBeyondTheClock", "@DevA.NxPort[0]\nD 2000\nU 1e300\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"U 1e300\". Event times "
      "must be within [0,1e+12) ms. Please check the file \"links.txt\"" +
@@ -359,11 +364,13 @@ const BadEventsCase badCases[] = {
          std::string(RANGES_LISTED)},
     {"NoFile", nullptr, 10, 1000, 500, "---> Couldn't open file \"links.txt\": No such file or directory"},
     {"MaxLinkEvBelowOne", "", 0, 1000, 500,
-     "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\""},
+     "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"" + std::string(RANGES_LISTED)},
     {"MinEvIntBelowOneSecond", "", 10, 999, 500,
-     "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\""},
+     "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"" +
+         std::string(RANGES_LISTED)},
     {"NegativeEvEndDelay", "", 10, 1000, -1,
-     "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\""},
+     "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"" +
+         std::string(RANGES_LISTED)},
     {"EvEndDelayBeyondTheClock", "", 10, 1000, 1e300,
      "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\"" +
          std::string(RANGES_LISTED)},

@@ -2,6 +2,7 @@
 // credits around frames, switching off and on, frames across a link reset
 // and the settings it checks.
 
+#include "device/SettingCatalogue.h"
 #include "fcport/PortCodes.h"
 #include "messages/MsgKinds.h"
 #include "tests/fcport/Fc1Fixture.h"
@@ -178,7 +179,7 @@ TEST_P(Fc1TransmitterSettingTest, ABadSettingStopsTheRunAtInitialisation)
 {
     root->par(GetParam().name).setLongValue(GetParam().value);
     unit("Transmitter");
-    EXPECT_EQ(errorOf([&] { run(); }), GetParam().error);
+    EXPECT_EQ(errorOf([&] { run(); }), GetParam().error + std::string(RANGES_LISTED));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
 #include "tests/fcport/Fc2Fixture.h"
@@ -71,8 +72,9 @@ TEST_P(DefConCurrSeqTest, OutsideOneTo255EndsTheRunAtInitialisation)
     host("HostA");
     simulation.setSimTimeLimit(1e-6);
     const bool bad = GetParam() == 0 || GetParam() == 256;
-    EXPECT_EQ(runError(),
-              bad ? "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"" : "");
+    EXPECT_EQ(runError(), bad ? "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"" +
+                                    std::string(RANGES_LISTED)
+                              : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, DefConCurrSeqTest, ::testing::Values(0L, 1L, 255L, 256L));

@@ -1,3 +1,4 @@
+#include "device/SettingCatalogue.h"
 #include "fcport/FcPortTiming.h"
 #include "fcport/PortSection.h"
 #include "tests/shared/DeviceFixture.h"
@@ -120,6 +121,7 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
         std::string line = ""; // after the file: the row's line
     };
     const std::string line3 = "\nLine 3 \"";
+    const std::string ranges = RANGES_LISTED;
     const Case cases[] = {
         {"NxPort", "0 2 100 I 8 0 4 3 2 FcCtrlA extra", "---> NxPort[0] : at most 10 parameters can be setup.",
          line3 + "0 2 100 I 8 0 4 3 2 FcCtrlA extra\" holds 11 fields where the section's rows hold at most 10"},
@@ -132,21 +134,23 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
                  "section's rows hold at most 10: a comment begins with ';', not '#'"},
         {"NxPort", "0 4 100 I 8 0 4 3 2 FcCtrlA",
          "---> NxPort[0] : invalid portSpeed setting. Currently we only support 1G and 2G. Please choose 1 for 1G or "
-         "2 for 2G."},
+         "2 for 2G.",
+         ranges},
         {"NxPort", "0 2 10 I 8 0 4 3 2 FcCtrlA",
          "---> NxPort[0] : invalid R_T_TOV. Must be either 100ms or 100us. Please choose 100 for 100ms or 0.1 for "
-         "100us."},
+         "100us.",
+         ranges},
         {"NxPort", "0 2 100 X 8 0 4 3 2 FcCtrlA",
          "---> NxPort[0] : invalid FCP Feature. Please choose I for Initiator or T for Target."},
         {"NxPort", "0 2 100 t 8 0 4 3 2 FcCtrlA", "---> NxPort[0] : Host NxPort must not be Target."},
-        {"NxPort", "0 2 100 I 0 0 4 3 2 FcCtrlA", "---> NxPort[0] : receiver buffer size should > 0."},
-        {"NxPort", "0 2 100 I 8 -1 4 3 2 FcCtrlA", "---> NxPort[0] : trasmitter buffer size should >= 0."},
+        {"NxPort", "0 2 100 I 0 0 4 3 2 FcCtrlA", "---> NxPort[0] : receiver buffer size should > 0.", ranges},
+        {"NxPort", "0 2 100 I 8 -1 4 3 2 FcCtrlA", "---> NxPort[0] : trasmitter buffer size should >= 0.", ranges},
         {"NxPort", "0 2 100 I 8 0 256 3 2 FcCtrlA",
-         "---> NxPort[0] : Class-3 ConCurrent Sequence must be within [1,255]."},
+         "---> NxPort[0] : Class-3 ConCurrent Sequence must be within [1,255].", ranges},
         {"NxPort", "0 2 100 I 8 0 0 3 2 FcCtrlA",
-         "---> NxPort[0] : Class-3 ConCurrent Sequence must be within [1,255]."},
-        {"NxPort", "0 2 100 I 8 0 4 0 2 FcCtrlA", "---> NxPort[0] : MaxSeqTry should > 0."},
-        {"NxPort", "0 2 100 I 8 0 4 3 0 FcCtrlA", "---> NxPort[0] : MaxPeerPort should > 0."},
+         "---> NxPort[0] : Class-3 ConCurrent Sequence must be within [1,255].", ranges},
+        {"NxPort", "0 2 100 I 8 0 4 0 2 FcCtrlA", "---> NxPort[0] : MaxSeqTry should > 0.", ranges},
+        {"NxPort", "0 2 100 I 8 0 4 3 0 FcCtrlA", "---> NxPort[0] : MaxPeerPort should > 0.", ranges},
         // Fields are counted before the key is compared; missing fields of another port's row do not matter.
         {"NxPort", "5 2 100 I 8 0 4 3 2 FcCtrlA x\n0 2 100 I 8 0 4 3 2 FcCtrlA",
          "---> NxPort[5] : at most 10 parameters can be setup.",
@@ -158,14 +162,14 @@ TEST_F(PortSectionTest, EveryFieldCheckStopsTheRunWithItsMessage)
                  "read as a row"},
         {"Chip", "1 0 2 100 I 8 0 4 3 2 FcCtrlA x", "---> Chip[1].NxPort[0] : at most 11 parameters can be setup.",
          line3 + "1 0 2 100 I 8 0 4 3 2 FcCtrlA x\" holds 12 fields where the section's rows hold at most 11"},
-        {"Chip", "1 0 2 100 I 8 0 4 3 0 FcCtrlA", "---> Chip[1].NxPort[0] : MaxPeerPort should > 0."},
+        {"Chip", "1 0 2 100 I 8 0 4 3 0 FcCtrlA", "---> Chip[1].NxPort[0] : MaxPeerPort should > 0.", ranges},
         {"SwPort", "0 0 2 100 n 8 0 0 FcCtrlA x", "---> SwPort[0] : at most 9 parameters can be setup.",
          line3 + "0 0 2 100 n 8 0 0 FcCtrlA x\" holds 10 fields where the section's rows hold at most 9"},
-        {"SwPort", "0 256 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255]."},
-        {"SwPort", "0 -1 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255]."},
+        {"SwPort", "0 256 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255].", ranges},
+        {"SwPort", "0 -1 2 100 n 8 0 0 FcCtrlA", "---> SwPort[0] : invalid Area_ID. Must within [0,255].", ranges},
         {"SwPort", "0 0 2 100 Y 8 0 0 FcCtrlA",
          "---> SwPort[0] : currently we do not support B_Port. Please set B_Port as n or N."},
-        {"SwPort", "0 0 2 100 n 0 0 0 FcCtrlA", "---> SwPort[0] : receiver buffer size should > 0."},
+        {"SwPort", "0 0 2 100 n 0 0 0 FcCtrlA", "---> SwPort[0] : receiver buffer size should > 0.", ranges},
         {"NxPort", "0 2 100 I 8 0 4 3 2 NoSuchCpu",
          "---> Couldn't open file \"NoSuchCpu.ini\": No such file or directory"},
     };

@@ -37,6 +37,7 @@ TEST_P(IoGenConfigTest, ABadWorkloadStopsTheRunWithItsMessage)
 std::vector<Variant> badWorkloads()
 {
     const std::string in = " of the file \"Host1.conf\"";
+    const std::string ranges = RANGES_LISTED;
     std::vector<Variant> list;
     // `line` follows the file: the message's line that names the row.
     auto add = [&](const char* what, const std::string& error, auto change, const std::string& line = "") {
@@ -50,12 +51,14 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.blocks = "Blk normal 1 -5 2 -\n"; });
     add("self_sim without Srcs", "---> \"Gap\" : missing or incorrect parameter(s). Please check section [3.1.3]",
         [](Variant& v) { v.gaps = "Gap self_sim 1 10 1.5 1.5 100 - - - -\n"; });
-    add("self_sim on generator 32",
+    add(
+        "self_sim on generator 32",
         "---> \"Gap\" : invalid RNG# 32. Must be within [0,31]. Please check section "
         "[3.1.2]",
-        [](Variant& v) { v.gaps = "Gap self_sim 32 10 1.5 1.5 100 2 - - -\n"; });
-    add("size on generator -1", "---> \"Sz\" : invalid RNG# -1. Must be within [0,31]. Please check section [3.1.1]",
-        [](Variant& v) { v.sizes = "Sz uniform - 4 8 -\n"; });
+        [](Variant& v) { v.gaps = "Gap self_sim 32 10 1.5 1.5 100 2 - - -\n"; }, ranges);
+    add(
+        "size on generator -1", "---> \"Sz\" : invalid RNG# -1. Must be within [0,31]. Please check section [3.1.1]",
+        [](Variant& v) { v.sizes = "Sz uniform - 4 8 -\n"; }, ranges);
     add("unknown gap dist", "---> \"Gap\" : invalid distribution function  \"pareto\". Please check section [3.1.3]",
         [](Variant& v) { v.gaps = "Gap pareto 1 - - - - - 1 1 1\n"; });
     add(
@@ -90,28 +93,32 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.tables = "LunA 10 0 Other\n"; });
     add("no gap pattern", "---> \"Mixed\" : Found no Gap Pattern named \"Gap\". Please check section [3.1]",
         [](Variant& v) { v.gaps = "Gap2 exponential 3 - - - - - 2 - -\n"; });
-    add("IoNum 0", "---> \"LunA\" : invalid IoNum 0. Must > 0. Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 0 0 Mixed\n"; });
+    add(
+        "IoNum 0", "---> \"LunA\" : invalid IoNum 0. Must > 0. Please check section [3]",
+        [](Variant& v) { v.tables = "LunA 0 0 Mixed\n"; }, ranges);
     add(
         "negative start", "---> \"LunA\" : invalid Start Time -2.000000. Must >= 0ms. Please check section [3]",
         [](Variant& v) { v.tables = "LunA 10 -2 Mixed\n"; },
-        "\nLine 7, field 3 \"-2\", the StartTime in ms, is below 0");
+        "\nLine 7, field 3 \"-2\", the StartTime in ms, is below 0" + ranges);
     add(
         "a start below 0 by the least amount",
         "---> \"LunA\" : invalid Start Time -0.000000. Must >= 0ms. Please check section [3]",
         [](Variant& v) { v.tables = "LunA 10 -5e-324 Mixed\n"; },
-        "\nLine 7, field 3 \"-5e-324\", the StartTime in ms, is below 0");
-    add("IoNum in hexadecimal", "---> \"LunA\" : invalid IoNum 0x1F4. Must > 0. Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 0x1F4 0 Mixed\n"; });
+        "\nLine 7, field 3 \"-5e-324\", the StartTime in ms, is below 0" + ranges);
+    add(
+        "IoNum in hexadecimal", "---> \"LunA\" : invalid IoNum 0x1F4. Must > 0. Please check section [3]",
+        [](Variant& v) { v.tables = "LunA 0x1F4 0 Mixed\n"; }, ranges);
     add("block patterns before size patterns",
         "---> Section marker \"[3.1.2]\" on line 11 is out of place. Please check section [3.1]",
         [](Variant& v) { v.ioPatterns += "[3.1.2] block patterns\nBlk seq_block 0 0 - -\n"; });
     add("IO patterns twice", "---> Section marker \"[3.1]\" on line 14 is out of place. Please check section [3.1.1]",
         [](Variant& v) { v.sizes += "[3.1] IO patterns again\n"; });
-    add("ratio 101", "---> \"Mixed\" : invalid R/W ratio 101. Must be within [0,100]. Please check section [3.1]",
-        [](Variant& v) { v.ioPatterns = "Mixed 101 Sz Blk Gap\n"; });
-    add("ratio not given", "---> \"Mixed\" : invalid R/W ratio -1. Must be within [0,100]. Please check section [3.1]",
-        [](Variant& v) { v.ioPatterns = "Mixed - Sz Blk Gap\n"; });
+    add(
+        "ratio 101", "---> \"Mixed\" : invalid R/W ratio 101. Must be within [0,100]. Please check section [3.1]",
+        [](Variant& v) { v.ioPatterns = "Mixed 101 Sz Blk Gap\n"; }, ranges);
+    add(
+        "ratio not given", "---> \"Mixed\" : invalid R/W ratio -1. Must be within [0,100]. Please check section [3.1]",
+        [](Variant& v) { v.ioPatterns = "Mixed - Sz Blk Gap\n"; }, ranges);
     add("nine size rows",
         "---> Cannot allocate a Size Patterns table. Must enlarge the value of MaxIoGen. Current value is 8. Please "
         "check section [1]",
@@ -122,7 +129,8 @@ std::vector<Variant> badWorkloads()
     // MaxIoGen is no setting a user has: a second line names the one.
     list.back().error +=
         "\nMaxIoGen is maxIoGen, the rows each workload section of a host may hold: maxIoGen = 8 in the file "
-        "\"omnetpp.ini\"";
+        "\"omnetpp.ini\"" +
+        ranges;
     return list;
 }
 
@@ -180,7 +188,8 @@ TEST_F(IoGenTest, RunWideSettingsAreChecked)
 {
     root->par("maxIoGen").setLongValue(0);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(runError(), "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
     root->par("maxIoGen").setLongValue(8);
     root->par("ioGenTimeScale").setDoubleValue(0);
     simulation.deleteNetwork();
@@ -188,7 +197,8 @@ TEST_F(IoGenTest, RunWideSettingsAreChecked)
     SetUp();
     root->par("ioGenTimeScale").setDoubleValue(0);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(runError(), "---> Invalid \"ioGenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(runError(), "---> Invalid \"ioGenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+                              std::string(RANGES_LISTED));
 }
 
 // Parameters that no draw can use stop the run at set-up, before the first
@@ -197,6 +207,7 @@ TEST_F(IoGenTest, RunWideSettingsAreChecked)
 TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
 {
     const std::string in = " of the file \"Host1.conf\"";
+    const std::string ranges = RANGES_LISTED;
     const struct {
         std::string sizes, blocks, gaps, error;
     } cases[] = {
@@ -229,7 +240,7 @@ TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
         TearDown();
         SetUp();
         genHost("Host1", workload(TABLES, IO_PATTERNS, c.sizes, c.blocks, c.gaps));
-        EXPECT_EQ(runError(), c.error + in);
+        EXPECT_EQ(runError(), c.error + in + ranges);
         EXPECT_EQ(simulation.simTime(), 0.0) << "checked at set-up, not at the first draw";
     }
     simulation.deleteNetwork();
@@ -267,7 +278,7 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     genHost("Host1", workload("LunA 9223372036854775807 0 Mixed\n", IO_PATTERNS, SIZES, BLOCKS, GAPS));
     EXPECT_EQ(runError(), "---> \"LunA\" : invalid IoNum 9223372036854775807. Must be within [1,1000000000000]. "
                           "Please check section [3]" +
-                              in);
+                              in + std::string(RANGES_LISTED));
 }
 
 TEST_F(IoGenTest, ALongSetUpOfSelfSimilarSourcesTellsHowFarItIs)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "device/SettingCatalogue.h"
 #include "messages/MsgKinds.h"
 #include "tests/host/ScsiBed.h"
 
@@ -328,7 +329,8 @@ TEST_F(LunMaskSection, BadRowsStopTheRunNamingTheSectionAndTheFile)
               "\"LUN_A 0 -\" holds 3 fields where the section's rows hold at least 4");
     EXPECT_EQ(runWith({"LUN_A 0 - -", "LUN_B 0 - -"}, 1, 1),
               "---> Maximum 1 LUN_WWNs can be setup. Please check section [2.1] of the file  \"host.conf\". Also "
-              "please check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])");
+              "please check the settings of MaxTarLun (in section[1]) and MaxPeerPort (in section [2])" +
+                  std::string(RANGES_LISTED));
     EXPECT_EQ(runWith({"LUN_A 0 - -", "LUN_A 0 - -"}),
               "---> Found duplicate LUN_WWN \"LUN_A\". Please check section [2.1] of the file  \"host.conf\"");
     EXPECT_EQ(runWith({"LUN_A 0,1 - -"}),

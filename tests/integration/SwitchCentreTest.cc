@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "device/SettingCatalogue.h"
 #include "fc4/FcCodes.h"
 #include "fcport/FrameParts.h"
 #include "fcport/SequenceFrames.h"
@@ -177,7 +178,8 @@ TEST_F(SwitchCentre, NameServerListsWrapAfterNsDbOutColIdentifiers)
 TEST_F(SwitchCentre, ZeroIdentifiersPerLineIsRefused)
 {
     build(one_read("Velmora.nsDbOutCol = 0"));
-    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"" +
+                         std::string(RANGES_LISTED));
 }
 
 TEST_F(SwitchCentre, AtTheEndOnlyTheRunsTemporaryFilesAreRemoved)
@@ -404,11 +406,13 @@ TEST_F(SwitchCentre, TooFewZonesOrMembersEndTheRun)
 {
     writeFile("zoneSet.txt", "[A]\nHost1.NxPort[0]\n[B]\nHost1.NxPort[0]\nDev1.Chip[0].NxPort[0]\n");
     build(one_read("Velmora.maxZoneNum = 1"));
-    EXPECT_EQ(run(), "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(run(),
+              "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"" + std::string(RANGES_LISTED));
     simulation.deleteNetwork();
     build(one_read("Velmora.maxZoneMem = 1"));
     EXPECT_EQ(run(), "---> Zone[B] : maximum 1 zone members can be setup for each zone. Please consider a larger "
-                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"");
+                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"" +
+                         std::string(RANGES_LISTED));
 }
 
 // ---- Set-up ------------------------------------------------------------------------------
@@ -422,10 +426,12 @@ TEST_F(SwitchCentre, SectionOneOfTheSwitchFileIsChecked)
          "Missing Domain_ID setup. Please check section [1] of the file \"switch.conf\"\nSection [1] of the file "
          "\"switch.conf\", whose marker is on line 1, has no row for it"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n240 10000 2000 SwCpu\n",
-         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\""},
+         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\"" +
+             std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 0 2000 SwCpu\n",
          "---> Domain[5] : R_A_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file "
-         "\"switch.conf\""},
+         "\"switch.conf\"" +
+             std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000 SwCpu x\n",
          "---> Switch Construct setting : at most 4 parameters can be setup. Please check section [1] of the file "
          "\"switch.conf\"\nLine 3 \"5 10000 2000 SwCpu x\" holds 5 fields where the section's rows hold at most 4"},
@@ -477,7 +483,8 @@ TEST_F(SwitchCentre, SectionOneAndTheZoneSetAreReadAsOtherEditorsSaveThem)
     writeFile("switch.conf", "[1]\n" + head + "0x0B 10000 2000 SwCpu\n" + rest);
     build();
     EXPECT_EQ(run(), "---> Invalid Domain_ID 0x0B. Must within [1,239]. Please check section [1] of the file "
-                     "\"switch.conf\"");
+                     "\"switch.conf\"" +
+                         std::string(RANGES_LISTED));
 }
 
 TEST_F(SwitchCentre, TheSwitchIsGivenItsSettingsAndAPlatformName)
@@ -524,7 +531,8 @@ TEST_F(SwitchCentre, AProgramDataPrefixWithoutItsSlashIsWarnedOfOnce)
 TEST_F(SwitchCentre, MoreSwitchesThanDomainsEndTheRun)
 {
     build(one_read("Velmora.maxDomNum = 0"));
-    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
+    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"" +
+                         std::string(RANGES_LISTED));
 }
 
 // ---- Scripted forwarding ----------------------------------------------------------------

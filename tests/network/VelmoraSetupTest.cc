@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "device/SettingCatalogue.h"
 #include "network/LowMemory.h"
 #include "network/NetworkTestBed.h"
 #include "network/RunFolderLock.h"
@@ -118,7 +119,8 @@ TEST_F(VelmoraSetup, StopsOnAMissingSettingOrANegativeDistance)
     }
     for (const char* d : {"distC1C2", "distC2C3", "distC1C3"})
         EXPECT_EQ(setUpError(std::string("Velmora.") + d + " = -0.5"),
-                  std::string("---> Wrong ") + d + " setup. Must >= 0km. Please check the file \"(text)\" line 2");
+                  std::string("---> Wrong ") + d + " setup. Must >= 0km. Please check the file \"(text)\" line 2" +
+                      std::string(RANGES_LISTED));
     EXPECT_EQ(setUpError("Velmora.distC1C2 = 0"), "(set up without error)") << "a zero distance is accepted";
 }
 

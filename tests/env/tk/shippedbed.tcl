@@ -6,7 +6,8 @@
 # refused and the run goes on; one picture of each kind of compound opens at
 # the top-left of what it draws, with every module's name by its icon and
 # clear of cables, gates, icons and other names, and each cable on a line of
-# its own. Any failed check raises an error, which fails the session.
+# its own; after a restart a picture scrolls over its marks as they are
+# redrawn. Any failed check raises an error, which fails the session.
 source [file join [file dirname [info script]] session.tcl]
 proc peak_mb {} {
     set f [open /proc/[pid]/status]
@@ -312,4 +313,16 @@ exec import -window root [file rootname $env(VELMORA_SHOT)]-end.png
 vm_restart_run
 vm_do fast "" 1000
 check {[lindex [vm_status] 2] >= 0 && [lindex [vm_status] 2] < 1e9} "events per second after a restart is a real figure"
+# A picture scrolls over all it draws as its marks are redrawn, a mark
+# placed beside a cable at the border included.
+set dc3 [node_id Velmora.DataCtr3]
+vm_open $dc3
+for {set n 2000} {$n <= 60000} {incr n 2000} {
+    vm_do fast "" $n
+    vm_refresh 1
+    lassign [.c$dc3.cv cget -scrollregion] rx0 ry0 rx1 ry1
+    lassign [.c$dc3.cv bbox all] bx0 by0 bx1 by1
+    check {$bx0 >= $rx0 && $by0 >= $ry0 && $bx1 <= $rx1 && $by1 <= $ry1} \
+        "at event $n the picture of DataCtr3 scrolls over all it draws: [.c$dc3.cv bbox all] in $rx0 $ry0 $rx1 $ry1"
+}
 puts "smoke: done at event [lindex [vm_status] 1]"
