@@ -172,7 +172,7 @@ void CtrlMemProcessor::input_ini_cchupd()
     RunHorizon::of_run().note_period(
         this, flush_.INT_flush, CCH_UPD_ROW_BYTES,
         opp_format("---> Line %ld, field 4 \"%s\" (INT_flush in ms)", flush_.line, flush_.INT_flushText.c_str()),
-        " Please check section [3.1] of the file \"" + confFile_ + "\"");
+        " Please check section [3.1] of the file \"" + confFile_ + "\"", RunHorizon::Writers::GO_ON);
     device_->addPar("cchUpdName").setStringValue(flush_.name.c_str());
 }
 
@@ -184,7 +184,7 @@ void CtrlMemProcessor::input_ini_cchcln()
         RunHorizon::of_run().note_period(
             this, clean_.INT_clean, CCH_CLN_ROW_BYTES,
             opp_format("---> Line %ld, field 2 \"%s\" (INT_clean in ms)", clean_.line, clean_.INT_cleanText.c_str()),
-            " Please check section [3.2] of the file \"" + confFile_ + "\"");
+            " Please check section [3.2] of the file \"" + confFile_ + "\"", RunHorizon::Writers::STOP);
     device_->addPar("enableCchCln").setBoolValue(clean_.enableCchCln);
 }
 

@@ -18,6 +18,7 @@
 namespace {
 
 const char* const MEANWHILE = ", writing its periodic statistics all the while";
+const char* const IDLE = ", idle once its work is done";
 const char* const NO_LIMIT = "and no sim-time-limit is set";
 
 bool of_type(const cModule* mod, const char* type)
@@ -60,17 +61,17 @@ void RunHorizon::note_stream(const cModule* by, double start, GapBounds gaps, lo
 }
 
 void RunHorizon::note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
-                             std::function<bool()> applies)
+                             Writers writers, std::function<bool()> applies)
 {
     join(by);
-    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies), {}, false, false});
+    notes_.push_back({by, Kind::MOMENT, at, {}, 0, what, check, "", 0, std::move(applies), {}, false, false, writers});
 }
 
 void RunHorizon::note_period(const cModule* by, double period, double rowBytes, const std::string& what,
-                             const std::string& check)
+                             const std::string& check, Writers writers)
 {
     join(by);
-    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}, {}, false, false});
+    notes_.push_back({by, Kind::PERIOD, period, {}, 0, what, check, "", rowBytes, {}, {}, false, false, writers});
 }
 
 void RunHorizon::note_rows(const cModule* by, const char* setting, double files, double rowBytes)
@@ -282,7 +283,7 @@ void RunHorizon::check_period(Note& n)
 
 void RunHorizon::warn(const Note& n, const std::string& why)
 {
-    user_warning(n.by, n.what + why + MEANWHILE + "." + n.check);
+    user_warning(n.by, n.what + why + (n.writers == Writers::GO_ON ? MEANWHILE : IDLE) + "." + n.check);
 }
 
 // The link events end `evEndDelay` after the last of them; a last event
@@ -307,7 +308,8 @@ void RunHorizon::check_link_events_end()
              {},
              {},
              false,
-             false};
+             false,
+             Writers::GO_ON};
     if (by && !holds_past(last))
         check_moment(end);
 }
@@ -350,7 +352,7 @@ double RunHorizon::work_end() const
 void RunHorizon::check_root_periods(const StatisticsVolume& volume)
 {
     for (const StatisticsVolume::Writer& w : volume.writers()) {
-        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}, {}, false, false};
+        Note held{w.first, Kind::PERIOD, w.period, {}, 0, w.what, w.check, "", 0, {}, {}, false, false, Writers::STOP};
         check_period(held);
     }
 }

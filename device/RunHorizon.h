@@ -8,8 +8,10 @@ class cModule;
 // What holds a run up. A run ends once its workload, its link events and
 // every running flush are over, and until then each statistics writer
 // re-arms every period: one time set far beyond the others keeps the run
-// going, writing periodic rows all the while, to `sim-time-limit` or, without
-// one, for as long as that time says.
+// going to `sim-time-limit` or, without one, for as long as that time says;
+// the writers go on with it only where the time holds the work itself (a
+// stream, a link event, a flush), and stop with the work where it holds the
+// run alone (a login's time-out, a clean, a statistics period).
 //
 // The readers of such times note them here as they read them. Once every
 // module is initialised, the run's times are checked against the workload's
@@ -73,16 +75,20 @@ class RunHorizon {
     // No LUN is ready before its initiator port logs in to the fabric, 0.1 s
     // after its link first comes up.
     static constexpr double EARLIEST_READY = 0.1;
+    // Whether the statistics writers go on while a noted time holds the run:
+    // they do while it holds the work (a link event, a flush), and stop with
+    // the work where it holds the run alone.
+    enum class Writers { GO_ON, STOP };
     // A moment that the run lasts until: a link event, or a time-out that is
     // never cancelled. `applies`, when given, tells at the check whether the
     // moment comes at all in this run.
-    void note_moment(const cModule* by, double at, const std::string& what, const std::string& check,
+    void note_moment(const cModule* by, double at, const std::string& what, const std::string& check, Writers writers,
                      std::function<bool()> applies = {});
     // A period by which the run can outlast its work: a flush or a clean
     // re-arms every period until its control memory is done, writing a row
     // of `rowBytes` each time.
     void note_period(const cModule* by, double period, double rowBytes, const std::string& what,
-                     const std::string& check);
+                     const std::string& check, Writers writers);
 
     // Rows that `by` writes to `files` files of its own every period of the
     // omnetpp.ini setting `setting`, counted in the run's statistics volume.
@@ -125,6 +131,7 @@ class RunHorizon {
         std::function<double()> lasts; // a stream's last I/O at most
         bool stoppedByLun = false;
         bool drawn = false; // a stream's gaps are drawn at random
+        Writers writers = Writers::GO_ON;
     };
 
     void check_run();

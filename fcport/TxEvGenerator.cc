@@ -284,7 +284,8 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
     RunHorizon::of_run().note_moment(this, timeMs / 1000.0,
                                      "Link Events : \"" + port + "\" line " + std::to_string(eventLine_) + " \"" +
                                          line + "\", an event at " + opp_format("%.15g", timeMs) + " ms,",
-                                     std::string(" Please check the file \"") + file + "\"");
+                                     std::string(" Please check the file \"") + file + "\"",
+                                     RunHorizon::Writers::GO_ON);
 }
 
 void TxEvGenerator::display_link_event()

@@ -148,7 +148,8 @@ void SwitchConstruct::note_login_timeout(const SwitchGeneralRow& row)
         opp_format("---> Line %ld, field 3 \"%s\" (E_D_TOV in ms, by which the N_Ports of the switch time out their "
                    "logins),",
                    row.line, row.edTovText.c_str()),
-        " Please check section [1] of the file \"" + confFile_ + "\"", [sw] { return serves_an_n_port(sw); });
+        " Please check section [1] of the file \"" + confFile_ + "\"", RunHorizon::Writers::STOP,
+        [sw] { return serves_an_n_port(sw); });
 }
 
 // ---- Start of the coroutine ----------------------------------------------------------

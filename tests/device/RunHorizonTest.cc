@@ -188,7 +188,10 @@ class RunHorizon : public ::testing::Test {
     }
 };
 
+// What the run does meanwhile: it writes its statistics while the time holds
+// its work, and idles where it holds the run alone.
 const std::string MEANWHILE = ", writing its periodic statistics all the while.";
+const std::string IDLE = ", idle once its work is done.";
 // What a run that goes on for long would write, from the writers of
 // omnetpp.ini.
 const std::string VOLUME = "<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: The statistics files are expected "
@@ -228,8 +231,8 @@ TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
           MEANWHILE + " Please check section [3.1] of the file \"Dev1.conf\""}},
         {{{"Dev1.conf", "Y       200 ", "Y       300000 "}},
          "sim-time-limit = 100s",
-         {cmc + std::string("---> Line %LINE%, field 2 \"300000\" (INT_clean in ms)") + beyond + toTheLimit +
-          MEANWHILE + " Please check section [3.2] of the file \"Dev1.conf\""}},
+         {cmc + std::string("---> Line %LINE%, field 2 \"300000\" (INT_clean in ms)") + beyond + toTheLimit + IDLE +
+          " Please check section [3.2] of the file \"Dev1.conf\""}},
         {{{"omnetpp.ini", "Velmora.evEndDelay = 500", "Velmora.evEndDelay = 500000"}},
          "sim-time-limit = 100s",
          {"<!> Warning in module Velmora.DataCtr1.Host1.NxPort[0].Fc1.TxEvGen: evEndDelay = 500000 ms, which ends the "
@@ -239,13 +242,13 @@ TEST_F(RunHorizon, EachTimeBeyondTheLimitIsNamedWithItsSetting)
         {{{"omnetpp.ini", "Velmora.swStatTimeScale = 250", "Velmora.swStatTimeScale = 150000"}},
          "sim-time-limit = 100s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: swStatTimeScale = 150000 ms" + beyond +
-          "the run ends only at a period after its work is done, so it can go on to the limit" + MEANWHILE +
+          "the run ends only at a period after its work is done, so it can go on to the limit" + IDLE +
           " Please check the file \"omnetpp.ini\" line %LINE%"}},
         {{{"Sw1.conf", "11          10000     2000 ", "11          10000     3600000 "}},
          "sim-time-limit = 100s",
          {"<!> Warning in module Velmora.DataCtr1.Sw1.SwCtrlCtr: ---> Line %LINE%, field 3 \"3600000\" (E_D_TOV in ms, "
           "by which the N_Ports of the switch time out their logins)," +
-          beyond + "the run waits for it and goes on to the limit" + MEANWHILE +
+          beyond + "the run waits for it and goes on to the limit" + IDLE +
           " Please check section [1] of the file \"Sw1.conf\""}},
     });
 }
@@ -261,7 +264,7 @@ TEST_F(RunHorizon, WithoutALimitATimeMoreThanADayPastTheWorkloadIsNamed)
          {"<!> Warning in module Velmora.DataCtr1.Dev1.Acp[0].ArrGrp[0].Disk[0]: dskStatTimeScale = 1e+11 ms is more "
           "than a day of simulated time, and no sim-time-limit is set: the run ends only at a period after its work is "
           "done, so it can go on that long past its workload" +
-          MEANWHILE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
+          IDLE + " Please check the file \"omnetpp.ini\" line %LINE%"}},
         {{{"Host1.conf", "DC1_ORA_DATA    500     0 ", "DC1_ORA_DATA    500     1e11 "}},
          "",
          {"<!> Warning in module Velmora.DataCtr1.Host1.IoGen: ---> Line %LINE%, field 3 \"1e11\" (StartTime in ms of "
