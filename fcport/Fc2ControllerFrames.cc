@@ -43,7 +43,6 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
     static const char* const refused = "ERROR: Fatal error - proc_frame_out can not handle %s !";
     int flag = LOCAL_FRAME;
     unsigned long gid = 0;
-    StateEpoch::Number linkFor = StateEpoch::NONE;
     switch (msg->kind()) {
     case FC_FRAME_HEAD: {
         auto* head = part_of<FcFrameHead>(msg, refused);
@@ -57,14 +56,12 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
         auto* payload = part_of<FcFramePayload>(msg, refused);
         flag = payload->getFrameFlag();
         gid = payload->getFrmGid();
-        linkFor = payload->getLinkFor();
         break;
     }
     case FC_FRAME_TAIL: {
         auto* tail = part_of<FcFrameTail>(msg, refused);
         flag = tail->getFrameFlag();
         gid = tail->getFrmGid();
-        linkFor = tail->getLinkFor();
         break;
     }
     case REQ_FRM_FWD:
@@ -80,14 +77,14 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
 
     const int kind = msg->kind();
     const bool outbound = gid == outboundGid_ && frmOuFlag_ != FRM_OU_IDLE;
-    if (flag == REMOTE_FRAME && kind != REQ_FRM_FWD && !outbound && drop_late_part(msg, gid, linkFor))
-        return;
     if (flag == LOCAL_FRAME)
         localQue_.insert(msg);
     else if (kind == REQ_FRM_FWD)
         remoteQue_.insert(msg);
-    else
+    else if (outbound || !drop_late_part(msg, gid))
         rmtQueAnx_.insert(msg);
+    else
+        return;
 
     if (kind == FC_FRAME_HEAD || kind == REQ_FRM_FWD) {
         arbiQue_.insert(queue_out_token(flag == LOCAL_FRAME ? FRM_OU_LOC : FRM_OU_RMT));
@@ -108,12 +105,15 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
 // centre, whose source waits for that to free its buffer. A part forwarded
 // for the link that holds stays: it is the centre's fault, found when the
 // next forwarded frame goes out.
-bool Fc2Controller::drop_late_part(cMessage* part, unsigned long gid, StateEpoch::Number linkFor)
+bool Fc2Controller::drop_late_part(cMessage* part, unsigned long gid)
 {
+    const bool tail = part->kind() == FC_FRAME_TAIL;
+    const StateEpoch::Number linkFor =
+        tail ? static_cast<FcFrameTail*>(part)->getLinkFor() : static_cast<FcFramePayload*>(part)->getLinkFor();
     if (!link_.stale(linkFor) ||
         !drop_if_stale(this, link_, linkFor, StaleWork{part->name()}, OpenFailText::ERROR_BANG))
         return false;
-    if (part->kind() == FC_FRAME_TAIL) {
+    if (tail) {
         if (!to_swctrl_routed())
             fail(part, "ERROR: proc_tail_out COM_FRM_FWD expected gate to_swctrl.");
         send(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, gid), toSwctrlId_);
