@@ -91,7 +91,6 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     e.destPort = outPort;
     e.frmGid = static_cast<std::uint32_t>(head->getFrmGid());
     e.headDone = e.payDone = e.tailDone = false;
-    e.destLink = 0;
     e.free = false;
     to_port(msg, outPort);
 }

@@ -180,6 +180,7 @@ TEST_F(SwitchPortTest, FramesHandedToADownSwitchPortAreDroppedWithAWarning)
 // completing it for the centre, and the next frame leaves whole. The same
 // rest forwarded for the link that holds is a fault of the centre.
 struct LateRestCase {
+    const char* label;
     unsigned long restFor; // 0, or the number of the link that holds after one drop
     const char* error;
 };
@@ -223,9 +224,10 @@ TEST_P(LateRestTest, TheRestOfAFrameForADroppedLinkIsDroppedAndTheNextFrameLeave
 
 INSTANTIATE_TEST_SUITE_P(
     Rest, LateRestTest,
-    ::testing::Values(LateRestCase{0, ""},
-                      LateRestCase{
-                          2, "ERROR: proc_pay_out Frame Payload being popped out inconsistent with Frame Head."}));
+    ::testing::Values(LateRestCase{"ForNoLink", 0, ""},
+                      LateRestCase{"ForTheLinkThatHolds", 2,
+                                   "ERROR: proc_pay_out Frame Payload being popped out inconsistent with Frame Head."}),
+    [](const ::testing::TestParamInfo<LateRestCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SwitchPortTest, ABareHeadFromTheCentreEndsTheRun)
 {
