@@ -61,6 +61,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper, public LinkKee
     virtual void proc_frame_out(cMessage* msg);
     virtual void proc_arbi_que();
     cMessage* queue_out_token(int frmOuFlag);
+    [[gnu::noinline]] bool drop_late_part(cMessage* part, unsigned long gid);
     virtual void proc_head_out();
     virtual void proc_pay_out();
     virtual void proc_tail_out();

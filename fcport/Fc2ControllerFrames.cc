@@ -76,23 +76,53 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
         fail(msg, "ERROR: proc_frame_out request either Local or Remote frame.");
 
     const int kind = msg->kind();
-    if (flag == LOCAL_FRAME)
+    const bool outbound = gid == outboundGid_ && frmOuFlag_ != FRM_OU_IDLE;
+    if (flag == LOCAL_FRAME) {
         localQue_.insert(msg);
-    else if (kind == REQ_FRM_FWD)
+    } else if (kind == REQ_FRM_FWD) {
         remoteQue_.insert(msg);
-    else
+    } else if (!outbound) {
+        if (!drop_late_part(msg, gid))
+            rmtQueAnx_.insert(msg);
+        return;
+    } else {
         rmtQueAnx_.insert(msg);
+    }
 
     if (kind == FC_FRAME_HEAD || kind == REQ_FRM_FWD) {
         arbiQue_.insert(queue_out_token(flag == LOCAL_FRAME ? FRM_OU_LOC : FRM_OU_RMT));
         if (frmOuFlag_ == FRM_OU_IDLE)
             proc_arbi_que();
-    } else if (gid == outboundGid_ && frmOuFlag_ != FRM_OU_IDLE) {
+    } else if (outbound) {
         if (kind == FC_FRAME_PAYLOAD)
             proc_pay_out();
         else
             proc_tail_out();
     }
+}
+
+// The payload or tail of a forwarded frame that is not the one going out:
+// the rest of a frame this port took out on a link that has gone down since,
+// or never took, its head having come while the port was down. Dropped by
+// the link it was forwarded for, and a tail completes the frame for the
+// centre, whose source waits for that to free its buffer. A part forwarded
+// for the link that holds stays: it is the centre's fault, found when the
+// next forwarded frame goes out.
+bool Fc2Controller::drop_late_part(cMessage* part, unsigned long gid)
+{
+    const bool tail = part->kind() == FC_FRAME_TAIL;
+    const StateEpoch::Number linkFor =
+        tail ? static_cast<FcFrameTail*>(part)->getLinkFor() : static_cast<FcFramePayload*>(part)->getLinkFor();
+    if (!link_.stale(linkFor) ||
+        !drop_if_stale(this, link_, linkFor, StaleWork{part->name()}, OpenFailText::ERROR_BANG))
+        return false;
+    if (tail) {
+        if (!to_swctrl_routed())
+            fail(part, "ERROR: proc_tail_out COM_FRM_FWD expected gate to_swctrl.");
+        send(new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, gid), toSwctrlId_);
+    }
+    delete_message(part);
+    return true;
 }
 
 cMessage* Fc2Controller::queue_out_token(int frmOuFlag)
@@ -154,7 +184,8 @@ void Fc2Controller::proc_head_out()
     update_tx_que_len();
     ini_frame_tx();
     if (coat) {
-        cMessage* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, outboundGid_);
+        FrameAnswer* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, outboundGid_);
+        ack->setLinkFor(queuedFor_);
         ack->addPar("srcPort").setLongValue(coat->par("srcPort").longValue());
         ack->addPar("destPort").setLongValue(port_->index());
         send(ack, toSwctrlId_);

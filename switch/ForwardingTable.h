@@ -18,6 +18,10 @@ struct FrmFwdTable {
     // back for the frame is not for the port that is there now, and a new
     // frame from it does not wait for this one.
     bool srcLost = false;
+    // The output port's link that took the head, from its ACK_FRM_FWD; the
+    // payload and tail carry it to the port. 0 while the port has taken
+    // none, and when the centre answered for a lost port.
+    unsigned long destLink = 0;
 };
 
 // The link chosen for a trunk of frames over parallel links.

@@ -222,6 +222,7 @@ void SwitchConstruct::proc_fwd_ack(cMessage* msg)
     FrmFwdTable& e = fwdTable_[i];
     if (e.headDone || e.payDone || e.tailDone)
         error("---> proc_fwd_ack : Frame forwarding unexpectedly (partially)completed");
+    e.destLink = static_cast<FrameAnswer*>(msg)->getLinkFor();
     if (source_up(e)) {
         e.headDone = true;
         to_port(msg, e.srcPort);
@@ -244,6 +245,7 @@ void SwitchConstruct::fwd_frm_pay(cMessage* msg)
         error("---> fwd_frm_pay : Frame Payload already been forwarded");
     e.payDone = true;
     if (ports_.up(e.destPort)) {
+        static_cast<FcFramePayload*>(msg)->setLinkFor(e.destLink);
         to_port(msg, e.destPort);
         return;
     }
@@ -262,6 +264,7 @@ void SwitchConstruct::fwd_frm_tail(cMessage* msg)
         error("---> fwd_frm_tail : Frame Tail already been forwarded");
     e.tailDone = true;
     if (ports_.up(e.destPort)) {
+        static_cast<FcFrameTail*>(msg)->setLinkFor(e.destLink);
         to_port(msg, e.destPort);
         return;
     }
@@ -314,6 +317,7 @@ void SwitchConstruct::send_abort_rest(int i)
         pay->setFakePay(true);
         pay->setFrameFlag(1);
         pay->setPayLen(0);
+        pay->setLinkFor(e.destLink);
         to_port(pay, e.destPort);
         e.payDone = true;
     }
@@ -324,6 +328,7 @@ void SwitchConstruct::send_abort_rest(int i)
         tail->setFrmGid(e.frmGid);
         tail->setFrameFlag(1);
         tail->setTailLen(16);
+        tail->setLinkFor(e.destLink);
         to_port(tail, e.destPort);
         e.tailDone = true;
     }

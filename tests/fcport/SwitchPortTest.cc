@@ -1,5 +1,7 @@
 #include <map>
+#include <type_traits>
 
+#include "fcport/FrameParts.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -7,6 +9,36 @@
 #include "tests/fcport/Fc2Fixture.h"
 
 namespace {
+
+// The parts of frame `gid` as the switch centre hands them to an output
+// port: the head in a REQ_FRM_FWD, then payload and tail carrying the link
+// the port's ACK_FRM_FWD named.
+cMessage* forwarded(unsigned long gid, cMessage* context = nullptr)
+{
+    auto* head = new FcFrameHead("FC_FRAME_HEAD", FC_FRAME_HEAD);
+    head->setFrameFlag(REMOTE_FRAME);
+    head->setFrmGid(gid);
+    if (context) {
+        head->setHasCtxPtr(true);
+        head->setCtxPtr(object_address(context));
+    }
+    auto* fwd = new cMessage("REQ_FRM_FWD", REQ_FRM_FWD, 0);
+    fwd->addPar("srcPort").setLongValue(1);
+    fwd->addPar("frmFlag").setLongValue(REMOTE_FRAME);
+    fwd->addPar("frmGid").setLongValue(static_cast<long>(gid));
+    fwd->encapsulate(head);
+    return fwd;
+}
+template <class Part>
+cMessage* forwardedPart(unsigned long gid, unsigned long linkFor = 0)
+{
+    const bool tail = std::is_same<Part, FcFrameTail>::value;
+    auto* part = new Part(tail ? "FC_FRAME_TAIL" : "FC_FRAME_PAYLOAD", tail ? FC_FRAME_TAIL : FC_FRAME_PAYLOAD);
+    part->setFrameFlag(REMOTE_FRAME);
+    part->setFrmGid(gid);
+    part->setLinkFor(linkFor);
+    return part;
+}
 
 // A switch of two ports between hosts A and B. Its centre, played by a
 // script, forwards every frame to the other port as the switch centre does:
@@ -126,25 +158,9 @@ TEST_F(SwitchPortTest, FramesHandedToADownSwitchPortAreDroppedWithAWarning)
     build();
     fc1Scripts[sw->submodule("SwPort", 0)->fullPath()].linkUpAt = -1; // never up
     scripts[centre()] = [](Scripted& s) {
-        auto* head = new FcFrameHead("FC_FRAME_HEAD", FC_FRAME_HEAD);
-        head->setFrameFlag(REMOTE_FRAME);
-        head->setFrmGid(77);
-        head->setHasCtxPtr(true);
-        head->setCtxPtr(object_address(context_object("in transit")));
-        auto* fwd = new cMessage("REQ_FRM_FWD", REQ_FRM_FWD, 0);
-        fwd->addPar("srcPort").setLongValue(1);
-        fwd->addPar("frmFlag").setLongValue(REMOTE_FRAME);
-        fwd->addPar("frmGid").setLongValue(77);
-        fwd->encapsulate(head);
-        s.send(fwd, "out", 0);
-        auto* payload = new FcFramePayload("FC_FRAME_PAYLOAD", FC_FRAME_PAYLOAD);
-        payload->setFrameFlag(REMOTE_FRAME);
-        payload->setFrmGid(77);
-        s.send(payload, "out", 0);
-        auto* tail = new FcFrameTail("FC_FRAME_TAIL", FC_FRAME_TAIL);
-        tail->setFrameFlag(REMOTE_FRAME);
-        tail->setFrmGid(77);
-        s.send(tail, "out", 0);
+        s.send(forwarded(77, context_object("in transit")), "out", 0);
+        s.send(forwardedPart<FcFramePayload>(77), "out", 0);
+        s.send(forwardedPart<FcFrameTail>(77), "out", 0);
     };
     EXPECT_EQ(runError(), "");
     const std::string log = readFile("logs/Warnings.log");
@@ -156,6 +172,62 @@ TEST_F(SwitchPortTest, FramesHandedToADownSwitchPortAreDroppedWithAWarning)
     EXPECT_EQ(deletedContexts, (std::vector<std::string>{"in transit"}));
     EXPECT_TRUE(fc1(sw->submodule("SwPort", 0)).sent.empty());
 }
+
+// The centre routes a frame to a port whose link has just dropped; the port
+// drops the head, the centre, learning of the loss later, answers the source
+// for it, and when the source goes the rest of the frame comes, after the
+// link is back, for no link of the port (0). It is dropped, its tail
+// completing it for the centre, and the next frame leaves whole. The same
+// rest forwarded for the link that holds is a fault of the centre.
+struct LateRestCase {
+    const char* label;
+    unsigned long restFor; // 0, or the number of the link that holds after one drop
+    const char* error;
+};
+class LateRestTest : public SwitchPortTest, public ::testing::WithParamInterface<LateRestCase> {};
+
+TEST_P(LateRestTest, TheRestOfAFrameForADroppedLinkIsDroppedAndTheNextFrameLeavesWhole)
+{
+    setIni("");
+    sw = switchDevice("Switch");
+    cable(sw, 0, scriptedPeer("Peer"), 0, 1e-6);
+    fc1Scripts[sw->submodule("SwPort", 0)->fullPath()] = {0, 1e-4, 3e-4};
+    fc1Scripts[sw->submodule("SwPort", 1)->fullPath()].linkUpAt = -1;
+    const unsigned long restFor = GetParam().restFor;
+    unsigned long linkFor = 0;
+    scripts[centre()] = [restFor, &linkFor](Scripted& s) {
+        s.wait(2e-4);
+        s.send(forwarded(77), "out", 0);
+        s.wait(2e-4);
+        s.send(forwardedPart<FcFramePayload>(77, restFor), "out", 0);
+        s.send(forwardedPart<FcFrameTail>(77, restFor), "out", 0);
+        s.send(forwarded(78), "out", 0);
+        linkFor = static_cast<FrameAnswer*>(s.await(ACK_FRM_FWD).copy.get())->getLinkFor();
+        s.send(forwardedPart<FcFramePayload>(78, linkFor), "out", 0);
+        s.send(forwardedPart<FcFrameTail>(78, linkFor), "out", 0);
+    };
+    EXPECT_EQ(runError(), GetParam().error);
+    if (*GetParam().error)
+        return;
+    EXPECT_EQ(linkFor, 2u);
+    const std::string late = " dropped: made for the link of SwPort[0] #0, which link down ended at 0.1000 ms (now #2)";
+    EXPECT_TRUE(warned("WARNING: Late FC_FRAME_PAYLOAD" + late));
+    EXPECT_TRUE(warned("WARNING: Late FC_FRAME_TAIL" + late));
+    std::vector<unsigned long> sent, completed;
+    for (const auto& part : fc1(sw->submodule("SwPort", 0)).sent)
+        sent.push_back(frame_gid_of(sw, part.get()));
+    for (const Arrival* a : ofKind(arrivals[centre()], COM_FRM_FWD))
+        completed.push_back(static_cast<FrameAnswer*>(a->copy.get())->getFrmGid());
+    EXPECT_EQ(sent, (std::vector<unsigned long>{78, 78, 78}));
+    EXPECT_EQ(completed, (std::vector<unsigned long>{77, 78}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rest, LateRestTest,
+    ::testing::Values(LateRestCase{"ForNoLink", 0, ""},
+                      LateRestCase{"ForTheLinkThatHolds", 2,
+                                   "ERROR: proc_pay_out Frame Payload being popped out inconsistent with Frame Head."}),
+    [](const ::testing::TestParamInfo<LateRestCase>& info) { return std::string(info.param.label); });
 
 TEST_F(SwitchPortTest, ABareHeadFromTheCentreEndsTheRun)
 {

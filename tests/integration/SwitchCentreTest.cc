@@ -83,9 +83,15 @@ TEST_F(SwitchCentre, HeadsAreRoutedOneTaskAfterTheyArriveAndTheRestIsRelayedAtOn
     EXPECT_EQ(coms.size(), asked.size());
 
     // Every frame's payload and tail followed through the centre: the read's
-    // 64 KiB came back in 32 frames of 2 KiB from the board's port.
-    EXPECT_EQ(centre().fromCentre(FC_FRAME_PAYLOAD).size(), asked.size());
-    EXPECT_EQ(centre().fromCentre(FC_FRAME_TAIL).size(), asked.size());
+    // 64 KiB came back in 32 frames of 2 KiB from the board's port. Each
+    // carries the output port's link that its acceptance named, the first.
+    EXPECT_EQ(acks[0]->linkFor, 1u);
+    for (int kind : {FC_FRAME_PAYLOAD, FC_FRAME_TAIL}) {
+        const auto parts = centre().fromCentre(kind);
+        EXPECT_EQ(parts.size(), asked.size());
+        for (const auto& part : parts)
+            EXPECT_EQ(part->linkFor, 1u);
+    }
     const auto data = centre().framesOf(TYPE_SCSI_FCP, RCTL_FCP_DATA);
     ASSERT_EQ(data.size(), 32u);
     for (const auto* f : data) {

@@ -96,9 +96,9 @@ TEST(DescriptorCatalogue, EveryEntryDescribesItsFields)
         counts[e.name] = d->getFieldCount();
     }
     EXPECT_EQ(counts["FcFrameHead"], 36);
-    EXPECT_EQ(counts["FcFrameTail"], 7);
+    EXPECT_EQ(counts["FcFrameTail"], 8);
     EXPECT_EQ(counts["FcSeqPayload"], 19);
-    EXPECT_EQ(counts["FrameAnswer"], 1);
+    EXPECT_EQ(counts["FrameAnswer"], 2);
     EXPECT_EQ(counts["ScsiCdb"], 3);
     EXPECT_EQ(counts["FrameQualifier"], 9);
 }
@@ -196,10 +196,10 @@ TEST(DescriptorCatalogue, OutOfRangeIndicesGiveNullInvalidAndFalse)
     FcFrameTail tail;
     FcFrameTailDescriptor d(&tail);
     char buf[8] = "keep";
-    EXPECT_FALSE(d.getFieldAsString(7, 0, buf, sizeof buf));
+    EXPECT_FALSE(d.getFieldAsString(8, 0, buf, sizeof buf));
     EXPECT_STREQ(buf, "keep");
     EXPECT_FALSE(d.setFieldAsString(-1, 0, "5"));
-    EXPECT_FALSE(d.setFieldAsString(7, 0, "5"));
+    EXPECT_FALSE(d.setFieldAsString(8, 0, "5"));
     EXPECT_EQ(tail.getCrc(), 0u);
     EXPECT_EQ(tail.getNetEtime(), 0.0);
 }

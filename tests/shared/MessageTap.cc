@@ -102,8 +102,10 @@ void MessageTap::record_switching(cMessage* msg, Passage& p)
     record_fspf(msg, p);
     if (msg->hasPar("frmGid"))
         p.frmGid = static_cast<unsigned long>(msg->par("frmGid").longValue());
-    if (auto* answer = dynamic_cast<FrameAnswer*>(msg))
+    if (auto* answer = dynamic_cast<FrameAnswer*>(msg)) {
         p.frmGid = answer->getFrmGid();
+        p.linkFor = answer->getLinkFor();
+    }
     if (auto* gs = dynamic_cast<FcGsPacket*>(msg->encapsulatedMsg()))
         p.portId = static_cast<long>(gs->getPortId());
     if (auto* head = dynamic_cast<FcFrameHead*>(msg->encapsulatedMsg())) {
@@ -118,9 +120,12 @@ void MessageTap::record_switching(cMessage* msg, Passage& p)
     if (auto* pay = dynamic_cast<FcFramePayload*>(msg)) {
         p.payLen = pay->getPayLen();
         p.frmGid = pay->getFrmGid();
+        p.linkFor = pay->getLinkFor();
     }
-    if (auto* tail = dynamic_cast<FcFrameTail*>(msg))
+    if (auto* tail = dynamic_cast<FcFrameTail*>(msg)) {
         p.frmGid = tail->getFrmGid();
+        p.linkFor = tail->getLinkFor();
+    }
 }
 
 void MessageTap::record_fspf(cMessage* msg, Passage& p)

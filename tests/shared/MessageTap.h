@@ -27,6 +27,7 @@ class MessageTap : public cSimpleModule {
         unsigned rCtl = 0;
         unsigned long payLen = 0;
         unsigned long frmGid = 0;
+        unsigned long linkFor = 0; // of a payload, a tail or an answer
         std::vector<long> hops{};
         long portId = -1;
         long srcPort = -1;
