@@ -165,6 +165,10 @@ void SwitchFc4Controller::seq_from_fc2(cMessage* msg)
 
 void SwitchFc4Controller::seq_from_service(cMessage* msg)
 {
+    // An answer made for a link that has ended would reach the far end on the
+    // next one, as if given there.
+    if (!current(msg))
+        return;
     if (devDown_ && elpDone_->boolValue())
         error("ERROR: Can not handle FC_SEQ_PAYLOAD from FC-4 modules when DEV_DOWN!");
     send(msg, toFc2_);
