@@ -296,4 +296,22 @@ TEST_F(SwitchFc4Controller, RoutingPacketsThatComeBeforeThePortIsUpReachTheCentr
     EXPECT_DOUBLE_EQ(arrived[0]->time, ups[0]->time);
 }
 
+TEST_F(SwitchFc4Controller, APortUpThatComesWhileTheLossWaitsItsTurnBringsThePortUpAgain)
+{
+    build();
+    up(2).holdFrom(0.4);
+    // The loss and the new link's PORT_UP both wait behind a routing packet
+    // that the link services take in for 20 us.
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(0.5, sequence_of(hello, TYPE_SW_ILS, 0x7003));
+    up(1).inject(0.500001, new cMessage("PORT_DOWN", PORT_DOWN, 0));
+    up(1).inject(0.500002, new cMessage("PORT_UP", PORT_UP, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    ASSERT_EQ(centre(1).portEventsOfKind(DEV_DOWN).size(), 1u);
+    const auto elps = down(1).carrying("SW_ILS_ELP");
+    ASSERT_EQ(elps.size(), 2u);
+    EXPECT_NEAR(elps[1]->time, 0.50002 + 0.02 + 10e-6, 1e-9);
+}
+
 } // namespace
