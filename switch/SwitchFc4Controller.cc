@@ -268,7 +268,12 @@ void SwitchFc4Controller::proc_request()
 // such work, is stale once that link has ended.
 bool SwitchFc4Controller::current(cMessage* msg)
 {
-    if (!drop_if_stale(this, *link_, servedLink_, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
+    return current(msg, servedLink_);
+}
+
+bool SwitchFc4Controller::current(cMessage* msg, StateEpoch::Number madeFor)
+{
+    if (!drop_if_stale(this, *link_, madeFor, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
         return true;
     delete_message(msg);
     return false;
@@ -419,9 +424,7 @@ void SwitchFc4Controller::release_held_fspf()
 {
     while (!fspfHeld_.empty()) {
         auto* msg = static_cast<cMessage*>(fspfHeld_.pop());
-        if (drop_if_stale(this, *link_, fspfHeldFor_, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
-            delete_message(msg);
-        else
+        if (current(msg, fspfHeldFor_))
             send(msg, toSwctrl_);
     }
 }

@@ -62,8 +62,10 @@ class SwitchFc4Controller : public cSimpleModule {
     void fabric_login(cMessage* msg);
     void elp_outcome(cMessage* msg);
     void port_up(cMessage* msg);
-    // False, with the work dropped, when its link has ended.
+    // False, with the work dropped and its row written, when the link it
+    // was made for (by default that of the last PORT_UP taken) has ended.
     bool current(cMessage* msg);
+    bool current(cMessage* msg, StateEpoch::Number madeFor);
     void release_held_fspf();
     void drop_ended_work();
     bool port_up_waiting() const;
