@@ -349,12 +349,7 @@ void Fc2Controller::proc_port_ready(cMessage* msg)
         if (mode.longValue() == PORT_MODE_NONE)
             mode.setLongValue(N_PORT_MODE);
     }
-    cMessage* up = plain("PORT_UP", PORT_UP);
-    // A switch port's FC-4 fixes the port's mode on this link; a node
-    // port's FC-4 numbers the link itself.
-    if (portRole_ == SWITCH_PORT_ROLE)
-        up->addPar("upLink").setLongValue(static_cast<long>(link_.current()));
-    send(up, toFc4Id_);
+    send(plain("PORT_UP", PORT_UP), toFc4Id_);
     delete msg;
 }
 

@@ -9,7 +9,6 @@
 #include "device/StateEpoch.h"
 #include "fcport/AddressKeeper.h"
 #include "fcport/EePairTable.h"
-#include "fcport/LinkKeeper.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
@@ -28,7 +27,7 @@ struct TaskTiming;
 // transmit queue under buffer-to-buffer credit, and received frames to a pair
 // or to the switch centre. The time it waits on pairs is its busy time,
 // published in `asicUtilDelta`.
-class Fc2Controller : public cSimpleModule, public AddressKeeper, public LinkKeeper {
+class Fc2Controller : public cSimpleModule, public AddressKeeper {
   public:
     Fc2Controller(const char* name, cModule* parent, unsigned stackSize);
     ~Fc2Controller() override;
@@ -49,7 +48,6 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper, public LinkKee
     int txQueLength() const { return txQue_.length(); }
     int reqProcQueLength() const { return server_.queue().length(); }
     const StateEpoch& address_epoch() const override { return addressEpoch_; }
-    const StateEpoch& link_epoch() const override { return link_; }
 
   protected:
     virtual void proc_port_ready(cMessage* msg);

@@ -54,6 +54,8 @@ void PortStateMachine::start()
     fromRx_ = findGate("from_rx");
     fromRxbuf_ = findGate("from_rxbuf");
     rtTov_ = port_->par("rtTov").doubleValue() / 1000.0;
+    linkWhat_ = std::string("the link of ") + port_->fullName();
+    link_.set_what(linkWhat_.c_str());
     state_ = PS_LF2;
     WATCH(state_);
     portStat_ = &port_->addPar("portStat");
@@ -281,6 +283,7 @@ void PortStateMachine::begin_entry(int state)
 void PortStateMachine::state_to_ac()
 {
     begin_entry(PS_AC);
+    linkActive_ = true;
     trans_idle();
     send(new cMessage("PORT_READY", PORT_READY, 0), toFc1ctrl_);
     restart_credit();
@@ -391,6 +394,10 @@ void PortStateMachine::trans_idle()
 
 void PortStateMachine::reset_all()
 {
+    if (linkActive_) {
+        linkActive_ = false;
+        link_.end("link down");
+    }
     if (portMode_->longValue() == PORT_MODE_NONE)
         return;
     portMode_->setLongValue(PORT_MODE_NONE);

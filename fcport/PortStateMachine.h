@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+
+#include "device/StateEpoch.h"
 #include "sim/Sim.h"
 
 // The primitive-sequence protocols of a port: link initialisation, link
@@ -15,10 +18,16 @@
 // tells the receive buffer that the frames it holds need no R_RDY, since the
 // peer does the same on its side. Credits made or received while the port is
 // not active are dropped.
+//
+// Each time the port leaves the active state for a failure or a new
+// initialisation, the link it had ends: `link_epoch()` numbers the links, so
+// that work made for one link is told from work for the next, also where the
+// loss reached no one above (a port without a mode gets no PORT_FAIL).
 class PortStateMachine : public cSimpleModule {
   public:
     using cSimpleModule::cSimpleModule;
     const char* className() const override { return "PortStateMachine"; }
+    const StateEpoch& link_epoch() const { return link_; }
 
   protected:
     void activity() override;
@@ -78,4 +87,8 @@ class PortStateMachine : public cSimpleModule {
     cPar* portMode_ = nullptr;
     int fromRx_ = -1;
     int fromRxbuf_ = -1;
+    std::string linkWhat_;
+    StateEpoch link_;
+    // The port has been active since the link last ended.
+    bool linkActive_ = false;
 };

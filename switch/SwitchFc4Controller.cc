@@ -1,8 +1,8 @@
 #include "switch/SwitchFc4Controller.h"
 
 #include "device/WarningsLog.h"
-#include "fcport/LinkKeeper.h"
 #include "fcport/PortCodes.h"
+#include "fcport/PortStateMachine.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -38,6 +38,7 @@ SwitchFc4Controller::~SwitchFc4Controller()
 {
     empty_into(server_.queue(), *this);
     empty_into(heldQue_, *this);
+    empty_into(fspfHeld_, *this);
 }
 
 void SwitchFc4Controller::empty_into(cQueue& queue, SwitchFc4Controller& owner)
@@ -68,10 +69,11 @@ void SwitchFc4Controller::start()
     elpDone_ = &layer_->par("elpDone");
     elpLrDone_ = &layer_->par("elpLrDone");
     portMode_ = &port_->par("portMode");
-    auto* keeper = dynamic_cast<LinkKeeper*>(port_->moduleByRelativePath("Fc2.Fc2Ctrl"));
-    if (!keeper)
-        error("---> Found no Fc2.Fc2Ctrl in %s", port_->fullPath().c_str());
-    fc2Link_ = &keeper->link_epoch();
+    cModule* fc1 = port_->submodule("Fc1");
+    auto* psm = fc1 ? dynamic_cast<PortStateMachine*>(fc1->submodule("Psm")) : nullptr;
+    if (!psm)
+        error("---> Found no Fc1.Psm in %s", port_->fullPath().c_str());
+    link_ = &psm->link_epoch();
     const char* services[] = {"FcGs", "FcEls", "SwIls"};
     for (int i = 0; i < 3; ++i)
         openCount_[i] = &layer_->submodule(services[i])->par("currConCurrIu");
@@ -109,11 +111,20 @@ void SwitchFc4Controller::handle(cMessage* msg)
         break;
     case OESB_FREE: oesb_free(msg); break;
     case swils::FSPF_PACKET: fspf_packet(msg); break;
-    case PORT_UP: queue(msg); break;
+    case PORT_UP:
+        msg->addPar("linkNumber").setLongValue(static_cast<long>(link_->current()));
+        queue(msg);
+        break;
     case PORT_DOWN: port_down(msg); break;
     case DEV_UP: port_up(msg); break;
-    case E_PORT_FOUND: elp_outcome(msg); break;
-    case F_PORT_FOUND: fabric_login(msg); break;
+    case E_PORT_FOUND:
+        if (current(msg))
+            elp_outcome(msg);
+        break;
+    case F_PORT_FOUND:
+        if (current(msg))
+            fabric_login(msg);
+        break;
     case GOT_RFF_ID:
     case GOT_GFF_ID:
     case GOT_GID_FT:
@@ -147,13 +158,17 @@ void SwitchFc4Controller::end_of_request(cMessage* msg)
 
 void SwitchFc4Controller::seq_from_fc2(cMessage* msg)
 {
-    if (devDown_ && elpDone_->boolValue())
+    if (devDown_ && elpDone_->boolValue() && !port_up_waiting())
         error("ERROR: Can not receive FC_SEQ_PAYLOAD from FC-2 when device is down!");
     queue(msg);
 }
 
 void SwitchFc4Controller::seq_from_service(cMessage* msg)
 {
+    // An answer made for a link that has ended would reach the far end on the
+    // next one, as if given there.
+    if (!current(msg))
+        return;
     if (devDown_ && elpDone_->boolValue())
         error("ERROR: Can not handle FC_SEQ_PAYLOAD from FC-4 modules when DEV_DOWN!");
     send(msg, toFc2_);
@@ -181,9 +196,12 @@ void SwitchFc4Controller::fspf_packet(cMessage* msg)
         }
         queue(msg);
     } else if (gate(msg->arrivalGateId()) == fromSwils_) {
-        if (devDown_)
-            error("ERROR: Can not handle PSPF_PACKET from Sw_ILS when DEV_DOWN!");
-        send(msg, toSwctrl_);
+        if (!devDown_) {
+            send(msg, toSwctrl_);
+            return;
+        }
+        fspfHeldFor_ = servedLink_;
+        fspfHeld_.insert(msg);
     } else {
         error("ERROR: FSPF_PACKET came from wrong place!");
     }
@@ -239,7 +257,43 @@ void SwitchFc4Controller::proc_request()
         return;
     }
     requestName_ = msg->name();
+    if (msg->kind() != PORT_UP && msg->kind() != PORT_DOWN && !current(msg)) {
+        release_resource();
+        return;
+    }
     dispatch(msg);
+}
+
+// Work made for the link of the last PORT_UP taken up, or the outcome of
+// such work, is stale once that link has ended.
+bool SwitchFc4Controller::current(cMessage* msg)
+{
+    return current(msg, servedLink_);
+}
+
+bool SwitchFc4Controller::current(cMessage* msg, StateEpoch::Number madeFor)
+{
+    if (!drop_if_stale(this, *link_, madeFor, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
+        return true;
+    delete_message(msg);
+    return false;
+}
+
+// A sequence that the far end sent once the link reset was done waits behind
+// the reset's PORT_UP, which brings the port up before it.
+bool SwitchFc4Controller::port_up_waiting() const
+{
+    for (const cObject* obj : server_.queue()) {
+        const auto* msg = static_cast<const cMessage*>(obj);
+        if (msg->kind() == PORT_UP && !link_->stale(link_of(msg)))
+            return true;
+    }
+    return false;
+}
+
+StateEpoch::Number SwitchFc4Controller::link_of(const cMessage* up)
+{
+    return static_cast<StateEpoch::Number>(const_cast<cMessage*>(up)->par("linkNumber").longValue());
 }
 
 // A request handed to a service keeps the controller busy until the
@@ -302,11 +356,17 @@ void SwitchFc4Controller::proc_recv_seq(cMessage* msg)
 
 void SwitchFc4Controller::proc_port_up(cMessage* msg)
 {
-    upLink_ = static_cast<StateEpoch::Number>(msg->par("upLink").longValue());
+    const StateEpoch::Number upFor = link_of(msg);
+    const bool newLink = upFor != servedLink_;
+    servedLink_ = upFor;
+    if (!current(msg)) {
+        release_resource();
+        return;
+    }
     const bool elpDone = elpDone_->boolValue();
-    if (elpDone && elpLrDone_->boolValue())
+    if (!newLink && elpDone && elpLrDone_->boolValue())
         error("ERROR: Received PORT_READY but both SW_ILS_ELP and LR already finished !");
-    if (!elpDone) {
+    if (newLink || !elpDone) {
         clear_fc4_resource();
         scheduleAt(simTime() + swils::ELP_REQUEST_DELAY, plain("REQ_ILS_ELP", REQ_ILS_ELP));
         release_resource();
@@ -329,13 +389,44 @@ void SwitchFc4Controller::clear_fc4_resource()
 {
     devDown_ = true;
     server_.set_busy(false);
-    empty_into(server_.queue(), *this);
+    drop_ended_work();
     empty_into(heldQue_, *this);
+    if (!fspfHeld_.empty() && link_->stale(fspfHeldFor_))
+        release_held_fspf();
     elpDone_->setBoolValue(false);
     elpLrDone_->setBoolValue(false);
     send(plain("INIT_FCELS", INIT_FCELS), toFcels_);
     send(plain("INIT_FCGS", INIT_FCGS), toFcgs_);
     send(plain("INIT_SWILS", INIT_SWILS), toSwils_);
+}
+
+// What waits for the link that just ended goes; a PORT_UP of the link as it
+// is now, and what came behind it, stays for its turn.
+void SwitchFc4Controller::drop_ended_work()
+{
+    cQueue& queue = server_.queue();
+    const int count = queue.length();
+    StateEpoch::Number madeFor = servedLink_;
+    for (int i = 0; i < count; ++i) {
+        auto* msg = static_cast<cMessage*>(queue.pop());
+        if (msg->kind() == PORT_UP)
+            madeFor = link_of(msg);
+        if (link_->stale(madeFor))
+            delete_message(msg);
+        else
+            queue.insert(msg);
+    }
+}
+
+// Hands the held FSPF packets to the centre, or drops them with their row
+// when the link they came on has ended.
+void SwitchFc4Controller::release_held_fspf()
+{
+    while (!fspfHeld_.empty()) {
+        auto* msg = static_cast<cMessage*>(fspfHeld_.pop());
+        if (current(msg, fspfHeldFor_))
+            send(msg, toSwctrl_);
+    }
 }
 
 void SwitchFc4Controller::release_resource()
@@ -355,24 +446,8 @@ void SwitchFc4Controller::warnings(LogKind kind, const char* text)
 
 // ---- Bring-up ---------------------------------------------------------------------
 
-// The mode belongs to the link it was agreed on. A login or ELP whose
-// service waited for the port's processor until after that link went down
-// fixes nothing: the port state machine cleared the mode as the link
-// failed, and a mode set again would have it report the next link's
-// initialisation as a second failure.
-bool SwitchFc4Controller::agreed_on_lost_link(cMessage* found)
-{
-    if (!drop_if_stale(this, *fc2Link_, upLink_, OpenFailText::ERROR_BANG,
-                       [found] { return StaleWork{found->name()}; }))
-        return false;
-    delete found;
-    return true;
-}
-
 void SwitchFc4Controller::fabric_login(cMessage* msg)
 {
-    if (agreed_on_lost_link(msg))
-        return;
     newBbCredit_ = long_par(msg, "newBbCredit");
     portId_ = long_par(msg, "portId");
     nodeName_ = long_par(msg, "nodeName");
@@ -384,8 +459,6 @@ void SwitchFc4Controller::fabric_login(cMessage* msg)
 
 void SwitchFc4Controller::elp_outcome(cMessage* msg)
 {
-    if (agreed_on_lost_link(msg))
-        return;
     newEdTov_ = long_par(msg, "newEdTov");
     newRaTov_ = long_par(msg, "newRaTov");
     newBbCredit_ = long_par(msg, "newBbCredit");
@@ -406,6 +479,7 @@ void SwitchFc4Controller::port_up(cMessage* msg)
     case F_PORT_MODE: f_port_up(); break;
     default: break;
     }
+    release_held_fspf();
     release_resource();
 }
 

@@ -21,6 +21,13 @@
 // reset makes it report F_PORT_UP or E_PORT_UP to the centre. A switch port
 // has no processor model: the services charge their own time, and this
 // controller only adds up how long it stays busy in `asicUtilDelta`.
+//
+// Work is made for the port's link as its state machine numbers it
+// (`PortStateMachine::link_epoch`): each PORT_UP is stamped with the link as
+// it arrives, and what is queued behind it was made for that link. Work
+// taken up after its link ended, and the outcome of such work, is dropped by
+// the one rule, so that a slow port comes up on the link it has now; a
+// PORT_UP of a link other than the last one taken starts the bring-up afresh.
 class SwitchFc4Controller : public cSimpleModule {
   public:
     SwitchFc4Controller(const char* name, cModule* parent, unsigned stackSize);
@@ -54,10 +61,15 @@ class SwitchFc4Controller : public cSimpleModule {
     void proc_port_down(cMessage* msg);
     void fabric_login(cMessage* msg);
     void elp_outcome(cMessage* msg);
-    // True, with the row and `found` deleted, when the login or the link
-    // parameters that `found` reports were agreed on a link that has gone.
-    bool agreed_on_lost_link(cMessage* found);
     void port_up(cMessage* msg);
+    // False, with the work dropped and its row written, when the link it
+    // was made for (by default that of the last PORT_UP taken) has ended.
+    bool current(cMessage* msg);
+    bool current(cMessage* msg, StateEpoch::Number madeFor);
+    void release_held_fspf();
+    void drop_ended_work();
+    bool port_up_waiting() const;
+    static StateEpoch::Number link_of(const cMessage* up);
     void e_port_up();
     void f_port_up();
     long open_exchanges() const;
@@ -65,6 +77,10 @@ class SwitchFc4Controller : public cSimpleModule {
     static void empty_into(cQueue& queue, SwitchFc4Controller& owner);
 
     cQueue heldQue_;
+    // FSPF packets the far end sent before this port came up; the centre
+    // gets them once it is up.
+    cQueue fspfHeld_;
+    StateEpoch::Number fspfHeldFor_ = StateEpoch::NONE;
     // Held requests count as work: a release looks whether one may now open.
     RequestServer server_{"REQ_PROC_QUE", [this] { proc_request(); },
                           [this] { return !server_.empty() || !heldQue_.empty(); }};
@@ -84,15 +100,14 @@ class SwitchFc4Controller : public cSimpleModule {
     cModule* layer_ = nullptr;
     cModule* port_ = nullptr;
     cModule* root_ = nullptr;
+    const StateEpoch* link_ = nullptr;
+    // The link of the last PORT_UP taken up, for which the requests queued
+    // behind it, up to the next PORT_UP, were made.
+    StateEpoch::Number servedLink_ = StateEpoch::NONE;
     cPar* asicUtilDelta_ = nullptr;
     cPar* elpDone_ = nullptr;
     cPar* elpLrDone_ = nullptr;
     cPar* portMode_ = nullptr;
-    // The port's link as its FC-2 controller keeps it, and the link of the
-    // last PORT_UP served: what a fabric login or ELP agrees on now is
-    // agreed on that link.
-    const StateEpoch* fc2Link_ = nullptr;
-    StateEpoch::Number upLink_ = StateEpoch::NONE;
     const cPar* openCount_[3] = {nullptr, nullptr, nullptr};
 
     cGate* fromFc2_ = nullptr;

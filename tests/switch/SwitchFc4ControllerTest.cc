@@ -7,7 +7,9 @@
 #endif
 
 #include "device/FileNameString.h"
+#include "fc4/FcCodes.h"
 #include "fcport/PortCodes.h"
+#include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
 #include "sim/ObjectAddress.h"
@@ -35,6 +37,26 @@ cMessage* lsu(const char* fileName)
     p->setLsrNum(1);
     p->setLsuFileNamePtr(new_file_name_string(fileName));
     return p;
+}
+
+// A sequence as FC-2 hands it up, carrying `packet`.
+cMessage* sequence_of(cMessage* packet, unsigned type, unsigned long key)
+{
+    auto* seq = new FcSeqPayload("FC_SEQ_PAYLOAD", FC_SEQ_PAYLOAD);
+    seq->setType(type);
+    seq->setFc4MemAddr(key);
+    seq->setHasCtxPtr(true);
+    seq->setCtxPtr(object_address(packet));
+    return seq;
+}
+
+cMessage* flogi()
+{
+    auto* p = new FcElsPacket("FC_ELS_FLOGI", FC_ELS_FLOGI);
+    p->setCmdCode(fc4::ELS_FLOGI);
+    p->setPortMode(N_PORT_MODE);
+    p->setRecvBufSize(8);
+    return sequence_of(p, TYPE_ELS, 0x7001);
 }
 
 cMessage* req_gid_ft(long destDom)
@@ -249,6 +271,71 @@ TEST_F(SwitchFc4Controller, LinkParametersAgreedOnALinkThatFailedMeanwhileFixNoM
         EXPECT_GT(ups[1]->time, 2.1) << s;
         EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
     }
+}
+
+TEST_F(SwitchFc4Controller, ALoginTakenUpAfterItsLinkWentDownUnseenIsDroppedAndTheNextLinkStartsAfresh)
+{
+    // Port ASICs 1000 times slower: the link services take 1 s to send a
+    // unit and 2 s to take one in. Sw2's FC-4 takes no part, so Sw1's port
+    // gets no mode, and the drop at 1 s and the return at 2 s reach its FC-4
+    // only as the next PORT_UP.
+    std::string model = readFile("FcCtrlS.ini");
+    model.replace(model.find("200 200"), 7, "0.001 200");
+    writeFile("FcCtrlS.ini", model);
+    build("Velmora.linkEventFile = \"IslDrop.txt\"");
+    up(2).holdFrom(0);
+    // A fabric login waits behind the ELP's send work (0.02 s to 1.02 s),
+    // the link drops under it, and the far end resets the new link later.
+    up(1).inject(0.5, flogi());
+    down(1).inject(3.5, new cMessage("REQ_LINK_RESET", REQ_LINK_RESET, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    // The login, and the ELP whose send work the drop overtook, are dropped
+    // with their rows.
+    EXPECT_EQ(warningCount("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.00"),
+              2);
+    EXPECT_TRUE(down(1).carrying("FC_ELS_FLOGI_ACC").empty());
+    EXPECT_TRUE(centre(1).portEventsOfKind(F_PORT_UP).empty());
+    EXPECT_FALSE(fc4(1)->par("elpDone").boolValue());
+    // The new link's PORT_UP at 2 s asked for link parameters afresh.
+    ASSERT_EQ(up(1).ofKind(PORT_UP).size(), 3u);
+    const auto elps = down(1).carrying("SW_ILS_ELP");
+    ASSERT_EQ(elps.size(), 1u);
+    EXPECT_NEAR(elps[0]->time, 2.02 + 1.000005, 1e-4);
+}
+
+TEST_F(SwitchFc4Controller, RoutingPacketsThatComeBeforeThePortIsUpReachTheCentreOnceItIs)
+{
+    build();
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(0.01, sequence_of(hello, TYPE_SW_ILS, 0x7002));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    const auto ups = centre(1).portEventsOfKind(E_PORT_UP);
+    ASSERT_EQ(ups.size(), 1u);
+    const auto arrived = centre(1).arrivalsOfKind(76);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0]->name, "FSPF_HELLO");
+    EXPECT_DOUBLE_EQ(arrived[0]->time, ups[0]->time);
+}
+
+TEST_F(SwitchFc4Controller, APortUpThatComesWhileTheLossWaitsItsTurnBringsThePortUpAgain)
+{
+    build();
+    up(2).holdFrom(0.4);
+    // The loss and the new link's PORT_UP both wait behind a routing packet
+    // that the link services take in for 20 us.
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(0.5, sequence_of(hello, TYPE_SW_ILS, 0x7003));
+    up(1).inject(0.500001, new cMessage("PORT_DOWN", PORT_DOWN, 0));
+    up(1).inject(0.500002, new cMessage("PORT_UP", PORT_UP, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    ASSERT_EQ(centre(1).portEventsOfKind(DEV_DOWN).size(), 1u);
+    const auto elps = down(1).carrying("SW_ILS_ELP");
+    ASSERT_EQ(elps.size(), 2u);
+    EXPECT_NEAR(elps[1]->time, 0.50002 + 0.02 + 10e-6, 1e-9);
 }
 
 } // namespace
