@@ -113,8 +113,7 @@ bool Fc2Controller::drop_late_part(cMessage* part, unsigned long gid)
     const bool tail = part->kind() == FC_FRAME_TAIL;
     const StateEpoch::Number linkFor =
         tail ? static_cast<FcFrameTail*>(part)->getLinkFor() : static_cast<FcFramePayload*>(part)->getLinkFor();
-    if (!link_.stale(linkFor) ||
-        !drop_if_stale(this, link_, linkFor, StaleWork{part->name()}, OpenFailText::ERROR_BANG))
+    if (!drop_if_stale(this, link_, linkFor, OpenFailText::ERROR_BANG, [part] { return StaleWork{part->name()}; }))
         return false;
     if (tail) {
         if (!to_swctrl_routed())

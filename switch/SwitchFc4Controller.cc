@@ -273,7 +273,7 @@ bool SwitchFc4Controller::current(cMessage* msg)
 
 bool SwitchFc4Controller::current(cMessage* msg, StateEpoch::Number madeFor)
 {
-    if (!drop_if_stale(this, *link_, madeFor, StaleWork{msg->name()}, OpenFailText::ERROR_BANG))
+    if (!drop_if_stale(this, *link_, madeFor, OpenFailText::ERROR_BANG, [msg] { return StaleWork{msg->name()}; }))
         return true;
     delete_message(msg);
     return false;
