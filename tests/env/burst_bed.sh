@@ -1,4 +1,9 @@
 # Sourced by the scripts of runs under limits of the machine.
+# A run whose limit comes in the middle of a simulated instant ends at the
+# instant's end, unless the instant takes too long on a slow or busy machine:
+# then its cause is said to have cut the instant. The cause's line matches
+# with this between the cause and " at t=".
+cut_instant='( \(in the middle of a simulated instant\))?'
 # make_burst FOLDER: turns the copy of the test bed in FOLDER into one whose
 # I/Os stay open: Host1 issues 1,000,000 I/Os 120 ns apart to DC1_ORA_DATA,
 # keeping as many open at once as it may, and Dev1 serves as many of that

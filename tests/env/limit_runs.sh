@@ -75,10 +75,10 @@ for pair in TERM:15 INT:2 HUP:1 QUIT:3 USR1:10 PIPE:13; do
         rm -rf "$work/progData"
         (cd "$work" && exec timeout --preserve-status -s $signal 0.5 "$program" --quiet > out.txt 2> err.txt)
         rc=$?
-        line=$(grep '^Interrupted at' "$work/err.txt")
+        line=$(grep '^Interrupted' "$work/err.txt")
         left=$(find "$work/progData" -name '*.tmp' 2>/dev/null | wc -l)
         finished=$(ls "$work/progData/finish" 2>/dev/null | wc -l)
-        if ! printf '%s\n' "$line" | grep -Eq "^Interrupted at t=[0-9.]+ s after [0-9]+ events$" ||
+        if ! printf '%s\n' "$line" | grep -Eq "^Interrupted${cut_instant} at t=[0-9.]+ s after [0-9]+ events$" ||
             [ "$rc" -ne $((128 + ${pair#*:})) ] || [ "$left" -ne 0 ]; then
             echo "FAILED: timeout -s $signal, run $run: exit code $rc, $left temporary files left: $line"
             failed=1
@@ -128,7 +128,7 @@ rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec c
 (cd "$work" && ulimit -f 128 && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?
 echo "ulimit -f 128: exit code $rc: $(grep '^<!> File-size' "$work/err.txt")"
-check_limit_stop "$work" "$rc" "^<!> File-size limit reached at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: File too large, at the limit of file size of the process \(ulimit -f\), 64 KB, on the file system mounted at \"/[^\"]*\"$" \
+check_limit_stop "$work" "$rc" "^<!> File-size limit reached${cut_instant} at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: File too large, at the limit of file size of the process \(ulimit -f\), 64 KB, on the file system mounted at \"/[^\"]*\"$" \
     "disk space limit" || failed=1
 if ! grep -q '^<!> Warning in module Velmora: The rows of "progData/[^"]*" from t=[0-9.]* s on are lost: File too large' "$work/err.txt" ||
     grep -q 'Finish" from' "$work/err.txt"; then
@@ -142,7 +142,7 @@ rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec c
 (cd "$work" && ulimit -v 1500000 && exec "$program" --quiet > out.txt 2> err.txt)
 rc=$?
 echo "ulimit -v 1500000 and 1,000,000 I/Os open: exit code $rc: $(grep '^<!> Memory' "$work/err.txt")"
-check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 1464\.8 MB, the limit of address space \(ulimit -v\); [0-9.]+ MB left, kept for the end of the run$" \
+check_limit_stop "$work" "$rc" "^<!> Memory running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 1464\.8 MB, the limit of address space \(ulimit -v\); [0-9.]+ MB left, kept for the end of the run$" \
     "memory limit" || failed=1
 rm -rf "$work"
 exit $failed

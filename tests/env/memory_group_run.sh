@@ -96,7 +96,7 @@ if [ "$hits" != 0 ]; then
     echo "FAILED: the group reached its limit"
     failed=1
 fi
-check_limit_stop "$work" "$rc" "^<!> Memory running out at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 768\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
+check_limit_stop "$work" "$rc" "^<!> Memory running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 768\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
     "memory limit" || failed=1
 rm -rf "$work"
 exit $failed

@@ -87,7 +87,7 @@ rc=$?
 # The statistics rows of a period all come at one simulated instant: the
 # watch asks for the end while room is left, or, when the instant's own rows
 # take that room first, the write refused ends it; both name the folder.
-disk_stop "4 MB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 4\\.0 MB); the files that took most: progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\)"
+disk_stop "4 MB" "^<!> Disk space (running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: $size_text left of 4\\.0 MB on the file system of the output folder \"progData/\", kept for the finish files|ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 4\\.0 MB); the files that took most: progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\), progData/[^ ]+ \\($size_text\\)"
 if grep -q "Couldn't write" "$work/err.txt"; then
     echo "FAILED: a write was refused"
     failed=1
@@ -99,7 +99,7 @@ mount_small "$work/progData" 6m
 printf '[Parameters]\nVelmora.nsDbOutCol = 1000000\ninclude omnetpp.ini\n' > "$work/wide.ini"
 (cd "$work" && exec "$program" -f wide.ini --quiet > out.txt 2> err.txt)
 rc=$?
-ended_early "6 MB, nsDbOutCol = 1000000" "^<!> Disk space ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/swCtrUpd/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 6\\.0 MB; the files that took most: "
+ended_early "6 MB, nsDbOutCol = 1000000" "^<!> Disk space ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/swCtrUpd/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 6\\.0 MB; the files that took most: "
 if ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/swCtrUpd/[^\"]+\" from t=[0-9.]+ s on are lost: No space left on device" "$work/err.txt"; then
     echo "FAILED: the rows lost are not told"
     failed=1
@@ -113,7 +113,7 @@ start_until_rows
 dd if=/dev/zero of="$work/progData/filler" bs=65536 2>/dev/null
 wait "$run"
 rc=$?
-disk_stop "6 MB filled by another writer" "^<!> Disk space (running out|ran out) at t=[0-9.]+ s after [0-9]+ events: "
+disk_stop "6 MB filled by another writer" "^<!> Disk space (running out|ran out)${cut_instant} at t=[0-9.]+ s after [0-9]+ events: "
 umount "$work/progData"
 
 fresh_copy
@@ -121,7 +121,7 @@ mount_small "$work/resp" 512k
 printf '[Parameters]\nVelmora.ioRespDir = "../resp/"\ninclude omnetpp.ini\n' > "$work/resp.ini"
 (cd "$work" && exec "$program" -f resp.ini --quiet > out.txt 2> err.txt)
 rc=$?
-ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out at t=[0-9.]+ s after [0-9]+ events: $size_text left of 512 KB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
+ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: $size_text left of 512 KB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
 umount "$work/resp"
 rm -rf "$work"
 exit $failed

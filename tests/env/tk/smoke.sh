@@ -55,7 +55,7 @@ grep -q "smoke: went on" out.txt && { echo "FAILED: the script went on after the
 # run as a limit would: said so, with its finish files and its closing line,
 # without temporary files.
 if [ "$want" -eq 2 ] || [ "$want" -ge 128 ]; then
-  grep -q "^Interrupted at t=" err.txt || { echo "FAILED: the run is not said to be interrupted"; exit 1; }
+  grep -Eq "^Interrupted( \(in the middle of a simulated instant\))? at t=" err.txt || { echo "FAILED: the run is not said to be interrupted"; exit 1; }
   left=$(find . -name '*.tmp' | head -3)
   [ -z "$left" ] || { echo "FAILED: the interrupted run left $left"; exit 1; }
   finished=$(find . -path '*finish/*' -type f | wc -l)
