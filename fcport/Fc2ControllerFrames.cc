@@ -77,17 +77,15 @@ void Fc2Controller::proc_frame_out(cMessage* msg)
 
     const int kind = msg->kind();
     const bool outbound = gid == outboundGid_ && frmOuFlag_ != FRM_OU_IDLE;
-    if (flag == LOCAL_FRAME) {
+    const bool part = kind == FC_FRAME_PAYLOAD || kind == FC_FRAME_TAIL;
+    if (flag == LOCAL_FRAME)
         localQue_.insert(msg);
-    } else if (kind == REQ_FRM_FWD) {
+    else if (kind == REQ_FRM_FWD)
         remoteQue_.insert(msg);
-    } else if (!outbound) {
-        if (!drop_late_part(msg, gid))
-            rmtQueAnx_.insert(msg);
+    else if (part && !outbound && drop_late_part(msg, gid))
         return;
-    } else {
+    else
         rmtQueAnx_.insert(msg);
-    }
 
     if (kind == FC_FRAME_HEAD || kind == REQ_FRM_FWD) {
         arbiQue_.insert(queue_out_token(flag == LOCAL_FRAME ? FRM_OU_LOC : FRM_OU_RMT));
