@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The late-work sweep: runs copies of the shipped test bed (examples/default)
-# with slow, fast and distant settings and prints one line per run, a summary
-# by outcome and each distinct failure. Not part of ctest: the 248 runs take
-# some minutes at -j 4 on the release build, hours on the sanitizer build
-# (--quick: 29 runs).
-#   tests/soak/late_work_sweep.sh [--quick] [--binary PATH] [-j N] [-o DIR] [-k]
+# with slow processor models, with and without link events, and prints one
+# line per run, a summary by outcome and setting group and each distinct
+# failure. Not part of ctest: the 162 runs take about ten minutes at -j 3 on
+# the release build, hours on the sanitizer build (--quick: 26 runs).
+#   tests/soak/late_work_sweep.sh [--quick|--earlier] [--binary PATH] [-j N] [-o DIR] [-k]
 #                                 [--sim-time-limit S] [--cpu-time-limit S] [--only REGEX]
 #   --binary          the program (build/release/env/velmora_cmd; give the
 #                     sanitizer build's to look for its reports)
@@ -15,13 +15,22 @@
 #                     timeout(1) kills a run at twice the CPU limit and a minute
 #   --only            run only the planned runs whose names match
 #   --list            print the plan and stop
+#   --earlier         the earlier plan (248 runs: faster and memory-starved
+#                     clocks, the shipped link events, E_D_TOV beds)
+# The plan: each model below at each of the clocks x1000, x300, cpu0.002,
+# cpu0.02, cpu0.2 and cpu2 without link events; seeds 900 to 959, one after
+# the other over these 42 settings, each once with rN and once with dN events.
 # A run is named MODEL-CLOCK-EVENTS or edtovV-BED:
 #   MODEL   host (HostCpu), board (ChipCpu), cmc (CmcCpu), switch (FcSwAsic),
 #           centre (SwCpu), ports (FcHba2G and FcArrayPort), all (the seven)
 #   CLOCK   cpuV (CPU_Clock V MHz), x1000 and x300 (both clocks that much
 #           slower than shipped), top (CPU_Clock 100000), mem0.1 (MEM_Clock 0.1)
-#   EVENTS  shipped (LinkEvents.txt), none, or sN (make_campaign_events.sh N:
-#           host, array and inter-switch ports drop at random)
+#   EVENTS  none, shipped (LinkEvents.txt), or make_campaign_events.sh N:
+#           sN (host, array and inter-switch ports drop at random, some for
+#           good), rN (the same draw, every port back and all over by 9 s),
+#           dN (a port drops or comes back every 50 to 200 ms of the bed from
+#           1 s to 8 s, each drop about a second, the shortest the reader
+#           allows, and shorter than a slowed processor's backlog)
 #   edtovV  E_D_TOV V ms on every switch with the shipped link events, on the
 #           shipped bed, on "lun58" (Dev1's DC1_FILE striped over 58 disks:
 #           ten disks in each group, DC1_BACKUP on two) or on "far" (the three
@@ -33,23 +42,32 @@
 # leak; sanitizer; unbalanced; timeout (killed by timeout(1)); exit-N; no-end;
 # untold (a login given up, "PLOGI Exceeds the maximum retry attempts!", and
 # no line of the run's output names E_D_TOV, CPU_Clock or MEM_Clock; such a
-# line, when there is one, is shown below the run's). The columns: name,
-# outcome, how the run ended and when (a run that stopped: its last warning's
-# time), exit code, wall time, I/Os requested = completed + aborted + open,
-# the first error. Exits non-zero when a run is neither ok nor refused.
+# line, when there is one, is shown below the run's). Two checks add to the
+# outcome ("error+stuck"): stuck (a host holds I/O open and completes none
+# from 3 s after the run's last link event to the end, while the same
+# setting's run without link events completes I/O in that time; per host,
+# from progData/ioOpen) and relogin (a run without link events in which a
+# host asks for a new login, "completed nothing since SCSI_IO", or a port
+# logs in to a peer still logged in). The columns: name, outcome, how the run
+# ended and when (a run that stopped: its last warning's time), exit code,
+# wall time, I/Os requested = completed + aborted + open, the first error;
+# below a run, the hosts found stuck and its re-login counts. Exits non-zero
+# when a run is neither ok nor refused.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$here/../../examples/default
 program=$here/../../build/release/env/velmora_cmd
 jobs=$(( $(nproc) / 2 )); (( jobs > 0 )) || jobs=1
-out="" keep=0 quick=0 list=0 only="" sim_limit=20s cpu_limit=300
+out="" keep=0 quick=0 earlier=0 list=0 only="" sim_limit=20s cpu_limit=300
 while (( $# )); do
   case $1 in
     --quick) quick=1 ;;
+    --earlier) earlier=1 ;;
     --list) list=1 ;;
     --binary) program=$2; shift ;;
     -j) jobs=$2; shift ;;
+    -j[0-9]*) jobs=${1#-j} ;;
     -o) out=$2; shift ;;
     -k) keep=1 ;;
     --sim-time-limit) sim_limit=$2; shift ;;
@@ -65,12 +83,34 @@ declare -A model_files=(
   [centre]="SwCpu.ini" [ports]="FcHba2G.ini FcArrayPort.ini"
   [all]="HostCpu.ini ChipCpu.ini CmcCpu.ini FcSwAsic.ini SwCpu.ini FcHba2G.ini FcArrayPort.ini")
 models=(host board cmc switch centre ports all)
-clocks=(cpu0.001 cpu0.01 cpu0.1 cpu0.3 cpu1 cpu3 x1000 x300 top mem0.1)
+clocks=(x1000 x300 cpu0.002 cpu0.02 cpu0.2 cpu2)
+first_seed=900 seeds=60
+earlier_clocks=(cpu0.001 cpu0.01 cpu0.1 cpu0.3 cpu1 cpu3 x1000 x300 top mem0.1)
 edtovs=(1 3 10 60 96 1000)
 
 # The runs, one name a line.
 plan() {
-  local m c i seed=720
+  local m c i setting
+  if (( earlier )); then earlier_plan; return; fi
+  if (( quick )); then
+    for c in "${clocks[@]}"; do echo "all-$c-none"; echo "all-$c-d$((first_seed + 42))"; done
+    for m in "${models[@]}"; do echo "$m-x1000-r$((first_seed + 43))"; done
+    for m in host board cmc switch centre ports; do echo "$m-cpu0.2-none"; done
+    echo "ports-cpu0.2-d$((first_seed + 44))"
+    return
+  fi
+  local settings=()
+  for m in "${models[@]}"; do for c in "${clocks[@]}"; do settings+=("$m-$c"); done; done
+  for setting in "${settings[@]}"; do echo "$setting-none"; done
+  for (( i = 0; i < seeds; i++ )); do
+    setting=${settings[i % ${#settings[@]}]}
+    echo "$setting-r$((first_seed + i))"; echo "$setting-d$((first_seed + i))"
+  done
+}
+
+# The earlier plan's runs.
+earlier_plan() {
+  local m c i seed=720 clocks=("${earlier_clocks[@]}")
   if (( quick )); then
     for c in "${clocks[@]}"; do echo "all-$c-shipped"; done
     i=700
@@ -114,6 +154,8 @@ edits() {
   done
 }
 
+declare -A event_kinds=([s]="" [r]=back [d]=dense)
+
 # Makes the copy of the bed for the run $1 in the directory $2.
 make_bed() {
   local name=$1 dir=$2 disks
@@ -124,8 +166,10 @@ make_bed() {
          -e "s/^cpu-time-limit = .*/cpu-time-limit = ${cpu_limit}s/" "$dir/omnetpp.ini"
   case $name in
     *-none) echo "; no link events" > "$dir/LinkEvents.txt" ;;
-    *-s[0-9]*) "$here/make_campaign_events.sh" "${name##*-s}" > "$dir/LinkEvents.txt" &&
-               sed -i 's/^Velmora.maxLinkEv = .*/Velmora.maxLinkEv = 6/' "$dir/omnetpp.ini" ;;
+    *-[srd][0-9]*)
+      local kind=${name##*-}
+      "$here/make_campaign_events.sh" "${kind:1}" 6 "${event_kinds[${kind:0:1}]}" > "$dir/LinkEvents.txt" &&
+        sed -i 's/^Velmora.maxLinkEv = .*/Velmora.maxLinkEv = 6/' "$dir/omnetpp.ini" ;;
     *-far) sed -i -E 's/^(Velmora.dist[C0-9]+ = ).*/\114499/' "$dir/omnetpp.ini" ;;
     *-lun58)
       # Every disk of Dev1 that DC1_ORA_DATA, DC1_ORA_LOG, DC1_MAIL and a
@@ -171,6 +215,15 @@ run_one() {
   elif [[ -f $warnings ]]; then end="$end@~$(awk 'END { printf "%.3f", $2 / 1000 }' "$warnings")s"
   fi
   gaveup=$(grep -a -c -E '(PLOGI|FLOGI|FDISC) Exceeds the maximum retry' "$warnings" 2> /dev/null)
+  local asked relogged relogin=""
+  asked=$(grep -a -c 'completed nothing since SCSI_IO' "$warnings" 2> /dev/null)
+  relogged=$(grep -a -c -E 'PLOGI (sent to a|found the) peer still logged in' "$warnings" 2> /dev/null)
+  if (( ${asked:-0} + ${relogged:-0} > 0 )); then
+    relogin="${asked:-0} new logins asked, ${relogged:-0} PLOGIs to a peer still logged in: $(
+      first 'completed nothing since SCSI_IO|PLOGI (sent to a|found the) peer still logged in' "$warnings" |
+        tr -s ' ' | cut -d' ' -f2-)"
+  fi
+  save_host_io "$name" "$dir"
   balance=$(check_balance "$dir" "$closing")
   # A model error ends the modules with the messages in their hands, which
   # LeakSanitizer then reports: the error is the outcome.
@@ -187,14 +240,18 @@ run_one() {
   if [[ -z ${outcome:-} ]]; then
     if (( ${gaveup:-0} > 0 )) && [[ -z $hint ]]; then outcome=untold; else outcome=ok; fi
   fi
+  if [[ -n $relogin && $name == *-none ]]; then
+    if [[ $outcome == ok ]]; then outcome=relogin; else outcome=$outcome+relogin; fi
+  fi
   (( ${gaveup:-0} == 0 )) || balance="$balance, $gaveup logins given up"
   [[ -z $san || -z $error ]] || balance="$balance, a sanitizer report after it"
   {
     printf '%s\t%s\t%s\t%s\t%ss\t%s\t%s\n' "$name" "$outcome" "$end" "$rc" "$wall" "$balance" \
       "${error:-${san:-${leak:-$(tail -n1 "$err" | cut -c1-200)}}}"
     [[ -z $hint ]] || printf '%s\t  names a setting: %s\n' "$name" "$hint"
+    [[ -z $relogin ]] || printf '%s\t  relogin: %s\n' "$name" "$relogin"
   } > "$out/$name.result"
-  if [[ $outcome == ok ]] && (( !keep )); then rm -rf "$dir"; fi
+  if [[ $outcome == ok && $name == *-none ]] && (( !keep )); then rm -rf "$dir"; fi
 }
 
 # "ok R=C+A+O" when the closing line $2 and the initiators' finish file in
@@ -217,6 +274,104 @@ check_balance() {
     }' "$finish"
 }
 
+# Writes each host's I/O over the run $1 (directory $2) to $out/$1.hostio,
+# "HOST TIME DONE OPEN" a row (stuck_hosts.awk), and the time (ms) of its
+# last link event to $out/$1.lastev.
+save_host_io() {
+  local name=$1 dir=$2 f
+  for f in "$dir"/progData/ioOpen/*.Host*.IoOpen; do
+    [[ -f $f ]] || continue
+    awk -v host="$(basename "$f" .IoOpen | sed 's/.*\.//')" '$1 ~ /^[0-9.]+$/ { print host, $1 + 0, $4, $6 + $7 }' "$f"
+  done > "$out/$name.hostio"
+  awk '$1 ~ /^[DU]$/ && $2 + 0 > last { last = $2 + 0 } END { print last + 0 }' "$dir/LinkEvents.txt" > "$out/$name.lastev"
+}
+
+# Adds "stuck" to the outcome of each run with link events in which a host
+# holds I/O open and completes none from 3 s after the last link event on,
+# while the same setting's run without link events completes I/O then.
+mark_stuck_hosts() {
+  local name quiet found period from
+  period=$(sed -n 's/^Velmora.ioOpenTimeScale = //p' "$source_dir/omnetpp.ini")
+  for name in "${runs[@]}"; do
+    quiet=${name%-*}-none
+    [[ $name != *-none && -s $out/$quiet.hostio && -s $out/$name.hostio ]] || continue
+    # A run that did not end by itself or at a limit is judged by how it ended.
+    [[ $(head -n1 "$out/$name.result" | cut -f3) =~ ^(by-itself|sim-limit|cpu-limit) ]] || continue
+    from=$(awk '{ printf "%d", $1 + 3000 }' "$out/$name.lastev")
+    found=$(awk -v from="$from" -v period="${period:-100}" -f "$here/stuck_hosts.awk" \
+              "$out/$quiet.hostio" "$out/$name.hostio" | sort -V |
+            awk '{ printf "%s%s (%d open; %d done without link events)", (NR > 1 ? ", " : ""), $1, $2, $3 }')
+    [[ -n $found ]] || continue
+    awk -F'\t' -v OFS='\t' -v found="$found" -v from="$from" '
+      NR == 1 { $2 = ($2 == "ok" ? "stuck" : $2 "+stuck") }
+      { print }
+      END { printf "%s\t  stuck from %.1f s: %s\n", $1, from / 1000, found }' "$out/$name.result" > "$out/$name.result.new" &&
+      mv "$out/$name.result.new" "$out/$name.result"
+  done
+}
+
+# The summary of the table $1: the runs of each outcome (a run counts once
+# for each part of an outcome such as "error+stuck") by model, clock and
+# kind of link events, then each distinct failure (its outcome and first
+# error, module path left out) with its count and the first run that met it.
+summarize() {
+  awk -F'\t' '
+    function group(name,    p) {
+      if (name ~ /^edtov/) { count("bed " substr(name, index(name, "-") + 1)); return }
+      split(name, p, "-")
+      count("model " p[1]); count("clock " p[2])
+      count("events " (p[3] ~ /^[srd][0-9]+$/ ? substr(p[3], 1, 1) "N" : p[3]))
+    }
+    function count(g,    i) {
+      if (!(g in runs)) { split(g, w, " "); order[w[1], ++k[w[1]]] = g }
+      runs[g]++
+      for (i = 1; i <= nparts; i++) n[g, parts[i]]++
+    }
+    function failure(what, name) {
+      if (!(what in seen)) { forder[++f] = what; firstrun[what] = name }
+      seen[what]++
+    }
+    $2 ~ /^  stuck/ { failure("stuck: a host completes nothing after the link events, its run without them does", $1) }
+    $2 ~ /^  relogin/ && relogin[$1] {
+      split($2, c, " ")
+      failure("relogin: " (c[2] > 0 ? "a host asks for a new login" : "") (c[2] > 0 && c[6] > 0 ? " and " : "") \
+              (c[6] > 0 ? "a port logs in to a peer still logged in" : ""), $1)
+    }
+    $2 ~ /^ / { next }
+    {
+      nparts = split($2, parts, "+")
+      for (i = 1; i <= nparts; i++) { outcomes[parts[i]]; total[parts[i]]++ }
+      runs["all"]++; for (i = 1; i <= nparts; i++) n["all", parts[i]]++
+      group($1)
+      for (i = 1; i <= nparts; i++) {
+        o = parts[i]
+        if (o == "relogin") relogin[$1] = 1
+        if (o ~ /^(ok|refused|stuck|relogin)$/) continue
+        what = o ": " (o == "untold" ? "logins given up, no line names the setting" : $7)
+        sub(/<!> Error in module [^:]*: /, "", what)
+        failure(what, $1)
+      }
+    }
+    END {
+      m = split("ok refused error leak sanitizer unbalanced stuck relogin untold timeout no-end", known, " ")
+      for (o in outcomes) { for (i = 1; i <= m; i++) if (known[i] == o) break; if (i > m) known[++m] = o }
+      printf "%-16s %5s", "group", "runs"
+      for (i = 1; i <= m; i++) if (known[i] in outcomes) printf " %9s", known[i]
+      printf "\n"
+      k["all"] = 1; order["all", 1] = "all"
+      split("all model clock events bed", kinds, " ")
+      for (g = 1; g <= 5; g++)
+        for (j = 1; j <= k[kinds[g]]; j++) {
+          name = order[kinds[g], j]
+          printf "%-16s %5d", name, runs[name]
+          for (i = 1; i <= m; i++) if (known[i] in outcomes) printf " %9d", n[name, known[i]]
+          printf "\n"
+        }
+      if (f) print "\ndistinct failures (rerun one with --only '\''^NAME$'\'' -k):"
+      for (i = 1; i <= f; i++) printf "%4d  %s  (first: %s)\n", seen[forder[i]], forder[i], firstrun[forder[i]]
+    }' "$1"
+}
+
 mapfile -t runs < <(plan | grep -E -- "${only:-.}")
 if (( list )); then printf '%s\n' "${runs[@]}"; echo "${#runs[@]} runs"; exit 0; fi
 [[ -x $program ]] || { echo "late_work_sweep: no program $program (--binary)"; exit 2; }
@@ -230,25 +385,19 @@ for name in "${runs[@]}"; do
   run_one "$name" &
 done
 wait
+mark_stuck_hosts
+# A run with link events is kept until the stuck check has read it.
+if (( !keep )); then
+  for name in "${runs[@]}"; do
+    [[ $(head -n1 "$out/$name.result" | cut -f2) != ok ]] || rm -rf "${out:?}/$name"
+  done
+fi
 
 printf '%s\n' "${runs[@]}" | while read -r name; do cat "$out/$name.result"; done > "$out/table.txt"
-awk -F'\t' 'NR == 1 { printf "%-24s %-10s %-22s %-4s %-6s %-28s %s\n", "run", "outcome", "end", "exit", "wall", "I/Os", "first error or last line" }
+awk -F'\t' 'NR == 1 { printf "%-24s %-14s %-22s %-4s %-6s %-28s %s\n", "run", "outcome", "end", "exit", "wall", "I/Os", "first error or last line" }
   $2 ~ /^ / { print "    " substr($2, 3); next }
-  { printf "%-24s %-10s %-22s %-4s %-6s %-28s %s\n", $1, $2, $3, $4, $5, $6, $7 }' "$out/table.txt"
+  { printf "%-24s %-14s %-22s %-4s %-6s %-28s %s\n", $1, $2, $3, $4, $5, $6, $7 }' "$out/table.txt"
 echo
-awk -F'\t' '$2 !~ /^ / { n[$2]++; total++ } END { for (o in n) printf "%-12s %d\n", o, n[o]; printf "%-12s %d\n", "runs", total }' \
-  "$out/table.txt" | sort | tee "$out/summary.txt"
-# Each distinct failure (its outcome and first error, module path left out)
-# with its count and the first run that met it.
-awk -F'\t' '$2 !~ /^( |ok$|refused$)/ {
-    what = $2 ": " ($2 == "untold" ? "logins given up, no line names the setting" : $7)
-    sub(/<!> Error in module [^:]*: /, "", what)
-    if (!(what in n)) { order[++k] = what; first[what] = $1 }
-    n[what]++
-  }
-  END {
-    if (k) print "\ndistinct failures (rerun one with --only '\''^NAME$'\'' -k):"
-    for (i = 1; i <= k; i++) printf "%4d  %s  (first: %s)\n", n[order[i]], order[i], first[order[i]]
-  }' "$out/table.txt" | tee -a "$out/summary.txt"
+summarize "$out/table.txt" | tee "$out/summary.txt"
 # Non-zero when a run ended otherwise than ok or refused.
 awk -F'\t' '$2 !~ /^( |ok$|refused$)/ { bad = 1 } END { exit bad }' "$out/table.txt"

@@ -1,0 +1,30 @@
+# Names the hosts of a run with link events that hold I/O open and complete
+# none from the time FROM (ms) on, while the same bed without link events
+# completes I/O in that time. The window ends with the later of the two
+# runs; a host whose run ended first keeps what it held open.
+#   awk -v from=MS -v period=MS -f stuck_hosts.awk QUIET.hostio RUN.hostio
+# Each file has a row "HOST TIME DONE OPEN" per host and statistics period
+# (IoOpen files): TIME (ms) ends the period, DONE counts the I/Os completed
+# in it, OPEN those open or waiting at its end. Prints one line per such
+# host: "HOST OPEN QUIET_DONE" (its most I/Os open, what the quiet run
+# completed), nothing when the window is shorter than a second.
+FNR == 1 { file++ }
+$2 > end { end = $2 }
+file == 1 {
+  if ($2 - period >= from) quiet[$1] += $3
+  next
+}
+{
+  hosts[$1] = 1
+  lastOpen[$1] = $4
+  if ($2 - period < from) next
+  done[$1] += $3
+  if ($4 > most[$1]) most[$1] = $4
+}
+END {
+  if (end - from < 1000) exit
+  for (h in hosts) {
+    if (lastOpen[h] > most[h]) most[h] = lastOpen[h]
+    if (most[h] > 0 && done[h] == 0 && quiet[h] > 0) print h, most[h], quiet[h]
+  }
+}
