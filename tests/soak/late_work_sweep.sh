@@ -300,7 +300,7 @@ mark_stuck_hosts() {
     from=$(awk '{ printf "%d", $1 + 3000 }' "$out/$name.lastev")
     found=$(awk -v from="$from" -v period="${period:-100}" -f "$here/stuck_hosts.awk" \
               "$out/$quiet.hostio" "$out/$name.hostio" | sort -V |
-            awk '{ printf "%s%s (%d open; %d done without link events)", (NR > 1 ? ", " : ""), $1, $2, $3 }')
+            awk '{ printf "%s%s (%d open, %d at the end; %d done without link events)", (NR > 1 ? ", " : ""), $1, $2, $4, $3 }')
     [[ -n $found ]] || continue
     awk -F'\t' -v OFS='\t' -v found="$found" -v from="$from" '
       NR == 1 { $2 = ($2 == "ok" ? "stuck" : $2 "+stuck") }

@@ -6,8 +6,9 @@
 # Each file has a row "HOST TIME DONE OPEN" per host and statistics period
 # (IoOpen files): TIME (ms) ends the period, DONE counts the I/Os completed
 # in it, OPEN those open or waiting at its end. Prints one line per such
-# host: "HOST OPEN QUIET_DONE" (its most I/Os open, what the quiet run
-# completed), nothing when the window is shorter than a second.
+# host: "HOST OPEN QUIET_DONE LEFT" (its most I/Os open, what the quiet run
+# completed, what it still held open at its last row: 0 when every one of
+# them was aborted), nothing when the window is shorter than a second.
 FNR == 1 { file++ }
 $2 > end { end = $2 }
 file == 1 {
@@ -25,6 +26,6 @@ END {
   if (end - from < 1000) exit
   for (h in hosts) {
     if (lastOpen[h] > most[h]) most[h] = lastOpen[h]
-    if (most[h] > 0 && done[h] == 0 && quiet[h] > 0) print h, most[h], quiet[h]
+    if (most[h] > 0 && done[h] == 0 && quiet[h] > 0) print h, most[h], quiet[h], lastOpen[h]
   }
 }

@@ -26,7 +26,7 @@ expect() {
   got=$(awk -v from="$from" -v period=100 -f "$here/stuck_hosts.awk" "$work/quiet.hostio" "$work/run.hostio" | sort | paste -sd' ')
   if [[ $got == "$want" ]]; then echo "ok $what"; else echo "FAIL $what: \"$got\", not \"$want\""; failures=$((failures + 1)); fi
 }
-expect "stuck and early-ended hosts named" 3000 "Early 1 60 Stuck 7 60"
+expect "stuck and early-ended hosts named" 3000 "Early 1 60 1 Stuck 7 60 7"
 expect "a window under a second names nobody" 5100 ""
 
 if (( failures )); then echo "stuck-host test: $failures cases failed"; exit 1; fi
