@@ -47,8 +47,9 @@
 # from 3 s after the run's last link event to the end, while the same
 # setting's run without link events completes I/O in that time; per host,
 # from progData/ioOpen) and relogin (a run without link events in which a
-# host asks for a new login, "completed nothing since SCSI_IO", or a port
-# logs in to a peer still logged in). The columns: name, outcome, how the run
+# host asks for a new login, "completed nothing since SCSI_IO", a port logs
+# in to a peer still logged in, or one logs out a peer that holds no login
+# with it). The columns: name, outcome, how the run
 # ended and when (a run that stopped: its last warning's time), exit code,
 # wall time, I/Os requested = completed + aborted + open, the first error;
 # below a run, the hosts found stuck and its re-login counts. Exits non-zero
@@ -215,13 +216,14 @@ run_one() {
   elif [[ -f $warnings ]]; then end="$end@~$(awk 'END { printf "%.3f", $2 / 1000 }' "$warnings")s"
   fi
   gaveup=$(grep -a -c -E '(PLOGI|FLOGI|FDISC) Exceeds the maximum retry' "$warnings" 2> /dev/null)
-  local asked relogged relogin=""
+  local asked relogged loggedout relogin=""
   asked=$(grep -a -c 'completed nothing since SCSI_IO' "$warnings" 2> /dev/null)
   relogged=$(grep -a -c -E 'PLOGI (sent to a|found the) peer still logged in' "$warnings" 2> /dev/null)
-  if (( ${asked:-0} + ${relogged:-0} > 0 )); then
-    relogin="${asked:-0} new logins asked, ${relogged:-0} PLOGIs to a peer still logged in: $(
-      first 'completed nothing since SCSI_IO|PLOGI (sent to a|found the) peer still logged in' "$warnings" |
-        tr -s ' ' | cut -d' ' -f2-)"
+  loggedout=$(grep -a -c 'holds no login with this port' "$warnings" 2> /dev/null)
+  if (( ${asked:-0} + ${relogged:-0} + ${loggedout:-0} > 0 )); then
+    relogin="${asked:-0} new logins asked, ${relogged:-0} PLOGIs to a peer still logged in, ${loggedout:-0} LOGOs of a"
+    relogin+=" login held on one side: $(first 'completed nothing since SCSI_IO|PLOGI (sent to a|found the) peer still logged in|holds no login with this port' \
+      "$warnings" | tr -s ' ' | cut -d' ' -f2-)"
   fi
   save_host_io "$name" "$dir"
   balance=$(check_balance "$dir" "$closing")
@@ -334,8 +336,9 @@ summarize() {
     $2 ~ /^  stuck/ { failure("stuck: a host completes nothing after the link events, its run without them does", $1) }
     $2 ~ /^  relogin/ && relogin[$1] {
       split($2, c, " ")
-      failure("relogin: " (c[2] > 0 ? "a host asks for a new login" : "") (c[2] > 0 && c[6] > 0 ? " and " : "") \
-              (c[6] > 0 ? "a port logs in to a peer still logged in" : ""), $1)
+      what = (c[2] > 0 ? ", a host asks for a new login" : "") (c[6] > 0 ? ", a port logs in to a peer still logged in" : "") \
+             (c[14] > 0 ? ", a port logs out a peer that holds no login with it" : "")
+      failure("relogin: " substr(what, 3), $1)
     }
     $2 ~ /^ / { next }
     {
