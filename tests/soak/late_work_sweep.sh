@@ -2,8 +2,9 @@
 # The late-work sweep: runs copies of the shipped test bed (examples/default)
 # with slow processor models, with and without link events, and prints one
 # line per run, a summary by outcome and setting group and each distinct
-# failure. Not part of ctest: the 162 runs take about ten minutes at -j 3 on
-# the release build, hours on the sanitizer build (--quick: 26 runs).
+# failure. Not part of ctest: the 162 runs take a few minutes at -j 3 on
+# the release build (eight with --sim-time-limit 120s), hours on the
+# sanitizer build (--quick: 26 runs).
 #   tests/soak/late_work_sweep.sh [--quick|--earlier] [--binary PATH] [-j N] [-o DIR] [-k]
 #                                 [--sim-time-limit S] [--cpu-time-limit S] [--only REGEX]
 #   --binary          the program (build/release/env/velmora_cmd; give the
