@@ -12,8 +12,10 @@
 #   -j                runs at a time (nproc / 2)
 #   -o                where the runs go (a new directory under /tmp)
 #   -k                keep every run's directory (else only the failed ones')
-#   --sim-time-limit  each run's (20s); --cpu-time-limit each run's (300, s);
-#                     timeout(1) kills a run at twice the CPU limit and a minute
+#   --sim-time-limit  each run's (20s; 120s, the bed's own, lets a slowed host
+#                     that comes back late do so before the stuck check judges
+#                     it); --cpu-time-limit each run's (300, s); timeout(1)
+#                     kills a run at twice the CPU limit and a minute
 #   --only            run only the planned runs whose names match
 #   --list            print the plan and stop
 #   --earlier         the earlier plan (248 runs: faster and memory-starved
