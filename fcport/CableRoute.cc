@@ -36,6 +36,7 @@ CableRoutes::CableRoutes(cModule* from)
     // the first found, so that every run takes the same way.
     std::vector<cModule*> found{from};
     std::set<std::pair<double, std::size_t>> open{{0.0, 0}};
+    found_.push_back(from);
     steps_[from] = Step{};
     std::set<cModule*> done;
     while (!open.empty()) {
@@ -49,6 +50,8 @@ CableRoutes::CableRoutes(cModule* from)
             auto known = steps_.find(next);
             if (known != steps_.end() && known->second.roundTrip <= via)
                 continue;
+            if (known == steps_.end())
+                found_.push_back(next);
             steps_[next] = Step{via, port};
             found.push_back(next);
             open.emplace(via, found.size() - 1);
@@ -80,12 +83,9 @@ std::vector<cModule*> CableRoutes::switches_to(cModule* port) const
     return switches;
 }
 
-std::vector<cModule*> CableRoutes::reached() const
+const std::vector<cModule*>& CableRoutes::reached() const
 {
-    std::vector<cModule*> ports;
-    for (const auto& step : steps_)
-        ports.push_back(step.first);
-    return ports;
+    return found_;
 }
 
 std::string route_round_trip_text(cModule* root, const CableRoutes& routes, cModule* port, cModule* peer)

@@ -22,8 +22,9 @@ class CableRoutes {
     std::vector<cModule*> switches_to(cModule* port) const;
     // The ports the way passes, in order, both ends included.
     std::vector<cModule*> ports_to(cModule* port) const;
-    // Every port the search reached, the first one included.
-    std::vector<cModule*> reached() const;
+    // Every port the search reached, the first one included, in the order
+    // it found them.
+    const std::vector<cModule*>& reached() const;
 
   private:
     struct Step {
@@ -31,6 +32,7 @@ class CableRoutes {
         cModule* before = nullptr; // the port the way came from
     };
     std::map<cModule*, Step> steps_;
+    std::vector<cModule*> found_;
 };
 
 // "; the round trip between Velmora.DataCtr1.Dev1.Chip[1].NxPort[2] and
