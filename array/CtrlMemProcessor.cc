@@ -474,7 +474,7 @@ void CtrlMemProcessor::task_router(ScsiCmdRecvd* command, int chipIdx)
 void CtrlMemProcessor::finish()
 {
     // A run that ends at time 0 only checked its set-up.
-    if (simTime() > 0 && !root_->par("skipScsiIo").boolValue())
+    if (simTime() > 0 && !(root_->hasPar("skipScsiIo") && root_->par("skipScsiIo").boolValue()))
         tell_if_silent(this, device_, confFile_, settings_.cpuModel, this);
     write_ctrlmem_finish();
     write_lunio_finish();

@@ -18,6 +18,12 @@
 
 namespace {
 
+// The shortest step that can hold a device back from announcing its LUNs:
+// the devices' longest steps take some tens of microseconds as shipped, and
+// a device silent behind none slower than this was cut short by the end of
+// the run, or kept silent by something other than its pace.
+constexpr double SLOW_STEP_US = 1000;
+
 void collect_ports(cModule* top, bool initiators, std::vector<cModule*>& ports)
 {
     for (cModule* sub : top->submodules()) {
@@ -148,12 +154,13 @@ void tell_if_silent(const cModule* teller, cModule* device, const std::string& c
                                   ctrlMemTasks));
     const RouteWork* task = longest_task(work);
     const double cswUs = device->hasPar("cswDlyUS") ? device->par("cswDlyUS").doubleValue() : 0;
-    std::string step;
-    if (task && task->longestTaskUs >= cswUs)
-        step = longest_task_text(teller, *task);
-    else if (cswUs > 0)
-        step = "its cache switches' delay, " + csw_delay_text(teller, device, confFile);
+    const double taskUs = task ? task->longestTaskUs : 0;
+    if (std::max(taskUs, cswUs) < SLOW_STEP_US)
+        return;
+    const std::string step = taskUs >= cswUs ? longest_task_text(teller, *task)
+                                             : "its cache switches' delay, " + csw_delay_text(teller, device, confFile);
     user_warning(teller, device->fullPath() + " announced none of its LUNs " + joined(streams.luns) +
-                             " on any path to the hosts whose IO Generation Tables name them" +
-                             (step.empty() ? "" : ": the slowest step on the way is " + step));
+                             " on any path to the hosts whose IO Generation Tables name them: the slowest step on "
+                             "the way is " +
+                             step);
 }
