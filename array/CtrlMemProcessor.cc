@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "array/LunSection.h"
+#include "array/SilentDevice.h"
 #include "device/CpuTimingFile.h"
 #include "device/OutputFile.h"
 #include "device/PlatformRegistry.h"
@@ -472,6 +473,9 @@ void CtrlMemProcessor::task_router(ScsiCmdRecvd* command, int chipIdx)
 
 void CtrlMemProcessor::finish()
 {
+    // A run that ends at time 0 only checked its set-up.
+    if (simTime() > 0 && !(root_->hasPar("skipScsiIo") && root_->par("skipScsiIo").boolValue()))
+        tell_if_silent(this, device_, confFile_, settings_.cpuModel, this);
     write_ctrlmem_finish();
     write_lunio_finish();
     for (int i = 0; i < luns_.size(); ++i)

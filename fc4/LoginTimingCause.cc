@@ -10,6 +10,9 @@
 #include "device/WarningsLog.h"
 #include "fc4/EdTovPlace.h"
 #include "fc4/Fc4Controller.h"
+#include "fc4/SlowestOnRoute.h"
+#include "fcport/CableRoute.h"
+#include "fcport/PortCable.h"
 #include "sim/Sim.h"
 
 namespace {
@@ -29,37 +32,17 @@ cModule* port_holding(cModule* top, unsigned long id)
     return nullptr;
 }
 
-// 1 to 3 for a module inside DataCtr1 to DataCtr3, else 0.
-int site_of(const cModule* mod)
+// ", with 40 requests waiting for it, 12 of them the FC-4 work of NxPort[1]":
+// the backlog of `device`'s processor.
+std::string waiting_text(cModule* device, const cModule* port)
 {
-    for (; mod; mod = mod->parentModule())
-        if (std::strncmp(mod->name(), "DataCtr", 7) == 0)
-            return std::atoi(mod->name() + 7);
-    return 0;
-}
-
-double site_distance(cModule* root, int a, int b)
-{
-    const int lo = std::min(a, b);
-    const int hi = std::max(a, b);
-    const char* name = lo == 1 ? (hi == 2 ? "distC1C2" : "distC1C3") : "distC2C3";
-    return root->hasPar(name) ? root->par(name).doubleValue() : 0;
-}
-
-// "; the round trip between DataCtr1 and DataCtr3 is 96.7 ms at the
-// soonest (14499 km)", or empty when both ends are at one site.
-std::string site_round_trip(cModule* root, cModule* port, cModule* peer)
-{
-    const int here = site_of(port);
-    const int there = peer ? site_of(peer) : 0;
-    if (here == 0 || there == 0 || here == there || !root->hasPar("light_speed"))
-        return "";
-    const int third = 6 - here - there;
-    const double km = std::min(site_distance(root, here, there),
-                               site_distance(root, here, third) + site_distance(root, third, there));
-    const double ms = 2 * km / root->par("light_speed").doubleValue() * 1000;
-    return opp_format("; the round trip between DataCtr%d and DataCtr%d is %.3f ms at the soonest (%g km)", here, there,
-                      ms, km);
+    long own = 0;
+    if (cModule* layer = device->submodule("Fc4", port->index()))
+        if (auto* ctrl = dynamic_cast<Fc4Controller*>(layer->submodule("Fc4Ctrl")))
+            own = ctrl->normalQueue().length() + ctrl->annexQueue().length();
+    const auto* cpu = dynamic_cast<const NodeProcessor*>(fc4_processor(device));
+    return opp_format(", with %d requests waiting for it, %ld of them the FC-4 work of %s",
+                      cpu ? cpu->waiting_requests() : 0, own, port->fullName().c_str());
 }
 
 // "CPU_Clock is 1 MHz and MEM_Clock 266 MHz, ... for the processor of
@@ -71,39 +54,19 @@ std::string processor_backlog(const cModule* reader, cModule* port)
     const std::string clock = cpu_clock_place(reader, device, true);
     if (clock.empty())
         return "";
-    long own = 0;
-    if (cModule* layer = device->submodule("Fc4", port->index()))
-        if (auto* ctrl = dynamic_cast<Fc4Controller*>(layer->submodule("Fc4Ctrl")))
-            own = ctrl->normalQueue().length() + ctrl->annexQueue().length();
-    const auto* cpu = dynamic_cast<const NodeProcessor*>(fc4_processor(device));
-    return opp_format("%s for the processor of %s, with %d requests waiting for it, %ld of them the FC-4 work of %s",
-                      clock.c_str(), device->fullPath().c_str(), cpu ? cpu->waiting_requests() : 0, own,
-                      port->fullName().c_str());
+    return clock + " for the processor of " + device->fullPath() + waiting_text(device, port);
 }
 
-// The processors at both ends, the peer's when it is a node port.
-std::string both_backlogs(const cModule* reader, cModule* port, cModule* peer)
+// The ports a login of `port` to `peer` passes; to the first switch port
+// when the peer is no N_Port of the bed (a login to the fabric).
+std::vector<cModule*> login_ports(const CableRoutes& routes, cModule* port, cModule* peer)
 {
-    const std::string here = processor_backlog(reader, port);
-    std::string text = here.empty() ? "" : "; " + here;
-    const std::string there = peer ? processor_backlog(reader, peer) : "";
-    if (!there.empty())
-        text += "; at the other end, " + there;
-    return text;
-}
-
-// What tells one cause from another: the E_D_TOV in ms and the processor
-// models with their clocks and files, without the figures of the moment.
-std::string cause_key(const std::string& edTov, const std::string& backlogs)
-{
-    std::string key = edTov.substr(0, edTov.find(','));
-    for (size_t at = 0; at < backlogs.size();) {
-        const size_t end = backlogs.find(" for the processor", at);
-        key += backlogs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const size_t next = backlogs.find("; at the other end", at + 1);
-        at = next == std::string::npos ? backlogs.size() : next;
-    }
-    return key;
+    if (peer && routes.reaches(peer))
+        return routes.ports_to(peer);
+    std::vector<cModule*> ports{port};
+    if (cModule* far = cable_far_port(port))
+        ports.push_back(far);
+    return ports;
 }
 
 } // namespace
@@ -113,17 +76,26 @@ void tell_login_timing(const cModule* teller, cModule* port, unsigned long peerI
     cModule* root = find_root(teller);
     cModule* peer = port_holding(root, peerId);
     const std::string edTov = edtov_setting(teller, port);
-    const std::string backlogs = both_backlogs(teller, port, peer);
-    if (!RunLog::of_run().first_time("login timing: " + cause_key(edTov, backlogs)))
+    const CableRoutes routes(port);
+    const std::vector<RouteWork> work = route_work(teller, login_ports(routes, port, peer));
+    const RouteWork* most = slowest(work);
+    const std::string key =
+        edTov.substr(0, edTov.find(',')) + (most ? most->what.substr(0, most->what.find(" of ")) + most->model : "");
+    if (!RunLog::of_run().first_time("login timing: " + key))
         return;
-    user_warning(teller, what + ": " + edTov + site_round_trip(root, port, peer) + backlogs, OpenFailText::ERROR_BANG);
+    std::string slow;
+    if (most)
+        slow = "; the slowest on the way is " + route_work_text(teller, *most) +
+               (most->node ? waiting_text(most->node, most->port) : "");
+    user_warning(teller, what + ": " + edTov + route_round_trip_text(root, routes, port, peer) + slow,
+                 OpenFailText::ERROR_BANG);
 }
 
 void tell_processor_timing(const cModule* teller, cModule* port, const std::string& what)
 {
     const std::string here = processor_backlog(teller, port);
     const std::string backlog = here.empty() ? "" : "; " + here;
-    if (!RunLog::of_run().first_time("processor timing: " + cause_key("", backlog)))
+    if (!RunLog::of_run().first_time("processor timing: " + here.substr(0, here.find(" for the processor"))))
         return;
     user_warning(teller, what + backlog, OpenFailText::ERROR_BANG);
 }

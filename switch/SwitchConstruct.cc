@@ -166,6 +166,7 @@ void SwitchConstruct::start_coroutine()
     // Every switch has read its E_D_TOV by now.
     refuse_edtov_within_round_trip(this, sw_, confFile_, edTovLine_, edTovText_);
     ZoneSetFile(this, root_, swIndex_ == 0).read_into(ns_.zone_set());
+    refuse_edtov_within_login_round_trip(this, sw_, ns_.zone_set(), confFile_, edTovLine_, edTovText_);
     initConst();
     initSwRtCtr();
     initSwPortStat();

@@ -58,6 +58,7 @@ class SwitchConstruct : public cSimpleModule {
     const RoutingEngine& routing() const { return routes_; }
     const FspfProtocol& fspf() const { return fspf_; }
     const NameServerDatabase& name_server() const { return ns_.database(); }
+    const ZoneSet& zone_set() const { return ns_.zone_set(); }
 
   protected:
     // Set-up.

@@ -32,6 +32,7 @@ class SwitchNameServer {
 
     // The zone set, filled at the start of the coroutine.
     ZoneSet& zone_set() { return zones_; }
+    const ZoneSet& zone_set() const { return zones_; }
     // At the start of the coroutine: root `maxNsDbEntry` entries, none used.
     void initNsDb(cModule* root, std::uint32_t domain);
     // The N_Port of a new F_Port, not yet registered.

@@ -1,5 +1,7 @@
 #include "switch/ZoneSet.h"
 
+#include <algorithm>
+
 void ZoneSet::create(int maxZoneNum, int maxZoneMem)
 {
     maxZoneNum_ = maxZoneNum;
@@ -50,4 +52,20 @@ bool ZoneSet::shared_zone(std::uint32_t a, std::uint32_t b) const
             return true;
     }
     return false;
+}
+
+std::set<std::string> ZoneSet::peers_of(const std::string& member) const
+{
+    std::set<std::string> peers;
+    for (const Zone& z : zones_) {
+        if (!z.used)
+            continue;
+        const bool holds = std::any_of(z.members.begin(), z.members.end(),
+                                       [&](const ZoneMember& m) { return m.used && m.name == member; });
+        if (holds)
+            for (const ZoneMember& m : z.members)
+                if (m.used && m.name != member)
+                    peers.insert(m.name);
+    }
+    return peers;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ class ZoneSet {
     AddResult add_member(const std::string& zoneName, const std::string& modulePath, long portId);
     // True when one zone holds both addresses (the same member when a = b).
     bool shared_zone(std::uint32_t a, std::uint32_t b) const;
+    // The full paths of the members that share a zone with the N_Port of
+    // full path `member`, itself left out.
+    std::set<std::string> peers_of(const std::string& member) const;
     const std::vector<Zone>& zones() const { return zones_; }
     int max_zones() const { return maxZoneNum_; }
     int max_members() const { return maxZoneMem_; }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,26 +360,46 @@ TEST_F(DefaultConfiguration, AnRtTovShorterThanItsCablesRoundTripIsRefusedAtSetU
     }
 }
 
-// A login across a cable is answered one round trip of the cable after it
+// A login across a cable is answered one round trip of the cables after it
 // left at the soonest, and given up at the E_D_TOV of its port's switch: when
 // no switch has an E_D_TOV longer than a cable's round trip (96.727 ms for
-// 14,499 km), the first switch of that cable refuses its E_D_TOV at set-up.
-// One switch with a longer E_D_TOV, or a value above the round trip, runs.
-TEST_F(DefaultConfiguration, AnEdTovNoLongerThanACablesRoundTripOnEverySwitchIsRefusedAtSetUp)
+// 14,499 km), the first switch of that cable refuses its E_D_TOV at set-up;
+// and a switch refuses an E_D_TOV no longer than the round trip of a login
+// its N_Ports make to a port of their zone. An E_D_TOV above both, or one on
+// a switch whose N_Ports log in within their site, runs.
+TEST_F(DefaultConfiguration, AnEdTovNoLongerThanARoundTripItsLoginsCrossIsRefusedAtSetUp)
 {
     struct Case {
-        const char* edTov;    // every switch's
-        const char* sw1EdTov; // Sw1's, a switch without a long cable
-        std::string error;    // empty: the bed runs
+        const char* farSites;                     // the distances set to 14,499 km
+        std::map<std::string, std::string> edTov; // by switch file, the others 2000
+        std::string error;                        // empty: the bed runs
     };
+    const auto every = [](const char* edTov, std::map<std::string, std::string> except) {
+        for (int n = 1; n <= 12; ++n)
+            except.emplace("Sw" + std::to_string(n) + ".conf", edTov);
+        return except;
+    };
+    const std::string sw6 = "---> Line 9, field 3 \"96\" (E_D_TOV in ms, by which N_Ports time out their logins): "
+                            "Velmora.DataCtr1.Dev1.Chip[1].NxPort[2] logs in to Velmora.DataCtr1.Sw6 and from there "
+                            "to Velmora.DataCtr3.Dev4.Chip[0].NxPort[0], a port of its zone, and the round trip "
+                            "between the two through Sw6, Sw4, Sw3, Sw5, Sw9, Sw7, Sw8, Sw10, Sw12 is ";
+    const std::string sw6End = " so no such login can be answered before its E_D_TOV runs out. Please check section "
+                               "[1] of the file \"Sw6.conf\"";
     const Case cases[] = {
-        {"96", "96",
+        {"distC1C2", every("96", {}),
          "---> Line 9, field 3 \"96\" (E_D_TOV in ms, by which N_Ports time out their logins): no switch has an "
          "E_D_TOV longer than 96 ms, and the cable from Velmora.DataCtr1.Sw5.SwPort[2] to "
          "Velmora.DataCtr2.Sw9.SwPort[1] has a round trip of 96.727 ms, so no login across it can be answered before "
          "its E_D_TOV runs out. Please check section [1] of the file \"Sw5.conf\""},
-        {"97", "97", ""},
-        {"96", "97", ""},
+        {"distC1C2", every("98", {}), ""},
+        // Dev1's mirror ports reach Dev3's ports behind Sw12 only through
+        // DataCtr2.
+        {"distC1C2", every("96", {{"Sw1.conf", "97"}}), sw6 + "97.261 ms at the soonest (14579 km of cable)," + sw6End},
+        {"distC1C2 distC2C3 distC1C3",
+         {{"Sw6.conf", "96"}, {"Sw10.conf", "96"}},
+         sw6 + "193.454 ms at the soonest (28998 km of cable)," + sw6End},
+        // Sw1's N_Ports, DataCtr1's hosts, log in to Dev1 only.
+        {"distC1C2 distC2C3 distC1C3", {{"Sw1.conf", "96"}}, ""},
     };
     std::vector<std::pair<std::string, std::string>> shipped;
     for (int n = 1; n <= 12; ++n) {
@@ -384,18 +407,24 @@ TEST_F(DefaultConfiguration, AnEdTovNoLongerThanACablesRoundTripOnEverySwitchIsR
         shipped.emplace_back(file, readFile(file));
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.edTov) + " " + c.sw1EdTov);
+        SCOPED_TRACE(std::string(c.farSites) + " " + std::to_string(c.edTov.size()));
         simulation.deleteNetwork();
         std::filesystem::remove_all("progData");
         for (const auto& [file, text] : shipped) {
             std::string edited = text;
             const size_t row = edited.find("10000     2000      SwCpu");
             ASSERT_NE(row, std::string::npos) << file;
-            edited.replace(row + 10, 4, file == "Sw1.conf" ? c.sw1EdTov : c.edTov);
+            const auto edTov = c.edTov.find(file);
+            if (edTov != c.edTov.end())
+                edited.replace(row + 10, 4, edTov->second);
             writeFile(file, edited);
         }
+        std::string distances = "[Parameters]\n";
+        std::istringstream far(c.farSites);
+        for (std::string name; far >> name;)
+            distances += "Velmora." + name + " = 14499\n";
         ini_.clear();
-        ini_.readText("[Parameters]\nVelmora.distC1C2 = 14499\n", "first.ini");
+        ini_.readText(distances, "first.ini");
         ini_.readFile("omnetpp.ini");
         const std::string error = runFor(0.5);
         for (const auto& [file, text] : shipped)
@@ -404,6 +433,76 @@ TEST_F(DefaultConfiguration, AnEdTovNoLongerThanACablesRoundTripOnEverySwitchIsR
         if (!c.error.empty()) {
             EXPECT_EQ(simulation.simTime(), 0.0) << "refused before the first event";
         }
+    }
+}
+
+// A login answered after its E_D_TOV, or given up at it, is told with the
+// slowest device on its way (the round trip of its cables is told by the run
+// velmora_late_work_LoginAcrossALongCable, as this bed's mirror initiators
+// are stood in for): its part of the login, the task that takes longest and
+// the model file that sets its clocks.
+TEST_F(DefaultConfiguration, ALoginPastItsEdTovNamesTheSlowestDeviceOnItsWay)
+{
+    struct Edit {
+        const char* file;
+        const char* from;
+        const char* to;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Edit> edits;
+        std::vector<std::string> told; // all in one warning, with E_D_TOV 3 ms on every switch
+    };
+    const Case cases[] = {
+        {"slow port engines",
+         {{"FcHba2G.ini", "200         100", "1           100"}},
+         {"; the slowest on the way is the port engine of Velmora.DataCtr",
+          ", most of it FC_SEQ_ASM (INSTR_NUM 900 on "
+          "line 13 of the file), where CPU_Clock is 1 MHz and MEM_Clock 100 MHz, fields 1 and 2 of line 6 in section "
+          "[1] of the file \"FcHba2G.ini\""}},
+        {"a slow switch centre",
+         {{"SwCpu.ini", "600         200", "6           200"}},
+         {"; the slowest on the way is the control centre of Velmora.DataCtr",
+          ", most of it FRM_FWD (INSTR_NUM 400 on "
+          "line 11 of the file), where CPU_Clock is 6 MHz and MEM_Clock 200 MHz, fields 1 and 2 of line 7 in section "
+          "[1] of the file \"SwCpu.ini\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulation.deleteNetwork();
+        std::filesystem::remove_all("progData");
+        std::map<std::string, std::string> shipped; // of every file the case edits
+        for (const Edit& e : c.edits)
+            shipped.emplace(e.file, readFile(e.file));
+        for (int n = 1; n <= 12; ++n) {
+            const std::string file = "Sw" + std::to_string(n) + ".conf";
+            shipped.emplace(file, readFile(file));
+        }
+        for (const auto& [file, text] : shipped) {
+            std::string edited = text;
+            for (const Edit& e : c.edits)
+                if (file == e.file) {
+                    const size_t at = edited.find(e.from);
+                    ASSERT_NE(at, std::string::npos) << file;
+                    edited.replace(at, std::strlen(e.from), e.to);
+                }
+            const size_t row = edited.find("10000     2000      SwCpu");
+            if (row != std::string::npos)
+                edited.replace(row + 10, 4, "3   ");
+            writeFile(file, edited);
+        }
+        ini_.clear();
+        ini_.readFile("omnetpp.ini");
+        const std::string error = runFor(0.5);
+        for (const auto& [file, text] : shipped)
+            writeFile(file, text);
+        ASSERT_EQ(error, "");
+        const std::string log = readFile("progData/Warnings.txt");
+        const size_t at = log.find(c.told.front());
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        for (const std::string& told : c.told)
+            EXPECT_TRUE(mentions(line, told)) << told << "\n" << line;
     }
 }
 
