@@ -103,6 +103,10 @@ OutputStream open_output_file(const cModule* writer, const std::string& path, bo
         std::error_code ec;
         if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
             std::filesystem::create_directories(dir, ec);
+            if (ec && OutputStream::refusedForLimit(ec.value()) && simulation.isRunning()) {
+                out.refuse_opening(ec.value());
+                return out;
+            }
             if (ec) {
                 stop_for_file_fault(writer,
                                     opp_format("---> Couldn't create the directory \"%s\" for the file \"%s\": %s",

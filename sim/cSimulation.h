@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/CpuTimeRlimit.h"
 #include "sim/ResourceWatch.h"
 #include "sim/SimTime.h"
 #include "sim/cMessageHeap.h"
@@ -25,7 +26,8 @@ class Coroutine;
 
 // How a run ended. MEMORY_LIMIT and DISK_LIMIT: the memory the process can
 // be given, or the space of a folder its output goes to, was running out
-// (ResourceWatch); the run ends as at a time limit. SIGNALLED: a signal
+// (ResourceWatch); CPU_RLIMIT: the CPU time the process may use (ulimit -t);
+// the run ends as at a time limit. SIGNALLED: a signal
 // asked the run to end, and it ended as at a limit. INTERRUPTED: the
 // environment's observer stopped the run, or a signal came before its
 // first event.
@@ -36,6 +38,7 @@ enum class RunOutcome {
     CPU_TIME_LIMIT,
     MEMORY_LIMIT,
     DISK_LIMIT,
+    CPU_RLIMIT,
     SIGNALLED,
     INTERRUPTED
 };
@@ -152,6 +155,13 @@ class cSimulation {
     // file system refused for room or size: `reason` heads the stop's line,
     // `details` names the file and the cause.
     void stopAtDiskLimit(std::string reason, std::string details);
+    // Ends the run as the memory watch ends it (MEMORY_LIMIT), for an
+    // allocation the system refused that the memory held back for the end
+    // then served (AllocationRescue).
+    void stopAtMemoryLimit(std::string reason, std::string details);
+    // Ends the run at once at the memory limit: `module`'s work could not
+    // be given memory even from what was held back, and ended where it was.
+    void stopForRefusedMemory(const cModule* module);
     // Asks the run to end as interrupted by `signal`: at the end of the
     // current simulated instant (SIGNALLED), or at once before the run's
     // first event (INTERRUPTED). It only stores the number and raises a
@@ -274,6 +284,7 @@ class cSimulation {
     std::string stopReason_;
     std::string stopDetails_;
     ResourceWatch watch_;
+    CpuTimeRlimit cpuRlimit_;
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::function<void()>> setUpChecks_;
