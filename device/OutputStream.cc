@@ -65,8 +65,6 @@ void OutputStream::open(const std::string& path, std::ios::openmode mode)
             // The run ends on it; what ends it needs a handle or two.
             FileHandleReserve::release();
         }
-        if (refusedForLimit(openErrno_) && simulation.isRunning())
-            refuse_opening(openErrno_);
     }
     writtenOnce_ = false;
 }
@@ -81,9 +79,8 @@ bool OutputStream::openingRefused() const
     return is_open() && buffer_.gone() && openErrno_ != 0;
 }
 
-// A file the run cannot open while it goes (no room or no inode left on
-// its file system, a quota, no handle left) ends the run as a write refused
-// does: the file takes no rows, and the loss is told at the end.
+// The file takes no rows, and the loss is told at the end; the run ends as
+// for a write refused.
 void OutputStream::refuse_opening(int reason)
 {
     openErrno_ = reason;

@@ -68,6 +68,8 @@ class OutputStream : public std::ostream {
     // size, quota or handles: it takes its rows without a word, and the
     // run ends at its disk limit.
     bool openingRefused() const;
+    // The errno of the last opening that failed, or 0.
+    int openErrno() const { return openErrno_; }
     // Whether `reason` (an errno) is one of a limit of the machine met: no
     // room or inode left, the file-size limit, a quota, no handle left.
     static bool refusedForLimit(int reason);

@@ -128,10 +128,22 @@ int report_partial_run(int exitCodeWithoutSignal)
     return signal ? 128 + signal : exitCodeWithoutSignal;
 }
 
+void finish_run()
+{
+    try {
+        simulation.callFinish();
+    } catch (const cRuntimeError&) {
+        // A finish file that could not be written ends the run on its error;
+        // the run's temporary files go all the same.
+        simulation.callAbandonRun();
+        throw;
+    }
+}
+
 int finish_signalled_run()
 {
     const int rc = report_partial_run();
-    simulation.callFinish();
+    finish_run();
     ev.flush();
     const std::string line = simulation.systemModule()->runSummary().line;
     if (!line.empty())

@@ -24,6 +24,10 @@ void catch_interrupt_signals();
 // Once the set-up is over: a call the signal cuts short is taken up again.
 void let_signals_restart_calls();
 
+// Writes the finish files of a run that ended; an error in them ends the
+// program with its message, the run's temporary files removed.
+void finish_run();
+
 // Ends a run that a signal ended after its first event: prints
 // "Interrupted at t=... s after N events" on stderr, writes the run's
 // finish files as at a limit and prints its closing line on stderr.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "sim/MemoryHeadroom.h"
+#include "sim/StackArena.h"
 #include "sim/cException.h"
 #include "sim/cSimulation.h"
 
@@ -87,8 +88,15 @@ bool AllocationRescue::rescue()
 std::string AllocationRescue::refusingLimit()
 {
     const MemoryHeadroom room = MemoryHeadroom::now();
-    const MemoryHeadroom::Limit& l = room.address.bounded() ? room.address : room.group;
+    const bool address = room.address.bounded();
+    const MemoryHeadroom::Limit& l = address ? room.address : room.group;
     if (!l.bounded())
         return "";
-    return megabytes(l.used) + " in use of " + megabytes(l.limit) + ", " + l.name;
+    std::string text = megabytes(l.used) + " in use of " + megabytes(l.limit) + ", " + l.name;
+    // Address space goes mostly to the modules' stacks, which take it whole
+    // and touch a few pages of it.
+    if (address && StackArena::mappedBytes() > l.used / 2)
+        text += opp_format(", of which the modules' stacks take %s (min-stack-size = %zu bytes in [General])",
+                           megabytes(StackArena::mappedBytes()).c_str(), simulation.minStackSize());
+    return text;
 }

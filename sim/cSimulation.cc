@@ -433,8 +433,9 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
-    // The space held for the finish files is theirs now.
+    // The space and the files held for the finish files are theirs now.
     watch_.releaseDiskReserve();
+    finishInodes_.release();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();
@@ -476,5 +477,6 @@ void cSimulation::deleteNetwork()
     stopReason_.clear();
     stopDetails_.clear();
     watch_.clear();
+    finishInodes_.release();
     AllocationRescue::disarm();
 }

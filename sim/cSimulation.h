@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/CpuTimeRlimit.h"
+#include "sim/InodeReserve.h"
 #include "sim/ResourceWatch.h"
 #include "sim/SimTime.h"
 #include "sim/cMessageHeap.h"
@@ -178,6 +179,8 @@ class cSimulation {
     const std::string& stopDetails() const { return stopDetails_; }
     // The memory and the output folders watched while the run goes.
     ResourceWatch& resourceWatch() { return watch_; }
+    // The files held for the finish files on the file system they go to.
+    InodeReserve& finishFileInodes() { return finishInodes_; }
     // How the latest run() ended: by itself, or cut short, and by what.
     RunOutcome outcome() const { return outcome_; }
 
@@ -285,6 +288,7 @@ class cSimulation {
     std::string stopDetails_;
     ResourceWatch watch_;
     CpuTimeRlimit cpuRlimit_;
+    InodeReserve finishInodes_;
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::function<void()>> setUpChecks_;

@@ -171,7 +171,7 @@ int Cmdenv::driveRun()
         std::fprintf(stderr, "** %s at t=%.6f s after %llu events\n", simulation.stopReason().c_str(),
                      simulation.simTime(), static_cast<unsigned long long>(simulation.eventNumber()));
     }
-    simulation.callFinish();
+    finish_run();
     ev.flush();
     printClosingLine(machineLimit);
     return machineLimit ? 1 : 0;
