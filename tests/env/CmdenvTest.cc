@@ -414,7 +414,8 @@ TEST_F(Cmdenv, ASignalEndsTheRunAtTheEndOfItsInstantWithItsFinishFilesAndExitsWi
 TEST_F(Cmdenv, AnInterruptWhileTheNetworkIsSetUpEndsTheRunBeforeItsFirstEvent)
 {
     for (const char* during : {"false", "true"}) {
-        for (auto [signal, rc] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        for (auto [signal, rc] :
+             {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGUSR2, 140}, std::pair{SIGALRM, 142}}) {
             SCOPED_TRACE(std::string("in initialisation: ") + during + ", signal " + std::to_string(signal));
             abandonCalls = 0;
             CmdenvOutcome o = runCmdenv("[General]\nnetwork = InterruptedNet\n[Parameters]\nInterruptedNet.signal = " +
