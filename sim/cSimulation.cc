@@ -383,7 +383,8 @@ void cSimulation::stopAtMemoryLimit(std::string reason, std::string details)
 void cSimulation::stopForRefusedMemory(const cModule* module)
 {
     const std::string limit = AllocationRescue::refusingLimit();
-    std::string details = "the work of module " + module->fullPath() + " was refused memory" +
+    std::string details = "the work of module " + module->fullPath() +
+                          " was refused memory (a setting that sizes its tables may be too large)" +
                           (limit.empty() ? std::string() : ": " + limit) + "; it ended where it was";
     if (ending_ && endingOutcome_ == RunOutcome::MEMORY_LIMIT)
         details = endingDetails_ + "; then " + details;
