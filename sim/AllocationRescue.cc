@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "sim/AddressSanitizer.h"
 #include "sim/MemoryHeadroom.h"
 #include "sim/StackArena.h"
 #include "sim/cException.h"

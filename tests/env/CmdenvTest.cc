@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "env/PartialRun.h"
+#include "sim/AddressSanitizer.h"
 #include "sim/Sim.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
