@@ -92,6 +92,23 @@ std::string output_path(cModule* root, const char* dirPar, const std::string& fi
     return std::string(root->par("progDataDir").stringValue()) + root->par(dirPar).stringValue() + fileName + suffix;
 }
 
+namespace {
+
+// An output file that the run cannot make while it goes (no room or no
+// inode left on its file system, a quota, no handle left) ends the run as a
+// write refused does, at the disk limit with its end written, and its rows
+// are told lost. A temporary file is another matter: what it was to hold is
+// read back, and its writer stops the run.
+bool refused_in_run(OutputStream& out, int reason)
+{
+    if (!OutputStream::refusedForLimit(reason) || !simulation.isRunning())
+        return false;
+    out.refuse_opening(reason);
+    return true;
+}
+
+} // namespace
+
 OutputStream open_output_file(const cModule* writer, const std::string& path, bool truncate, const char* failFormat)
 {
     const std::ios::openmode mode = std::ios::out | (truncate ? std::ios::trunc : std::ios::app);
@@ -103,6 +120,8 @@ OutputStream open_output_file(const cModule* writer, const std::string& path, bo
         std::error_code ec;
         if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
             std::filesystem::create_directories(dir, ec);
+            if (ec && refused_in_run(out, ec.value()))
+                return out;
             if (ec) {
                 stop_for_file_fault(writer,
                                     opp_format("---> Couldn't create the directory \"%s\" for the file \"%s\": %s",
@@ -113,7 +132,7 @@ OutputStream open_output_file(const cModule* writer, const std::string& path, bo
             out.open(path, mode);
         }
     }
-    if (!out)
+    if (!out && !refused_in_run(out, out.openErrno()))
         stop_for_file_fault(writer, opp_format(failFormat, path.c_str()) + ": " + out.openFailure());
     set_output_format(out);
     return out;

@@ -69,6 +69,42 @@ void OutputStream::open(const std::string& path, std::ios::openmode mode)
     writtenOnce_ = false;
 }
 
+bool OutputStream::refusedForLimit(int reason)
+{
+    return reason == ENOSPC || reason == EFBIG || reason == EDQUOT || reason == EMFILE || reason == ENFILE;
+}
+
+bool OutputStream::openingRefused() const
+{
+    return is_open() && buffer_.gone() && openErrno_ != 0;
+}
+
+// The file takes no rows, and the loss is told at the end; the run ends as
+// for a write refused.
+void OutputStream::refuse_opening(int reason)
+{
+    openErrno_ = reason;
+    std::string title, cause, details;
+    describe(reason, "an opening of", title, cause, details);
+    buffer_.refuse_opening(path_, cause);
+    clear();
+    simulation.stopAtDiskLimit(title, details);
+}
+
+void OutputStream::describe(int reason, const char* what, std::string& title, std::string& cause,
+                            std::string& details) const
+{
+    if (reason == EMFILE || reason == ENFILE) {
+        title = "Open-file limit reached";
+        cause = std::strerror(reason) + (openShortage_.empty() ? std::string() : ": " + openShortage_);
+        details = std::string(what) + " \"" + path_ + "\" was refused: " + cause;
+        return;
+    }
+    simulation.resourceWatch().describeRefusal(path_, reason, title, cause, details);
+    if (std::strcmp(what, "a write to") != 0)
+        details.replace(0, std::strlen("a write to"), what);
+}
+
 std::string OutputStream::openFailure() const
 {
     if (!openErrno_)
@@ -133,6 +169,9 @@ void OutputStream::check(const char* what)
         refused(reason);
         return;
     }
+    // A file whose opening was refused in the run takes its rows quietly.
+    if (openingRefused())
+        return;
     std::string shortage;
     if (reason == EMFILE || reason == ENFILE) {
         shortage = ": " + OpenFileLimit::shortage();
@@ -149,7 +188,7 @@ void OutputStream::check(const char* what)
 void OutputStream::refused(int reason)
 {
     std::string title, cause, details;
-    simulation.resourceWatch().describeRefusal(path_, reason, title, cause, details);
+    describe(reason, "a write to", title, cause, details);
     buffer_.refused(cause);
     if (simulation.isRunning())
         simulation.stopAtDiskLimit(title, details);

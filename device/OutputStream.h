@@ -64,6 +64,18 @@ class OutputStream : public std::ostream {
     void finish();
 
     const std::string& path() const { return path_; }
+    // Whether the file could not be opened while the run went, for room,
+    // size, quota or handles: it takes its rows without a word, and the
+    // run ends at its disk limit.
+    bool openingRefused() const;
+    // The errno of the last opening that failed, or 0.
+    int openErrno() const { return openErrno_; }
+    // Whether `reason` (an errno) is one of a limit of the machine met: no
+    // room or inode left, the file-size limit, a quota, no handle left.
+    static bool refusedForLimit(int reason);
+    // Takes the file as one whose opening the run's file system refused
+    // for `reason`; the run ends at its disk limit.
+    void refuse_opening(int reason);
 
   private:
     // Rows are written out from this many buffered bytes on: half the file
@@ -74,6 +86,9 @@ class OutputStream : public std::ostream {
     void write_out();
     void check(const char* what);
     void refused(int reason);
+    // The stop's title, the cause and the details of a refusal of `what`
+    // ("a write to") the file for `reason`.
+    void describe(int reason, const char* what, std::string& title, std::string& cause, std::string& details) const;
     // Where a file written over an older one is to be cut, or -1 when the
     // text written reaches the file's end.
     std::streamoff endOfWrittenText();

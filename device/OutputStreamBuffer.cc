@@ -162,6 +162,19 @@ void OutputStreamBuffer::refused(const std::string& cause)
     lost(cause, writtenAt_);
 }
 
+void OutputStreamBuffer::refuse_opening(const std::string& path, const std::string& cause)
+{
+    if (open_)
+        return;
+    path_ = path;
+    open_ = true;
+    if (!buffer_)
+        buffer_.reset(new char[SIZE]);
+    setp(buffer_.get(), buffer_.get() + SIZE);
+    writtenAt_ = simulation.simTime();
+    lost(cause, writtenAt_);
+}
+
 std::streamoff OutputStreamBuffer::length() const
 {
     struct stat st {};

@@ -52,6 +52,10 @@ class OutputStreamBuffer : public std::streambuf, private OpenFileLimit::Holder 
     // refused a write for `cause`, and notes the loss; the handle is given
     // up.
     void refused(const std::string& cause);
+    // For a file whose opening the file system refused for `cause` while
+    // the run goes: what is written to it is dropped, and the loss from the
+    // current simulated time on is noted.
+    void refuse_opening(const std::string& path, const std::string& cause);
     // Whether the file takes no more rows: removed, replaced or refusing.
     bool gone() const { return gone_; }
 

@@ -4,54 +4,53 @@
 
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 
 #include "sim/Sim.h"
 
 namespace {
 
-// A repeat that comes sooner after the first signal than this is the same
-// request: timeout(1) signals the program and then its process group, the
-// program again among it, within microseconds.
-constexpr double SAME_REQUEST_SECONDS = 1.0;
-
-// The signals that end a run.
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE};
-
-// Whether a signal has asked the run to stop, and when (the monotonic
-// clock). Only the handler reads them once set; the signals block each
-// other, so it never runs twice at once.
-volatile std::sig_atomic_t requested = 0;
-timespec requestedAt{};
-
-double seconds_between(const timespec& from, const timespec& to)
+// Signals that are not a request to stop: those ignored by default, those
+// that stop or continue the process for its terminal, and those a fault of
+// the program raises (the stack-overflow handler and the sanitizers take
+// these), which a run cannot end well from. SIGXFSZ is ignored from the
+// start: the write past the limit fails, and the run ends at its disk limit.
+bool ends_a_run(int signal)
 {
-    return static_cast<double>(to.tv_sec - from.tv_sec) + static_cast<double>(to.tv_nsec - from.tv_nsec) * 1e-9;
+    switch (signal) {
+    case SIGKILL:
+    case SIGSTOP:
+    case SIGCHLD:
+    case SIGCONT:
+    case SIGURG:
+    case SIGWINCH:
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS:
+    case SIGXFSZ: return false;
+    default: return true;
+    }
 }
 
-// Ends the program as the signal would without a handler. The signal is
-// blocked while its handler runs, so it strikes as the handler returns.
-void end_at_once(int signal)
+// The last signal number: the real-time signals end a run too.
+int last_signal()
 {
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    std::raise(signal);
+    return SIGRTMAX;
 }
 
+// The first signal asks the run to end; a repeat of it or any other is the
+// same request, however late it comes, so that the run's end, once begun,
+// writes its files whole. The handler only stores numbers.
 void stop_at_next_event(int signal)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!requested) {
-        requested = 1;
-        requestedAt = now;
+    if (!cSimulation::interruptSignal())
         cSimulation::interrupt(signal);
-        return;
-    }
-    if (seconds_between(requestedAt, now) >= SAME_REQUEST_SECONDS)
-        end_at_once(signal);
 }
 
 // The kernel sends SIGPIPE for a write to a pipe whose reader has gone as
@@ -65,7 +64,21 @@ void stop_unless_own_write(int signal, siginfo_t* info, void*)
     stop_at_next_event(signal);
 }
 
-void catch_signal(int signal)
+// A signal that the process found ignored when it started stays ignored:
+// `nohup` ignores SIGHUP for the program it starts, and a shell ignores
+// SIGINT and SIGQUIT for the programs it starts in the background, so
+// that a closed terminal or a Ctrl-C meant for the foreground leaves them
+// running. So does one that something before main() took over (a
+// profiler's SIGPROF).
+bool taken_over_before(int signal)
+{
+    struct sigaction found = {};
+    if (sigaction(signal, nullptr, &found) != 0)
+        return true;
+    return !(found.sa_flags & SA_SIGINFO) && found.sa_handler != SIG_DFL && found.sa_handler != stop_at_next_event;
+}
+
+void catch_signal(int signal, bool restartCalls)
 {
     struct sigaction action = {};
     if (signal == SIGPIPE) {
@@ -74,23 +87,35 @@ void catch_signal(int signal)
     } else {
         action.sa_handler = stop_at_next_event;
     }
-    sigemptyset(&action.sa_mask);
-    for (int other : ENDING_SIGNALS)
-        sigaddset(&action.sa_mask, other);
-    // Without SA_RESTART: a call that waits (an opening that waits for a
-    // reader, say) ends with EINTR, so that the set-up fails there and ends
-    // as interrupted, instead of waiting on for a second signal. The handler
-    // stays: a repeat of the signal must not end the program by default.
+    // The handler may come while a module's coroutine runs on its small
+    // stack: it takes the signal stack where one is set up.
+    action.sa_flags |= SA_ONSTACK | (restartCalls ? SA_RESTART : 0);
+    sigfillset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
+}
+
+void catch_signals(bool restartCalls)
+{
+    for (int signal = 1; signal <= last_signal(); ++signal)
+        if (ends_a_run(signal) && !taken_over_before(signal))
+            catch_signal(signal, restartCalls);
 }
 
 } // namespace
 
+// Without SA_RESTART while the network is set up: a call that waits (an
+// opening that waits for a reader, say) ends with EINTR, so that the set-up
+// fails there and ends as interrupted, instead of waiting on. Once it runs,
+// a call the signal cuts short is taken up again, so that no line of the
+// output or of the finish files is lost to it.
 void catch_interrupt_signals()
 {
-    requested = 0;
-    for (int signal : ENDING_SIGNALS)
-        catch_signal(signal);
+    catch_signals(false);
+}
+
+void let_signals_restart_calls()
+{
+    catch_signals(true);
 }
 
 int report_partial_run(int exitCodeWithoutSignal)
@@ -103,10 +128,22 @@ int report_partial_run(int exitCodeWithoutSignal)
     return signal ? 128 + signal : exitCodeWithoutSignal;
 }
 
+void finish_run()
+{
+    try {
+        simulation.callFinish();
+    } catch (const cRuntimeError&) {
+        // A finish file that could not be written ends the run on its error;
+        // the run's temporary files go all the same.
+        simulation.callAbandonRun();
+        throw;
+    }
+}
+
 int finish_signalled_run()
 {
     const int rc = report_partial_run();
-    simulation.callFinish();
+    finish_run();
     ev.flush();
     const std::string line = simulation.systemModule()->runSummary().line;
     if (!line.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "device/RunLimit.h"
 #include "device/WarningsLog.h"
 #include "host/DistFunc.h"
 #include "host/IoPhase.h"
@@ -85,8 +86,9 @@ void IoGenerator::activity()
 
 void IoGenerator::finish()
 {
-    // A run that ends at time 0 only checked its set-up.
-    if (!skipScsiIo_->boolValue() && simTime() > 0)
+    // A run that its time limit ends at time 0 only checked its set-up; one
+    // that another stop ended there cut its streams as at any other time.
+    if (!skipScsiIo_->boolValue() && (simTime() > 0 || stopped_short_of_sim_time_limit()))
         warn_unfinished_tables();
     warn_of_cut_sizes();
     statFile_.finish();

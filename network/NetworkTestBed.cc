@@ -22,6 +22,9 @@ namespace {
 // END_BYTES for the last rows of the logs.
 constexpr size_t END_BYTES_PER_MODULE = 256;
 constexpr size_t END_BYTES = 1 << 20;
+// The files the end makes in the finish folder: the folder, the four finish
+// files, each under a name of its own while it is written, and some to spare.
+constexpr int END_FILES = 12;
 
 bool names_output_folder(const RootParamDecl& p)
 {
@@ -237,9 +240,10 @@ void NetworkTestBed::watch_output_folders()
             watch.watchFolder(progData + par(p.name).stringValue());
     for (const char* log : RUN_LOG_SETTINGS)
         watch.watchFolder(prog_data_folder(par(log).stringValue()));
-    simulation.atEndOfSetUp([] {
+    simulation.atEndOfSetUp([finish = progData + par("finishDir").stringValue()] {
         const size_t modules = static_cast<size_t>(simulation.lastModuleId() + 1);
         simulation.resourceWatch().holdDiskReserve(END_BYTES + modules * END_BYTES_PER_MODULE);
+        simulation.finishFileInodes().hold(finish, END_FILES);
     });
 }
 

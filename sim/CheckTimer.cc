@@ -8,6 +8,9 @@
 
 namespace {
 volatile std::sig_atomic_t* ticked = nullptr;
+// What SIGALRM did before the timer took it: another process's SIGALRM is
+// a request to stop the run, which the handler found there takes up.
+struct sigaction before = {};
 constexpr size_t kTickStack = 64 * 1024;
 } // namespace
 
@@ -30,10 +33,11 @@ CheckTimer::CheckTimer(volatile std::sig_atomic_t& flag, double period) : oldFla
         sigaltstack(&own, nullptr);
     }
     struct sigaction action = {};
-    action.sa_handler = &CheckTimer::tick;
+    action.sa_sigaction = &CheckTimer::tick;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_ONSTACK;
+    action.sa_flags = SA_RESTART | SA_ONSTACK | SA_SIGINFO;
     sigaction(SIGALRM, &action, &oldAction_);
+    before = oldAction_;
     itimerval every{};
     every.it_interval.tv_sec = static_cast<time_t>(period);
     every.it_interval.tv_usec =
@@ -59,8 +63,17 @@ CheckTimer::~CheckTimer()
     ticked = oldFlag_;
 }
 
-void CheckTimer::tick(int)
+void CheckTimer::tick(int signal, siginfo_t* info, void* context)
 {
-    if (ticked)
-        *ticked = 1;
+    // The timer's expiry comes from the kernel; kill(1), timeout(1) or a
+    // raise() come from a process.
+    if (!info || info->si_code == SI_KERNEL) {
+        if (ticked)
+            *ticked = 1;
+        return;
+    }
+    if (before.sa_flags & SA_SIGINFO)
+        before.sa_sigaction(signal, info, context);
+    else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN)
+        before.sa_handler(signal);
 }

@@ -14,6 +14,10 @@
 // the same without a signal, but a process that has once started one pays
 // for locks in every allocation from then on.
 //
+// A SIGALRM that another process sends (kill, timeout -s ALRM) is no tick:
+// it goes to the handler the timer found, which ends the run as it ends
+// it for any other signal.
+//
 // The tick runs on a stack of its own (SA_ONSTACK): it can come while a
 // module's coroutine runs, whose stack is kept as small as the module needs
 // and is no place for a signal's frame.
@@ -29,7 +33,7 @@ class CheckTimer {
     CheckTimer& operator=(const CheckTimer&) = delete;
 
   private:
-    static void tick(int);
+    static void tick(int signal, siginfo_t* info, void* context);
 
     struct sigaction oldAction_ {};
     itimerval oldTimer_{};

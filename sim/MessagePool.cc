@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sim/AddressSanitizer.h"
+#include "sim/AllocationRescue.h"
 
 #ifdef VELMORA_ASAN
 constexpr bool kPooled = false;
@@ -46,13 +47,35 @@ void* MessagePool::carve(size_t size)
     return p;
 }
 
-// A slab starts at a multiple of its size, where a huge page can start.
+namespace {
+void* map_anonymous(size_t size)
+{
+    return mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+} // namespace
+
+// A slab starts at a multiple of its size, where a huge page can start: it
+// is cut from a mapping of twice its size. Where the process's limit of
+// address space has no room for that, the slab is mapped where the system
+// puts it; where it has none for the slab, the memory held back for the
+// end of the run is given back (AllocationRescue), which asks the run to
+// end, and the slab is mapped in its place.
 char* MessagePool::mapSlab()
 {
-    void* m = mmap(nullptr, 2 * kSlab, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED)
-        throw std::bad_alloc();
-    auto* mapping = static_cast<char*>(m);
+    void* m = map_anonymous(2 * kSlab);
+    if (m != MAP_FAILED)
+        return alignedSlab(static_cast<char*>(m));
+    for (;;) {
+        m = map_anonymous(kSlab);
+        if (m != MAP_FAILED)
+            return static_cast<char*>(m);
+        if (!AllocationRescue::rescue())
+            throw std::bad_alloc();
+    }
+}
+
+char* MessagePool::alignedSlab(char* mapping)
+{
     const auto address = reinterpret_cast<uintptr_t>(mapping);
     char* slab = mapping + ((kSlab - address % kSlab) % kSlab);
     if (slab != mapping)

@@ -33,6 +33,8 @@ class MessagePool {
     // Out of line, so that handing out a spare block stays a few instructions.
     [[gnu::noinline]] static void* carve(size_t size);
     static char* mapSlab();
+    // The slab of a mapping of twice its size, the rest given back.
+    static char* alignedSlab(char* mapping);
 
     static Block* lists_[kLists];
     static char* slabNext_;

@@ -224,6 +224,9 @@ void ResourceWatch::describeRefusal(const std::string& path, int reason, std::st
         size_t left = 0, size = 0, block = 0;
         if (free_space(mountPoint(path), left, size, block))
             cause += ", " + size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size));
+        struct statvfs files {};
+        if (::statvfs(mountPoint(path).c_str(), &files) == 0 && files.f_files > 0 && files.f_favail == 0)
+            cause += ", and no file left of its " + std::to_string(files.f_files) + " (inodes)";
         struct stat st;
         existing_part(path, st);
         for (const Folder& f : folders_)

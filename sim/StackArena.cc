@@ -31,6 +31,7 @@ size_t memoryFloor = 256 << 20;
 // system gives is killed rather than refused.
 constexpr size_t kRunningRegionBytes = 6 << 10;
 size_t liveRegions = 0;
+size_t mapped = 0;
 
 struct Mapping {
     char* low = nullptr; // above the mapping's own guard
@@ -94,6 +95,7 @@ void mapMore(size_t size)
     if (m == MAP_FAILED)
         throw std::bad_alloc();
     char* mapping = static_cast<char*>(m);
+    mapped += size;
     madvise(mapping, size, MADV_NOHUGEPAGE);
     if (StackGuard::installAnyway(mapping, Coroutine::guardSize()) == StackGuard::Kind::NONE) {
         munmap(mapping, size);
@@ -128,6 +130,11 @@ void StackArena::giveBack(const Region& region, size_t size)
 {
     spareRegions()[size].push_back(region);
     --liveRegions;
+}
+
+size_t StackArena::mappedBytes()
+{
+    return mapped;
 }
 
 const std::string& StackArena::refusingLimit()

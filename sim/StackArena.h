@@ -33,6 +33,8 @@ class StackArena {
     // refuse it an allocation.
     static Region take(size_t size);
     static void giveBack(const Region& region, size_t size);
+    // The address space the stacks' mappings take.
+    static size_t mappedBytes();
     // The limit that refused the last mapping, with its figures, or empty.
     static const std::string& refusingLimit();
 

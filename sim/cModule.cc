@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "sim/AllocationRescue.h"
 #include "sim/cException.h"
 #include "sim/cSimulation.h"
 
@@ -287,10 +288,12 @@ void cModule::callInitialize()
     try {
         initialize();
     } catch (const std::bad_alloc&) {
+        const std::string limit = AllocationRescue::refusingLimit();
         throw cRuntimeError(opp_format("Not enough memory to set up the module, one of %d modules each with a stack of "
-                                       "min-stack-size = %zu bytes (in [General]): a setting that sizes its tables "
-                                       "may be too large",
-                                       simulation.lastModuleId() + 1, simulation.minStackSize()),
+                                       "min-stack-size = %zu bytes (in [General]): %s%sa smaller min-stack-size, or "
+                                       "a smaller setting that sizes its tables, would fit",
+                                       simulation.lastModuleId() + 1, simulation.minStackSize(), limit.c_str(),
+                                       limit.empty() ? "" : "; "),
                             fullPath());
     }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/AllocationRescue.h"
 #include "sim/StackArena.h"
 #include "sim/cModule.h"
 #include "sim/cSimulation.h"
@@ -97,7 +98,9 @@ cModule* cModuleType::create(const char* name, cModule* parent) const
     } catch (const std::bad_alloc&) {
         // Mostly the stacks: every simple module maps one of min-stack-size.
         // The limit that refused the stack's mapping, where one did.
-        const std::string& limit = StackArena::refusingLimit();
+        std::string limit = StackArena::refusingLimit();
+        if (limit.empty())
+            limit = AllocationRescue::refusingLimit();
         throw cRuntimeError(
             opp_format("Not enough memory to create the module %s, module %d of the network, each module with a stack "
                        "of min-stack-size = %zu bytes (in [General]): %s%sa smaller min-stack-size, or fewer ports, "

@@ -86,11 +86,9 @@ void cSimpleModule::run(void* self)
     } catch (cRuntimeError&) {
         simulation.pendingError_ = std::current_exception();
     } catch (std::bad_alloc&) {
-        // Mostly a setting that sizes a table beyond what the machine holds.
-        simulation.pendingError_ = std::make_exception_ptr(
-            cRuntimeError("Not enough memory: the module ran out of memory while setting up or running; a setting "
-                          "that sizes its tables may be too large",
-                          mod->fullPath()));
+        // Even the memory held back for the end was not enough: the run
+        // ends at once, with what its modules hold.
+        simulation.stopForRefusedMemory(mod);
     } catch (std::exception& e) {
         simulation.pendingError_ =
             std::make_exception_ptr(cRuntimeError(std::string("Unexpected exception: ") + e.what(), mod->fullPath()));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "sim/AllocationRescue.h"
 #include "sim/CheckTimer.h"
 #include "sim/Coroutine.h"
 #include "sim/cEventObserver.h"
@@ -231,6 +232,8 @@ void cSimulation::checkLimits()
     }
     if (cpuTimeLimit_ > 0 && now - startWallClock_ > cpuTimeLimit_)
         endWithInstant(RunOutcome::CPU_TIME_LIMIT, "CPU time limit reached");
+    if (cpuRlimit_.runningOut(why))
+        endWithInstant(RunOutcome::CPU_RLIMIT, "CPU time running out", std::move(why));
 }
 
 void cSimulation::boundShortWay()
@@ -370,6 +373,28 @@ void cSimulation::stopAtDiskLimit(std::string reason, std::string details)
     endWithInstant(RunOutcome::DISK_LIMIT, std::move(reason), std::move(details));
 }
 
+void cSimulation::stopAtMemoryLimit(std::string reason, std::string details)
+{
+    if (stopping_)
+        return;
+    endWithInstant(RunOutcome::MEMORY_LIMIT, std::move(reason), std::move(details));
+}
+
+void cSimulation::stopForRefusedMemory(const cModule* module)
+{
+    const std::string limit = AllocationRescue::refusingLimit();
+    std::string details = "the work of module " + module->fullPath() +
+                          " was refused memory (a setting that sizes its tables may be too large)" +
+                          (limit.empty() ? std::string() : ": " + limit) + "; it ended where it was";
+    if (ending_ && endingOutcome_ == RunOutcome::MEMORY_LIMIT)
+        details = endingDetails_ + "; then " + details;
+    ending_ = false;
+    if (stopping_)
+        return;
+    stop(RunOutcome::MEMORY_LIMIT, "Memory ran out (in the middle of a simulated instant)");
+    stopDetails_ = std::move(details);
+}
+
 RunOutcome cSimulation::run()
 {
     // A run stopped by a time limit may go on; one that failed may not.
@@ -382,6 +407,8 @@ RunOutcome cSimulation::run()
     pendingError_ = nullptr;
     startWallClock_ = wallClock();
     checkedWallClock_ = startWallClock_;
+    cpuRlimit_.read(kInstantGrace);
+    AllocationRescue::arm();
     // A signal taken up by an earlier run() holds for this one too.
     if (interruptSignal_)
         attention_ = 1;
@@ -407,8 +434,9 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
-    // The space held for the finish files is theirs now.
+    // The space and the files held for the finish files are theirs now.
     watch_.releaseDiskReserve();
+    finishInodes_.release();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();
@@ -450,4 +478,6 @@ void cSimulation::deleteNetwork()
     stopReason_.clear();
     stopDetails_.clear();
     watch_.clear();
+    finishInodes_.release();
+    AllocationRescue::disarm();
 }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/CpuTimeRlimit.h"
+#include "sim/InodeReserve.h"
 #include "sim/ResourceWatch.h"
 #include "sim/SimTime.h"
 #include "sim/cMessageHeap.h"
@@ -25,7 +27,8 @@ class Coroutine;
 
 // How a run ended. MEMORY_LIMIT and DISK_LIMIT: the memory the process can
 // be given, or the space of a folder its output goes to, was running out
-// (ResourceWatch); the run ends as at a time limit. SIGNALLED: a signal
+// (ResourceWatch); CPU_RLIMIT: the CPU time the process may use (ulimit -t);
+// the run ends as at a time limit. SIGNALLED: a signal
 // asked the run to end, and it ended as at a limit. INTERRUPTED: the
 // environment's observer stopped the run, or a signal came before its
 // first event.
@@ -36,6 +39,7 @@ enum class RunOutcome {
     CPU_TIME_LIMIT,
     MEMORY_LIMIT,
     DISK_LIMIT,
+    CPU_RLIMIT,
     SIGNALLED,
     INTERRUPTED
 };
@@ -152,6 +156,13 @@ class cSimulation {
     // file system refused for room or size: `reason` heads the stop's line,
     // `details` names the file and the cause.
     void stopAtDiskLimit(std::string reason, std::string details);
+    // Ends the run as the memory watch ends it (MEMORY_LIMIT), for an
+    // allocation the system refused that the memory held back for the end
+    // then served (AllocationRescue).
+    void stopAtMemoryLimit(std::string reason, std::string details);
+    // Ends the run at once at the memory limit: `module`'s work could not
+    // be given memory even from what was held back, and ended where it was.
+    void stopForRefusedMemory(const cModule* module);
     // Asks the run to end as interrupted by `signal`: at the end of the
     // current simulated instant (SIGNALLED), or at once before the run's
     // first event (INTERRUPTED). It only stores the number and raises a
@@ -168,6 +179,8 @@ class cSimulation {
     const std::string& stopDetails() const { return stopDetails_; }
     // The memory and the output folders watched while the run goes.
     ResourceWatch& resourceWatch() { return watch_; }
+    // The files held for the finish files on the file system they go to.
+    InodeReserve& finishFileInodes() { return finishInodes_; }
     // How the latest run() ended: by itself, or cut short, and by what.
     RunOutcome outcome() const { return outcome_; }
 
@@ -274,6 +287,8 @@ class cSimulation {
     std::string stopReason_;
     std::string stopDetails_;
     ResourceWatch watch_;
+    CpuTimeRlimit cpuRlimit_;
+    InodeReserve finishInodes_;
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::function<void()>> setUpChecks_;

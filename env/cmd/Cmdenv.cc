@@ -1,7 +1,10 @@
 #include "env/cmd/Cmdenv.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "env/PartialRun.h"
@@ -93,6 +96,26 @@ bool Cmdenv::beforeEvent(const cMessage& next)
 
 int Cmdenv::runNetwork()
 {
+    const int rc = driveRun();
+    if (outputBuffer_)
+        outputBuffer_->pubsync();
+    return tellLostOutput() ? std::max(rc, 1) : rc;
+}
+
+// Module output that standard output refused is told at the end, after the
+// closing line; a reader gone (a pipe closed early) is no fault of the run.
+bool Cmdenv::tellLostOutput() const
+{
+    const int refusal = outputBuffer_ ? outputBuffer_->refusal() : 0;
+    if (refusal == 0 || refusal == EPIPE)
+        return false;
+    std::fprintf(stderr, "<!> The module output on standard output from t=%.6f s on is lost: %s\n",
+                 outputBuffer_->refusedAt(), std::strerror(refusal));
+    return true;
+}
+
+int Cmdenv::driveRun()
+{
     bool express = ini_.getAsBool("Cmdenv", "express-mode", true);
     if (expressOverride_ >= 0)
         express = expressOverride_ == 1;
@@ -119,6 +142,7 @@ int Cmdenv::runNetwork()
     }
     // Modules made during the run are no set-up to report.
     simulation.setSetUpProgressHook(nullptr);
+    let_signals_restart_calls();
     warnUnusedParameterLines();
     RunOutcome outcome;
     try {
@@ -133,10 +157,11 @@ int Cmdenv::runNetwork()
     if (outcome == RunOutcome::SIGNALLED)
         return finish_signalled_run();
     progress(true);
-    // Memory or disk space running out ends the run as a limit does, with
+    // Memory, disk space or CPU time running out ends the run as a limit does, with
     // its finish files, but the run did not get as far as it was set to:
     // the cause is told however quiet the run, and the exit code says so.
-    const bool machineLimit = outcome == RunOutcome::MEMORY_LIMIT || outcome == RunOutcome::DISK_LIMIT;
+    const bool machineLimit =
+        outcome == RunOutcome::MEMORY_LIMIT || outcome == RunOutcome::DISK_LIMIT || outcome == RunOutcome::CPU_RLIMIT;
     if (machineLimit) {
         std::fflush(stdout);
         std::fprintf(stderr, "<!> %s at t=%.6f s after %llu events: %s\n", simulation.stopReason().c_str(),
@@ -146,7 +171,7 @@ int Cmdenv::runNetwork()
         std::fprintf(stderr, "** %s at t=%.6f s after %llu events\n", simulation.stopReason().c_str(),
                      simulation.simTime(), static_cast<unsigned long long>(simulation.eventNumber()));
     }
-    simulation.callFinish();
+    finish_run();
     ev.flush();
     printClosingLine(machineLimit);
     return machineLimit ? 1 : 0;

@@ -27,6 +27,10 @@ class Cmdenv : public EnvirBase, private cEventObserver {
     bool knowsSetting(const std::string& section, const std::string& key) const override;
 
   private:
+    // Initialises, runs and ends the network; returns the exit code.
+    int driveRun();
+    // Tells module output that standard output refused; true if some was.
+    bool tellLostOutput() const;
     void progress(bool force);
     // A progress line of the set-up, saying what it has `done`, once the
     // set-up has taken a second and then at most once a second.

@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,11 +14,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <regex>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "env/PartialRun.h"
+#include "sim/AddressSanitizer.h"
 #include "sim/Sim.h"
 #include "tests/env/CmdenvRun.h"
 #include "tests/shared/ScratchDirectory.h"
@@ -113,9 +118,20 @@ class Ticker : public cSimpleModule {
                 std::raise(static_cast<int>(par("signal").longValue()));
         }
     }
-    void finish() override { ++finishCalls; }
+    // With `repeatInFinish`, the signal comes again in the middle of the
+    // finish, more than a second after the first.
+    void finish() override
+    {
+        if (repeatInFinish) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+            std::raise(static_cast<int>(par("signal").longValue()));
+        }
+        ++finishCalls;
+    }
     void abandonRun() override { ++abandonCalls; }
+    static bool repeatInFinish;
 };
+bool Ticker::repeatInFinish = false;
 const sDescrItem tickerItems[] = {{'M', "default", nullptr, 0}, {'P', "signal", "LD", 0}, {'E', nullptr, nullptr, 0}};
 Define_Module_Interface(Ticker, tickerItems);
 Define_Module(Ticker, 8192);
@@ -157,6 +173,57 @@ void setupInterruptedNet()
         std::raise(static_cast<int>(root->par("signal").longValue()));
 }
 Define_Network(InterruptedNet, setupInterruptedNet);
+
+// Lowers the process's limit of address space to a few megabytes above what
+// it holds at its first event, and then makes 40,000 messages a second of
+// simulated time and keeps them, until the run ends: the message slabs meet
+// the limit. Its finish frees them.
+class Hoarder : public cSimpleModule {
+  public:
+    using cSimpleModule::cSimpleModule;
+    void activity() override
+    {
+        held_.reserve(20'000'000);
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = address_space_in_use() + (8 << 20);
+        setrlimit(RLIMIT_AS, &limit);
+        for (;;) {
+            for (int i = 0; i < 40'000; ++i)
+                held_.push_back(new cMessage("held"));
+            wait(1.0);
+        }
+    }
+    void finish() override
+    {
+        for (cMessage* m : held_)
+            delete m;
+        held_.clear();
+        ++finishCalls;
+    }
+
+  private:
+    static size_t address_space_in_use()
+    {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        size_t kb = 0;
+        while (status >> key && key != "VmSize:")
+            status.ignore(1 << 10, '\n');
+        status >> kb;
+        return kb * 1024;
+    }
+    std::vector<cMessage*> held_;
+};
+const sDescrItem hoarderItems[] = {{'M', "default", nullptr, 0}, {'E', nullptr, nullptr, 0}};
+Define_Module_Interface(Hoarder, hoarderItems);
+Define_Module(Hoarder, 65536);
+
+void setupHoardNet()
+{
+    set_up_one_module("Hoarder", "HoardNet");
+}
+Define_Network(HoardNet, setupHoardNet);
 
 std::atomic<bool> fifoOpeningEnded{false};
 
@@ -319,12 +386,14 @@ TEST_F(Cmdenv, SimTimeLimitEndsTheRunNormally)
     EXPECT_EQ(o.err.find("still alive"), std::string::npos); // the talker never got to its leak
 }
 
-// Each signal that ends a run ends it at the end of the simulated instant
-// it came in, says so, writes the finish files and exits with 128 + the
-// signal. A SIGPIPE raised (not one of a write to a closed pipe) is one.
+// Each signal that would end the process ends the run at the end of the
+// simulated instant it came in, says so, writes the finish files and exits
+// with 128 + the signal: a SIGALRM not of the run's own timer too. A
+// SIGPIPE raised (not one of a write to a closed pipe) is one.
 TEST_F(Cmdenv, ASignalEndsTheRunAtTheEndOfItsInstantWithItsFinishFilesAndExitsWithTheSignal)
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGPIPE}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPWR,
+                             SIGRTMIN + 1, SIGPIPE}) {
         SCOPED_TRACE(signal);
         abandonCalls = 0;
         CmdenvOutcome o =
@@ -346,7 +415,8 @@ TEST_F(Cmdenv, ASignalEndsTheRunAtTheEndOfItsInstantWithItsFinishFilesAndExitsWi
 TEST_F(Cmdenv, AnInterruptWhileTheNetworkIsSetUpEndsTheRunBeforeItsFirstEvent)
 {
     for (const char* during : {"false", "true"}) {
-        for (auto [signal, rc] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        for (auto [signal, rc] :
+             {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGUSR2, 140}, std::pair{SIGALRM, 142}}) {
             SCOPED_TRACE(std::string("in initialisation: ") + during + ", signal " + std::to_string(signal));
             abandonCalls = 0;
             CmdenvOutcome o = runCmdenv("[General]\nnetwork = InterruptedNet\n[Parameters]\nInterruptedNet.signal = " +
@@ -394,11 +464,66 @@ TEST_F(Cmdenv, AnInterruptWhileTheSetUpWaitsToOpenAFileEndsTheRunBeforeItsFirstE
     EXPECT_EQ(abandonCalls, 1) << "the run's temporary files are removed";
 }
 
-// timeout(1) signals the program and then its process group, the program
-// again among it: a repeat within a second is the same request. A person's
-// second Ctrl-C, a second or more after the first, ends the program at once.
-TEST(InterruptSignals, ARepeatWithinASecondIsTheSameRequestALaterOneEndsTheProgram)
+// A new slab of messages that the limit of address space refuses ends the
+// run as the memory watch ends it, with its finish, not as the module's
+// error. The sanitizers' allocator ends the program on a refusal.
+TEST(MemoryRefused, ASlabOfMessagesRefusedEndsTheRunAtTheMemoryLimit)
 {
+#ifdef VELMORA_ASAN
+    GTEST_SKIP() << "the sanitizers' allocator ends the program on a refused allocation";
+#endif
+    ScratchDirectory scratch;
+    ASSERT_NO_FATAL_FAILURE(scratch.enter("/tmp/velmora_cmdenv_XXXXXX"));
+    // In a process of its own: the limit stays with it.
+    const pid_t run = fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        finishCalls = 0;
+        CmdenvOutcome o = ::runCmdenv("[General]\nnetwork = HoardNet\n");
+        std::ofstream("err.txt") << o.err;
+        std::_Exit(finishCalls == 1 ? o.rc : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(run, &status, 0), run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::ifstream in("err.txt");
+    const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(
+        err, std::regex("<!> Memory ran out at t=[0-9.]+ s after [0-9]+ events: an allocation was refused: [0-9.]+ "
+                        "MB in use of [0-9.]+ MB, the limit of address space \\(ulimit -v\\); 32.0 MB held back "
+                        "for the end of the run was given back\n")))
+        << err;
+    scratch.leave();
+}
+
+// A repeat of the signal while the finish files are written, however late,
+// lets them be written whole: the run ends as the first signal asked.
+TEST_F(Cmdenv, ARepeatOfTheSignalInTheFinishLetsItEnd)
+{
+    Ticker::repeatInFinish = true;
+    CmdenvOutcome o =
+        runCmdenv("[General]\nnetwork = TickNet\n[Parameters]\nTickNet.signal = " + std::to_string(SIGTERM) + "\n");
+    Ticker::repeatInFinish = false;
+    EXPECT_EQ(o.rc, 128 + SIGTERM) << o.err;
+    EXPECT_NE(o.err.find("Interrupted at t=3.000000 s after 4 events\n"), std::string::npos) << o.err;
+    EXPECT_EQ(finishCalls, 1);
+}
+
+// timeout(1) signals the program and then its process group, the program
+// again among it; a person presses Ctrl-C again: a repeat, however late, is
+// the same request, and only SIGKILL ends the program without its end.
+TEST(InterruptSignals, ARepeatHoweverLateIsTheSameRequest)
+{
+    // A signal ignored as the program starts (nohup, a background job)
+    // stays ignored.
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            catch_interrupt_signals();
+            std::raise(SIGHUP);
+            std::_Exit(cSimulation::interruptSignal() == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     using namespace std::chrono_literals;
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
@@ -416,9 +541,9 @@ TEST(InterruptSignals, ARepeatWithinASecondIsTheSameRequestALaterOneEndsTheProgr
                 std::raise(signal);
                 std::this_thread::sleep_for(1100ms);
                 std::raise(signal);
-                std::_Exit(0);
+                std::_Exit(cSimulation::interruptSignal() == signal ? 0 : 1);
             },
-            testing::KilledBySignal(signal), "");
+            testing::ExitedWithCode(0), "");
     }
 }
 

@@ -10,8 +10,10 @@
 # limit under a higher hard one, let the run go to its end. I/Os that stay
 # open until the address space runs short end the run as a limit would, with
 # its finish files. Runs stopped by timeout(1), by any signal that ends a
-# run, and runs stopped by the CPU-time limit inside a burst of I/Os, end
-# with a whole account; output into a pipe closed early does not end a run.
+# run (those not caught before: SIGUSR2, SIGALRM, SIGXCPU), and runs stopped
+# by the CPU-time limit inside a burst of I/Os, or by the process's limit
+# of CPU time (ulimit -t), end with a whole account; output into a pipe
+# closed early does not end a run, output into a full disk is told.
 # Each case: the limit, the ini's first lines (before the shipped ini is
 # included), the message expected (an extended regular expression), when
 # the run's temporary files are to be gone, "clean", and, for a run of 400
@@ -69,7 +71,7 @@ done
 # and leaves no temporary file; one that comes while the network is still
 # set up ends it before its first event, without finish files.
 rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} +
-for pair in TERM:15 INT:2 HUP:1 QUIT:3 USR1:10 PIPE:13; do
+for pair in TERM:15 INT:2 HUP:1 QUIT:3 USR1:10 USR2:12 ALRM:14 XCPU:24 PIPE:13; do
     signal=${pair%:*}
     for run in 1 2 3; do
         rm -rf "$work/progData"
@@ -105,6 +107,18 @@ if [ "$rc" -ne 0 ] || [ "$(ls "$work/progData/finish" | wc -l)" -ne 4 ] ||
     failed=1
 fi
 
+# Module output into a full disk (/dev/full) is told at the end, after the
+# closing line, and the run exits with 1, its finish files written.
+rm -rf "$work/progData"
+(cd "$work" && exec "$program" --express-mode=false --quiet > /dev/full 2> err.txt)
+rc=$?
+echo "output into a full disk: exit code $rc: $(tail -n 1 "$work/err.txt")"
+if [ "$rc" -ne 1 ] || [ "$(ls "$work/progData/finish" | wc -l)" -ne 4 ] ||
+    ! tail -n 1 "$work/err.txt" | grep -Eq "^<!> The module output on standard output from t=[0-9.]+ s on is lost: No space left on device$"; then
+    echo "FAILED: output into a full disk"
+    failed=1
+fi
+
 # The CPU-time limit inside a burst of open I/Os, at several limits: every
 # I/O a stream issued is in its host's count and in the closing line.
 rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
@@ -135,6 +149,19 @@ if ! grep -q '^<!> Warning in module Velmora: The rows of "progData/[^"]*" from 
     echo "FAILED: ulimit -f: the rows lost are not told, or a finish file lost some"
     failed=1
 fi
+
+# The CPU time of the process (ulimit -t, a soft limit under a higher hard
+# one and the two as one) ends a run in a burst of I/Os before the system
+# signals it, at the end of a simulated instant with a whole account.
+for limit in "ulimit -t 3" "ulimit -St 3 && ulimit -Ht 6"; do
+    rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
+    (cd "$work" && sh -c "$limit; exec '$program' --quiet" > out.txt 2> err.txt)
+    rc=$?
+    echo "$limit and 1,000,000 I/Os: exit code $rc: $(grep '^<!> CPU' "$work/err.txt")"
+    check_limit_stop "$work" "$rc" "^<!> CPU time running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ s of CPU time used of 3 s, the (soft )?limit of CPU time of the process \(ulimit -S?t\); [0-9.]+ s left, kept for the end of the run$" \
+        "CPU time limit" || failed=1
+    check_whole_account "$work" || failed=1
+done
 
 # Open I/Os that outgrow the address space the limit leaves end the run as
 # a limit ends it, before an allocation is refused.

@@ -12,7 +12,9 @@
 #   file's rows lost are told;
 # - an output folder that another program fills while the run goes;
 # - `ioRespDir` on a file system of its own, of 512 KB, outside progData,
-#   which its .IoResp files outgrow.
+#   which its .IoResp files outgrow;
+# - an output folder with room but few files (inodes), whose next file
+#   cannot be made.
 # Before them, an output file removed while the run writes it is told at the
 # end, naming the file and from when its rows are lost.
 # The file-system cases are skipped (77) where no file system can be mounted.
@@ -123,5 +125,21 @@ printf '[Parameters]\nVelmora.ioRespDir = "../resp/"\ninclude omnetpp.ini\n' > "
 rc=$?
 ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: $size_text left of 512 KB on the file system of the output folder \"progData/\\.\\./resp/\"|ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: a write to \"progData/\\.\\./resp/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/resp\")"
 umount "$work/resp"
+
+# A file system of room enough but of 300 files (inodes), which the run's
+# statistics files outnumber: the file that cannot be made ends the run at
+# its disk limit, naming it and the files, and its finish files are made
+# with files held for them since the set-up.
+fresh_copy
+if mount -t tmpfs -o size=64m,nr_inodes=300 tmpfs "$work/progData" 2>/dev/null; then
+    (cd "$work" && exec "$program" --quiet > out.txt 2> err.txt)
+    rc=$?
+    disk_stop "300 files" "^<!> Disk space ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: an opening of \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 64\\.0 MB, and no file left of its 300 \\(inodes\\)"
+    if ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/[^\"]+\" from t=[0-9.]+ s on are lost: No space left on device" "$work/err.txt"; then
+        echo "FAILED: the rows of the file not made are not told"
+        failed=1
+    fi
+    umount "$work/progData"
+fi
 rm -rf "$work"
 exit $failed

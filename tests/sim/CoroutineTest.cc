@@ -195,19 +195,17 @@ TEST(Coroutine, StacksAreRefusedWhileTheirModulesWouldHaveNoRoomLeftToRun)
 }
 
 // An allocation that fails in a module (a setting that sizes a table beyond
-// what the machine holds) ends the run with a message that names the module
-// and says it ran out of memory, not with a bare "std::bad_alloc".
-TEST_F(KernelTest, AnAllocationFailureInAModuleNamesTheModuleAndSaysItRanOutOfMemory)
+// what the machine holds) ends the run at once at the memory limit, which
+// then writes its end, with details that name the module and say it was
+// refused memory, not with a bare "std::bad_alloc".
+TEST_F(KernelTest, AnAllocationFailureInAModuleEndsTheRunAtTheMemoryLimitNamingTheModule)
 {
     addModule("Sizer", [](LambdaModule&) { throw std::bad_alloc(); });
-    try {
-        simulation.callInitialize();
-        simulation.run();
-        ADD_FAILURE() << "the run must stop";
-    } catch (const cRuntimeError& e) {
-        EXPECT_EQ(e.modulePath(), "Net.Sizer");
-        EXPECT_NE(std::string(e.what()).find("ran out of memory"), std::string::npos) << e.what();
-    }
+    simulation.callInitialize();
+    EXPECT_EQ(simulation.run(), RunOutcome::MEMORY_LIMIT);
+    EXPECT_EQ(simulation.stopReason(), "Memory ran out (in the middle of a simulated instant)");
+    EXPECT_NE(simulation.stopDetails().find("the work of module Net.Sizer was refused memory"), std::string::npos)
+        << simulation.stopDetails();
 }
 
 } // namespace
