@@ -441,6 +441,7 @@ void Fc2Controller::clear_resources()
     port_->par("currPortSpeed").setDoubleValue(port_speed_baud(speed));
 
     initEePairTbl();
+    loggedOutPeers_.clear();
     for (int i = 0; i <= maxEePair_; ++i)
         send(plain("INIT_EEPAIR", INIT_EEPAIR), "to_eepair", i);
 }
@@ -484,6 +485,10 @@ void Fc2Controller::proc_request()
         if (env->getOpensLogin())
             end_superseded_login(env->getDId(),
                                  "PLOGI sent to a peer still logged in, its old EePair is removed first!");
+        if (env->getEndsLogin() && query_eepair(env->getDId()) >= 0) {
+            drop_superseded_logout(env);
+            return;
+        }
         break;
     }
     case PLOGI_TO_RM_OESB:
@@ -509,6 +514,8 @@ void Fc2Controller::drop_request(cMessage* msg)
     switch (msg->kind()) {
     case COM_FRM_TX: warnings(LogKind::ALERT, "COM_FRM_TX Break point ... for debugging!"); break;
     case REQ_RX_PROC:
+        if (static_cast<LocFrmOk*>(msg)->getLocFrmActive().type == TYPE_SCSI_FCP)
+            log_out_sender(static_cast<LocFrmOk*>(msg)->getLocFrmActive().sId);
         if (release_record(static_cast<LocFrmOk*>(msg)->getLocFrmActive()))
             warnings(LogKind::ALERT, "REQ_RX_PROC Break point ... context pointer deleted!");
         else
@@ -522,6 +529,29 @@ void Fc2Controller::drop_request(cMessage* msg)
     default: break;
     }
     delete_message(msg);
+    release_resource();
+}
+
+// A port discards an FCP frame of a peer it holds no login with and logs the
+// peer out: the peer ends its side of the login, and an initiator logs in
+// again, rather than both waiting for time-outs that cannot mend the login.
+void Fc2Controller::log_out_sender(unsigned long peer)
+{
+    if (portRole_ != NODE_PORT_ROLE || !is_nport_id(peer) || !loggedOutPeers_.insert(peer).second)
+        return;
+    cMessage* logo = plain("REQ_LOGO", REQ_LOGO);
+    logo->addPar("peerAddrId").setLongValue(static_cast<long>(peer));
+    send(logo, toFc4Id_);
+}
+
+// The peer logged in again while its LOGO waited for FC-4's processor: the
+// new login stands, and the LOGO, asked for when there was none, goes.
+void Fc2Controller::drop_superseded_logout(cMessage* env)
+{
+    const auto peer = static_cast<unsigned long>(static_cast<FcSeqPayload*>(env)->getDId());
+    warn_stale(this, StaleWork{opp_format("LOGO to N_Port 0x%06lx", peer)},
+               "made while this port held no login with it, which its new login ended", OpenFailText::ERROR_BANG);
+    delete_message(env);
     release_resource();
 }
 
@@ -579,6 +609,7 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     const long recTov = msg->par("newRecTov").longValue();
     end_superseded_login(static_cast<unsigned long>(peer),
                          "PLOGI found the peer still logged in, its old EePair is removed first!");
+    loggedOutPeers_.erase(static_cast<std::uint32_t>(peer));
     const int i =
         eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq), static_cast<int>(recTov));
     if (i < 0)
