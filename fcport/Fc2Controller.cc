@@ -532,29 +532,6 @@ void Fc2Controller::drop_request(cMessage* msg)
     release_resource();
 }
 
-// A port discards an FCP frame of a peer it holds no login with and logs the
-// peer out: the peer ends its side of the login, and an initiator logs in
-// again, rather than both waiting for time-outs that cannot mend the login.
-void Fc2Controller::log_out_sender(unsigned long peer)
-{
-    if (portRole_ != NODE_PORT_ROLE || !is_nport_id(peer) || !loggedOutPeers_.insert(peer).second)
-        return;
-    cMessage* logo = plain("REQ_LOGO", REQ_LOGO);
-    logo->addPar("peerAddrId").setLongValue(static_cast<long>(peer));
-    send(logo, toFc4Id_);
-}
-
-// The peer logged in again while its LOGO waited for FC-4's processor: the
-// new login stands, and the LOGO, asked for when there was none, goes.
-void Fc2Controller::drop_superseded_logout(cMessage* env)
-{
-    const auto peer = static_cast<unsigned long>(static_cast<FcSeqPayload*>(env)->getDId());
-    warn_stale(this, StaleWork{opp_format("LOGO to N_Port 0x%06lx", peer)},
-               "made while this port held no login with it, which its new login ended", OpenFailText::ERROR_BANG);
-    delete_message(env);
-    release_resource();
-}
-
 void Fc2Controller::release_resource()
 {
     scheduleAt(simTime(), requestEnd_.next());
