@@ -69,8 +69,7 @@ void NodeProcessor::handle(cMessage* msg)
     case CMD_COMP_RECVD: send(msg, "to_scsi"); break;
     case SEND_SCSI_CMD: to_port(msg, fc4_index_of<SendScsiCmd>(msg)); break;
     case CMD_COMP_CONF: to_port(msg, fc4_index_of<CmdCompConf>(msg)); break;
-    case REQ_ABT_SIO:
-    case REQ_PLOGI: to_port(msg, static_cast<int>(msg->par("initiator").longValue())); break;
+    case REQ_ABT_SIO: to_port(msg, static_cast<int>(msg->par("initiator").longValue())); break;
     case NEXT_STAT:
         write_cpu_util();
         discard_message(msg);

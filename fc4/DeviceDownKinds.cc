@@ -53,6 +53,10 @@ const KindText drops[] = {
     {SEND_CMD_COMP, "ignore SEND_CMD_COMP when device is down!"},
     {CMD_COMP_CONF, "ignore CMD_COMP_CONF when device is down!"},
     {REQ_ABT_SIO, "ignore REQ_ABT_SIO when device is down!"},
+    // A logout asked for, or taken, before the port went down: the port's
+    // next login round starts every login afresh.
+    {REQ_LOGO, "ignore REQ_LOGO when device is down!"},
+    {LOGO_RECVD, "ignore LOGO_RECVD when device is down!"},
 };
 
 template <std::size_t N>

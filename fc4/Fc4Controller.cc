@@ -142,7 +142,6 @@ void Fc4Controller::activity()
     fcgs_ = layer_->submodule("FcGs");
     fcels_ = layer_->submodule("FcEls");
     fromFc2_ = findGate("from_fc2");
-    fromUlp_ = findGate("from_ulp");
     toFc2_ = findGate("to_fc2");
     toUlp_ = findGate("to_ulp");
     deviceDown_ = true;

@@ -89,7 +89,16 @@ class Fc4Controller : public cSimpleModule {
     void proc_oesb_free(cMessage* msg);
     void pass_with_ee_index(cMessage* msg, const char* missingText);
     void pass_path_message(cMessage* msg);
-    void take_new_login_request(cMessage* msg);
+    // A LOGO that FC-2 asked for goes to the link services, unless this
+    // initiator means to log in to the peer, which ends the peer's login.
+    void serve_logout_request(cMessage* msg);
+    // A peer logged this port out: its side of the login ends, and an
+    // initiator that still wants the target logs in to it again.
+    void take_logout(cMessage* msg);
+    void log_in_again(std::uint32_t target);
+    // The port has yet to register with the name server, or to log in to,
+    // or give up, every target the server listed.
+    bool login_round_under_way() const;
     void serve_primitive(cMessage* msg);
     // Passes `msg` to the FCP pair of the exchange its parameter `eePar`
     // names, or drops it when the pair is gone.
@@ -126,7 +135,6 @@ class Fc4Controller : public cSimpleModule {
     cPar* flogiLrDone_ = nullptr;
     // The gates every sequence takes, resolved once the gate vectors are sized.
     int fromFc2_ = -1;
-    int fromUlp_ = -1;
     int toFc2_ = -1;
     int toUlp_ = -1;
     int toFcels_ = -1;
@@ -161,7 +169,7 @@ class Fc4Controller : public cSimpleModule {
     FcpPairTable pairs_;
     mutable EePairPeers eePeers_;
     PeerList peers_;
-    // Targets the SCSI initiator asked this port to log in to again, until
+    // Targets that logged this port out and that it logs in to again, until
     // the new path is made or the login is given up.
     std::set<std::uint32_t> newLogins_;
 };

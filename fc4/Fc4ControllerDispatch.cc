@@ -14,10 +14,6 @@ void Fc4Controller::handle(cMessage* msg)
     EV << fullPath() << " --> " << msg->name() << "\n";
     if (msg->isSelfMessage())
         pendingSelf_.erase(std::remove(pendingSelf_.begin(), pendingSelf_.end(), msg), pendingSelf_.end());
-    if (msg->kind() == REQ_PLOGI && msg->arrivedOn(fromUlp_)) {
-        take_new_login_request(msg);
-        return;
-    }
     if (deviceDown_ && !admit_while_down(msg))
         return;
 
@@ -61,6 +57,7 @@ void Fc4Controller::handle(cMessage* msg)
         break;
     case REQ_PLOGI:
     case REQ_RFF_ID:
+    case REQ_LOGO:
         stamp_address(msg);
         req_cpu_proc(msg, true);
         break;
@@ -94,6 +91,7 @@ void Fc4Controller::handle(cMessage* msg)
     case TARGET_FOUND: take_found_port(msg); break;
     case NPORT_LOST: take_lost_port(msg); break;
     case RECV_PID_LIST: take_pid_list(msg); break;
+    case LOGO_RECVD: take_logout(msg); break;
     default: error("ERROR: Fc4Ctrl does not know how to handle message: %s !", msg->name());
     }
 }
@@ -143,22 +141,6 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 void Fc4Controller::stamp_address(cMessage* msg)
 {
     msg->addPar("addrEpoch").setLongValue(static_cast<long>(site_->address_made_for()));
-}
-
-// The SCSI initiator found a path that answers nothing while its link is
-// up: the target logged out. The port logs in to it again, once at a time.
-void Fc4Controller::take_new_login_request(cMessage* msg)
-{
-    const auto target = static_cast<std::uint32_t>(msg->par("tarAddrId").longValue());
-    // Nothing to do when the port has since lost the login round that made
-    // the path, or a new login to the target is already under way.
-    if (deviceDown_ || !peers_.holds(target) || !newLogins_.insert(target).second) {
-        delete msg;
-        return;
-    }
-    count_login_steps(1);
-    stamp_address(msg);
-    req_cpu_proc(msg, true);
 }
 
 void Fc4Controller::take_found_port(cMessage* msg)

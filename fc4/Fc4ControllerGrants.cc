@@ -116,6 +116,7 @@ void Fc4Controller::serve(cMessage* msg)
     case REQ_FLOGI:
     case REQ_PLOGI:
     case ABT_SIO_ACK_ESB: send(msg, toFcels_); break;
+    case REQ_LOGO: serve_logout_request(msg); break;
     case REQ_RFF_ID:
     case REQ_GFF_ID:
     case REQ_GID_FT: send(msg, toFcgs_); break;

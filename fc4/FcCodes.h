@@ -13,10 +13,11 @@ namespace fc4 {
 constexpr int ROLE_NODE_PORT = 1;
 constexpr int ROLE_SWITCH_PORT = 45;
 
-// ELS command codes; LS_ACC, PLOGI and FLOGI keep their code in the top byte.
+// ELS command codes; LS_ACC, PLOGI, FLOGI and LOGO keep their code in the top byte.
 constexpr unsigned long ELS_LS_ACC = 0x02000000;
 constexpr unsigned long ELS_PLOGI = 0x03000000;
 constexpr unsigned long ELS_FLOGI = 0x04000000;
+constexpr unsigned long ELS_LOGO = 0x05000000;
 constexpr unsigned long ELS_ABTX = 6;
 constexpr unsigned long ELS_RSCN = 0x61;
 

@@ -79,8 +79,6 @@ FcExtendedLinkService::FcExtendedLinkService(const char* name, cModule* parent, 
 {
 }
 
-FcExtendedLinkService::~FcExtendedLinkService() = default;
-
 void FcExtendedLinkService::activity()
 {
     locate();
@@ -91,11 +89,6 @@ void FcExtendedLinkService::activity()
     start_service(n);
     for (;;)
         handle(receive());
-}
-
-long FcExtendedLinkService::port_long(const char* name) const
-{
-    return site_->port()->par(name).longValue();
 }
 
 bool FcExtendedLinkService::isInitiator() const
@@ -115,6 +108,7 @@ void FcExtendedLinkService::handle(cMessage* msg)
     case REQ_FLOGI:
     case REQ_PLOGI:
     case REQ_PLOUT:
+    case REQ_LOGO:
     case ISSUE_RSCN:
     case ABT_SIO_ACK_ESB:
         costLink_ = link_.current();
@@ -174,6 +168,7 @@ void FcExtendedLinkService::proc_msg_send(cMessage* cost)
             request_nport_login(req.release());
         break;
     case REQ_PLOUT: break;
+    case REQ_LOGO: send_logout(req.release()); break;
     case ISSUE_RSCN: issue_rscn(req.release()); break;
     case ABT_SIO_ACK_ESB: request_abtx(req.release()); break;
     default: error("ERROR: No idea know how to handle message: %s !", req->name());
@@ -371,6 +366,7 @@ void FcExtendedLinkService::proc_recv_fcels(FcElsPacket* packet, FcSeqPayload* s
     case ELS_LS_ACC: proc_els_acc(packet, seq); break;
     case ELS_PLOGI: acc_nport_login(packet, seq); break;
     case ELS_FLOGI: acc_fabric_login(packet, seq); break;
+    case ELS_LOGO: proc_logout(packet, seq); break;
     default: error("ERROR: proc_recv_fcels does not know how to handle %s !", packet->name());
     }
 }

@@ -10,11 +10,12 @@
 #include "sim/Sim.h"
 
 // The extended link services of one port (`FcEls`): fabric login, N_Port
-// login, abort exchange and state-change notification.
+// login and logout, abort exchange and state-change notification.
 //
 // On a node port it sends FLOGI and PLOGI and takes their accepts, answers
-// PLOGI on a target port, sends and answers ABTX, and turns a received RSCN
-// into a feature query. On a switch port it accepts the attached N_Port's
+// PLOGI on a target port, sends and answers ABTX, turns a received RSCN
+// into a feature query, sends LOGO to a peer whose FCP frames come without a
+// login and tells the controller of a LOGO it gets. On a switch port it accepts the attached N_Port's
 // fabric login, giving it its address, and sends RSCN for the switch centre.
 //
 // Each piece of work costs processor time and ends with NEXT_MSG to the FC-4
@@ -23,7 +24,7 @@
 class FcExtendedLinkService : public Fc4Service<FcElsSb> {
   public:
     FcExtendedLinkService(const char* name, cModule* parent, unsigned stackSize);
-    ~FcExtendedLinkService() override;
+    ~FcExtendedLinkService() override = default;
 
     void activity() override;
     void finish() override {}
@@ -45,6 +46,12 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     virtual void request_abtx(cMessage* req);
     virtual void acc_abtx(FcElsPacket* packet, FcSeqPayload* seq);
     virtual void proc_abtx_acc(FcElsPacket* packet, FcSeqPayload* seq, FcElsSb* sb);
+    // Logs out the peer that sent FCP frames while this port holds no login
+    // with it; no accept is awaited.
+    virtual void send_logout(cMessage* req);
+    // A peer logged this port out: the controller ends this side of the
+    // login, unless a PLOGI to the peer is under way, which makes a new one.
+    virtual void proc_logout(FcElsPacket* packet, FcSeqPayload* seq);
 
   private:
     // A request whose block was freed before its answer came: given up at
@@ -67,7 +74,7 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
     void send_req_eepair(FcElsPacket* packet, unsigned long peer);
     // Gives the initiator's path slot of an aborted exchange back.
     void free_lunpt_sio(long initiator, long target, long ioId);
-    long port_long(const char* name) const;
+    long port_long(const char* name) const { return site_->port()->par(name).longValue(); }
     bool isInitiator() const;
 
     std::map<unsigned long, GivenUpRequest> givenUp_;

@@ -441,6 +441,7 @@ void Fc2Controller::clear_resources()
     port_->par("currPortSpeed").setDoubleValue(port_speed_baud(speed));
 
     initEePairTbl();
+    loggedOutPeers_.clear();
     for (int i = 0; i <= maxEePair_; ++i)
         send(plain("INIT_EEPAIR", INIT_EEPAIR), "to_eepair", i);
 }
@@ -484,6 +485,10 @@ void Fc2Controller::proc_request()
         if (env->getOpensLogin())
             end_superseded_login(env->getDId(),
                                  "PLOGI sent to a peer still logged in, its old EePair is removed first!");
+        if (env->getEndsLogin() && query_eepair(env->getDId()) >= 0) {
+            drop_superseded_logout(env);
+            return;
+        }
         break;
     }
     case PLOGI_TO_RM_OESB:
@@ -509,6 +514,8 @@ void Fc2Controller::drop_request(cMessage* msg)
     switch (msg->kind()) {
     case COM_FRM_TX: warnings(LogKind::ALERT, "COM_FRM_TX Break point ... for debugging!"); break;
     case REQ_RX_PROC:
+        if (static_cast<LocFrmOk*>(msg)->getLocFrmActive().type == TYPE_SCSI_FCP)
+            log_out_sender(static_cast<LocFrmOk*>(msg)->getLocFrmActive().sId);
         if (release_record(static_cast<LocFrmOk*>(msg)->getLocFrmActive()))
             warnings(LogKind::ALERT, "REQ_RX_PROC Break point ... context pointer deleted!");
         else
@@ -579,6 +586,7 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     const long recTov = msg->par("newRecTov").longValue();
     end_superseded_login(static_cast<unsigned long>(peer),
                          "PLOGI found the peer still logged in, its old EePair is removed first!");
+    loggedOutPeers_.erase(static_cast<std::uint32_t>(peer));
     const int i =
         eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq), static_cast<int>(recTov));
     if (i < 0)

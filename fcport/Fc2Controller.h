@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,10 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void adopt_address(const LocalFrameActive& record);
     // Discards a request for which the pair is missing, and frees the controller.
     void drop_request(cMessage* msg);
+    // Asks FC-4 to log out `peer`, which sent an FCP frame while this port
+    // holds no login with it: once per E_D_TOV, until the peer logs in again.
+    void log_out_sender(unsigned long peer);
+    void drop_superseded_logout(cMessage* env);
     // The port's `addressId`, or null when it has none.
     cPar* port_address();
     void update_tx_que_len() { txQueLen_->setLongValue(txQue_.length()); }
@@ -176,6 +182,10 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     double busyStart_ = 0;
     bool mapPending_ = true;
     EePairTable eePairTbl_;
+    // Peers FC-4 was asked to log out, and when, until they log in again or
+    // the link goes down: the frames still on their way from one ask nothing
+    // more.
+    std::map<std::uint32_t, simtime_t> loggedOutPeers_;
 
     LocalFrameActive locTxActive_{};
     LocalFrameActive locRxActive_{};

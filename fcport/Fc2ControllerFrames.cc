@@ -1,6 +1,7 @@
 // The frame paths of the FC-2 controller: outbound frames from the queues to
-// the transmitter under buffer-to-buffer credit, and inbound frames from the
-// receive buffer to the pairs or the switch centre.
+// the transmitter under buffer-to-buffer credit, inbound frames from the
+// receive buffer to the pairs or the switch centre, and the logout of a peer
+// whose frames come without a login.
 
 #include "fcport/Fc2Controller.h"
 #include "fcport/FrameParts.h"
@@ -511,4 +512,37 @@ void Fc2Controller::recv_frame_tail(FcFrameTail* tail)
     }
     scheduleAt(simTime(), new_frame_answer("COM_FRM_RX", COM_FRM_RX, receivingGid_));
     delete tail;
+}
+
+// ---- Frames without a login ---------------------------------------------------------------
+
+// A port discards an FCP frame of a peer it holds no login with and logs the
+// peer out: the peer ends its side of the login, and an initiator logs in
+// again, rather than both waiting for time-outs that cannot mend the login.
+// Once per E_D_TOV while the frames keep coming: a LOGO lost with a link is
+// sent again.
+void Fc2Controller::log_out_sender(unsigned long peer)
+{
+    if (portRole_ != NODE_PORT_ROLE || !is_nport_id(peer))
+        return;
+    const auto [asked, first] = loggedOutPeers_.try_emplace(static_cast<std::uint32_t>(peer), simTime());
+    if (!first) {
+        if (simTime() - asked->second < port_->par("currEdTov").longValue() / 1000.0)
+            return;
+        asked->second = simTime();
+    }
+    cMessage* logo = plain("REQ_LOGO", REQ_LOGO);
+    logo->addPar("peerAddrId").setLongValue(static_cast<long>(peer));
+    send(logo, toFc4Id_);
+}
+
+// The peer logged in again while its LOGO waited for FC-4's processor: the
+// new login stands, and the LOGO, asked for when there was none, goes.
+void Fc2Controller::drop_superseded_logout(cMessage* env)
+{
+    const auto peer = static_cast<unsigned long>(static_cast<FcSeqPayload*>(env)->getDId());
+    warn_stale(this, StaleWork{opp_format("LOGO to N_Port 0x%06lx", peer)},
+               "made while this port held no login with it, which its new login ended", OpenFailText::ERROR_BANG);
+    delete_message(env);
+    release_resource();
 }

@@ -167,11 +167,6 @@ void ScsiLayer::create_it_path(cMessage* cost)
     pt->active = false;
     pt->opening = ++pathOpenings_;
     pt->pairEpoch = static_cast<unsigned long>(long_par(cost, "pairEpoch"));
-    if (lastCompletion_.size() <= static_cast<size_t>(initiator))
-        lastCompletion_.resize(initiator + 1);
-    if (lastCompletion_[initiator].size() <= static_cast<size_t>(target))
-        lastCompletion_[initiator].resize(target + 1);
-    lastCompletion_[initiator][target] = -1;
     ++openPathNum_;
     warnings(LogKind::NOTICE,
              "IT_PATH [" + std::to_string(pt->iniAddrId) + "," + std::to_string(pt->tarAddrId) + "] has been created.");

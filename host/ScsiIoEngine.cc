@@ -353,7 +353,6 @@ void ScsiLayer::gen_scsi_subio(cMessage* cost)
         unplace_subio(sio);
         sio.active = false;
         --openSioNum_;
-        ask_for_new_login(*path, *io);
         timeout_close_wholeio(io, k);
         return;
     }
@@ -495,32 +494,6 @@ void ScsiLayer::proc_sio_timeout(cMessage* timeout)
     gen_scsi_subio(retry);
 }
 
-void ScsiLayer::note_completion(int initiator, int target)
-{
-    if (static_cast<size_t>(initiator) < lastCompletion_.size() &&
-        static_cast<size_t>(target) < lastCompletion_[initiator].size())
-        lastCompletion_[initiator][target] = simTime();
-}
-
-// A target that no longer holds the login (it logged out while the link
-// stayed up) drops every command on it: a path on which nothing completed
-// since this I/O began and whose sub-I/O ran out of tries is taken for one,
-// and its port logs in to the target again. The new login replaces the path
-// and the I/Os on it are issued again.
-void ScsiLayer::ask_for_new_login(const LunPathTable& pt, const IoTable& io)
-{
-    if (lastCompletion_[pt.initiator][pt.target] >= io.sTime)
-        return;
-    warnings(LogKind::NOTICE, "IT_PATH [" + std::to_string(pt.iniAddrId) + "," + std::to_string(pt.tarAddrId) +
-                                  "] completed nothing since SCSI_IO " + std::to_string(io.ioIdx) +
-                                  " began and a sub-I/O of it ran out of tries: its port logs in to the target again.");
-    auto* login = new cMessage("REQ_PLOGI", REQ_PLOGI, 0);
-    login->addPar("initiator").setLongValue(pt.initiator);
-    login->addPar("tarAddrId").setLongValue(static_cast<long>(pt.tarAddrId));
-    login->addPar("totalTry").setLongValue(0);
-    send(login, toLlp_);
-}
-
 void ScsiLayer::timeout_close_wholeio(IoTable* io, int keep)
 {
     for (size_t k = 0; k < io->sioTable.size(); ++k)
@@ -578,7 +551,6 @@ bool ScsiLayer::proc_cmd_comp(CmdCompRecvd* comp, cMessage*)
         return true;
     }
     SioTable& sio = io->sioTable[k];
-    note_completion(comp->getFc4Index(), comp->getFcpIndex());
     unplace_subio(sio);
     sio.eTime = simTime();
     sio.active = false;

@@ -206,8 +206,6 @@ class ScsiLayer : public cSimpleModule {
     void abort_queued_ctrl_ios(const LunPathTable& pt);
     void warn_of_removed_path(cMessage* ctrl);
     LunPathTable* path_of(const IoTable* io);
-    void note_completion(int initiator, int target);
-    void ask_for_new_login(const LunPathTable& pt, const IoTable& io);
     IoStatCounters& stats_of(unsigned char cmdCode);
     std::uint32_t take_io_id();
     void place_subio(IoTable* io, int sioIndex);
@@ -296,9 +294,6 @@ class ScsiLayer : public cSimpleModule {
     // is accepted or gives up; the path's removal frees every slot at once,
     // and a free that names a sub-I/O no longer here is late.
     std::map<std::uint32_t, std::pair<int, int>> slotOwingAborts_;
-    // When a command last completed on the path of initiator i and target
-    // j, [i][j]; -1 for none since the path opened.
-    std::vector<std::vector<double>> lastCompletion_;
 
     IoStatCounters rdStat_;
     IoStatCounters wrStat_;

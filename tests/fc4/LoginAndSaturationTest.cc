@@ -7,16 +7,7 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr unsigned long kSilentTarget = 0x0A0B0C;
 
-class LoginAndSaturation : public SanTest {
-  protected:
-    static int occurrences(const std::string& text, const std::string& what)
-    {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-};
+class LoginAndSaturation : public SanTest {};
 
 TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
 {

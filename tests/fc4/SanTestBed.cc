@@ -207,13 +207,26 @@ std::string SanTest::warningsLog() const
 
 FcSeqPayload* SanTest::rscnAboutChip(int c, unsigned long fc4MemAddr) const
 {
+    return rscnAbout(chipAddress(c), kHostAddress, fc4MemAddr);
+}
+
+int SanTest::occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+FcSeqPayload* SanTest::rscnAbout(unsigned long about, unsigned long to, unsigned long fc4MemAddr) const
+{
     auto* rscn = new FcElsPacket("FC_ELS_RSCN", FC_ELS_RSCN);
     rscn->setCmdCode(0x61);
-    rscn->setPortId(static_cast<std::uint32_t>(chipAddress(c)));
+    rscn->setPortId(static_cast<std::uint32_t>(about));
     rscn->setLength(8);
     EnvelopeRoute route;
     route.sId = 0xFFFFFD;
-    route.dId = kHostAddress;
+    route.dId = to;
     route.rCtl = 0x22;
     route.type = 1;
     route.firstSeq = route.lastSeq = true;

@@ -69,6 +69,10 @@ class SanTest : public ::testing::Test {
     // A state-change notice about board `c` from the fabric controller to
     // the host, in its envelope under `fc4MemAddr`.
     FcSeqPayload* rscnAboutChip(int c, unsigned long fc4MemAddr) const;
+    // The same about the port `about`, to the port `to`.
+    FcSeqPayload* rscnAbout(unsigned long about, unsigned long to, unsigned long fc4MemAddr) const;
+    // How often `what` stands in `text`.
+    static int occurrences(const std::string& text, const std::string& what);
 
     cModule* layer(cModule* device) const { return device->submodule("Fc4", 0); }
     cModule* chip(int c) const { return array->submodule("Chip", c); }

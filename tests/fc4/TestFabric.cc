@@ -250,6 +250,16 @@ void TestFabric::route(FcSeqPayload* seq, int from, int viaSwitch)
         discard_message(seq);
         return;
     }
+    if (from >= 0 && seq->getType() == TYPE_SCSI_FCP && pairOf(to, seq->getSId()) < 0) {
+        // A port that holds no login with the sender discards the sequence
+        // and asks its FC-4 layer to log the sender out.
+        auto* logout = new cMessage("REQ_LOGO", REQ_LOGO, 0);
+        logout->addPar("peerAddrId").setLongValue(static_cast<long>(seq->getSId()));
+        sendToNode(logout, to, hop);
+        record(seq, from, false);
+        discard_message(seq);
+        return;
+    }
     record(seq, from, true);
     double delay = hop;
     if (seq->getType() == TYPE_SCSI_FCP && seq->getRCtl() == RCTL_FCP_DATA && !seq->getXferSeqInit())

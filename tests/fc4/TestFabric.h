@@ -22,7 +22,9 @@
 // fabric login, allocates exchange pairs on REQ_EEPAIR, reports the end of
 // originator exchanges (OESB_FREE), keeps the initiative after data in
 // (KEEP_IU_INIT), drops what arrives for an exchange already released
-// (RESB_FREE) and turns the abort requests into their answers.
+// (RESB_FREE), drops an FCP sequence from a port the receiver holds no pair
+// with and asks the receiver for a LOGO (REQ_LOGO), and turns the abort
+// requests into their answers.
 // Keeps a node port's address as its FC-2 controller does ("Fc2.Fc2Ctrl"):
 // the fabric ends it when it takes the address at a link drop.
 class AddressKeeperStandIn : public cCompoundModule, public AddressKeeper {

@@ -182,6 +182,57 @@ TEST_F(FrameReceptionTest, AFrameForAPeerWithoutPairLosesItsObjectOnceEvenWhenTh
     EXPECT_EQ(ofKind(got(b), PORT_DOWN).size(), 1u);
 }
 
+// FCP frames from a peer this port holds no login with are discarded, and
+// FC-4 is asked to log the peer out, once per E_D_TOV (2 s) while they keep
+// coming. The peer logs in again before the LOGO leaves: the LOGO is dropped
+// as late and the new login stands.
+TEST_F(FrameReceptionTest, FcpFramesWithoutLoginAskForALogoutPerEdTovThatANewLoginMakesLate)
+{
+    simulation.setSimTimeLimit(2.01);
+    scripts[fc4(b)] = [](Scripted& s) {
+        s.await(PORT_UP); // no pair for the peer
+        s.await(REQ_LOGO);
+        s.await(REQ_LOGO);
+        s.wait(5e-4); // every frame is in
+        s.out(req_eepair(ADDR_A));
+        s.await(PLOGI_SUCC);
+        Envelope logo;
+        logo.sId = ADDR_B;
+        logo.dId = ADDR_A;
+        logo.type = TYPE_ELS;
+        logo.rCtl = RCTL_ELS_REQUEST;
+        logo.length = 16;
+        FcSeqPayload* env = logo.make();
+        env->setEndsLogin(true);
+        s.out(env);
+    };
+    peerSends([](Scripted& s) {
+        RawFrame first;
+        first.sendFrom(s);
+        s.wait(1e-4);
+        RawFrame second;
+        second.oxId = 0x11;
+        second.sendFrom(s);
+        s.wait(2.0);
+        RawFrame third;
+        third.oxId = 0x12;
+        third.sendFrom(s);
+    });
+    run();
+    const auto logout = ofKind(got(b), REQ_LOGO);
+    ASSERT_EQ(logout.size(), 2u);
+    EXPECT_EQ(logout[0]->copy->par("peerAddrId").longValue(), static_cast<long>(ADDR_A));
+    EXPECT_NEAR(logout[1]->time - logout[0]->time, 2.0001, 1e-6);
+    EXPECT_EQ(warningTexts(),
+              (std::vector<std::string>{"ALERT: REQ_RX_PROC Break point ... for debugging!",
+                                        "ALERT: REQ_RX_PROC Break point ... for debugging!",
+                                        "ALERT: REQ_RX_PROC Break point ... for debugging!",
+                                        "WARNING: Late LOGO to N_Port 0x010100 dropped: made while this port held no "
+                                        "login with it, which its new login ended"}));
+    EXPECT_TRUE(ofKind(arrivals[peer->fullPath()], FC_FRAME_HEAD).empty());
+    EXPECT_TRUE(ctrl(port(b))->eePairTable().entry(1).inUse);
+}
+
 TEST_F(FrameReceptionTest, ALinkLostWhileAFrameComesInDeletesTheObjectOfThatFrame)
 {
     fc1Scripts[port(b)->fullPath()].linkDownAt = 1e-4;

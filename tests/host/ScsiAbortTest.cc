@@ -33,11 +33,8 @@ TEST_F(ScsiAbort, AnAbortedIoTakesItsQueuedSubIosOffThePath)
     ASSERT_EQ(reads.size(), 2u);
     EXPECT_EQ(reads[0].blkAddr, 0u);
     EXPECT_EQ(reads[1].blkAddr, 900u);
-    // Nothing had completed on the path since the read began: the host took
-    // the target for one that logged out and logged in to it again, which
-    // ended the read's exchange at the board in place of an abort.
-    EXPECT_EQ(board(0).upperOfKind(ABORT_LUNIO).size(), 0u);
-    EXPECT_EQ(countOf(readFile(warningsFile()), "completed nothing since SCSI_IO "), 1) << readFile(warningsFile());
+    // The login stands, so the read's exchange is aborted at the board.
+    EXPECT_EQ(board(0).upperOfKind(ABORT_LUNIO).size(), 1u);
 
     const auto fail = rowsOf(ioFailFile(), 2);
     ASSERT_EQ(fail.size(), 2u);

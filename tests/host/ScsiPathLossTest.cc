@@ -137,30 +137,26 @@ TEST_F(ScsiPathLoss, AControlIoWaitingOnARemovedPathIsAbortedWithItAndNeverRunsO
     expectCleanEnd();
 }
 
-// A target that dropped the login while both links stayed up answers
-// nothing on it: once a read has run out of tries there with nothing else
-// completed, the host logs in to the target again, and the read after that
-// goes over the new login.
-TEST_F(ScsiPathLoss, APathThatAnswersNothingIsLoggedInToAgain)
+// A target that answers nothing to a read while its login stands (a slow
+// control memory, a stuck LUN): the read runs out of tries and is aborted,
+// and the login, which nothing ended, is left alone. The next read goes over
+// the same login.
+TEST_F(ScsiPathLoss, APathThatAnswersNothingKeepsItsLogin)
 {
     ScsiBedSetup setup;
     TestProcessor::LunTarget target = two_luns();
-    // The reads of the first login are dropped, as by a target that forgot it.
-    target.drop = [this](const ScsiCdb& cdb, unsigned long) {
-        for (const LunPathTable& pt : scsi().lunPaths())
-            if (pt.open)
-                return cdb.getCmdCode() == SCSI_READ && pt.opening == 1;
-        return false;
+    target.drop = [](const ScsiCdb& cdb, unsigned long) {
+        return cdb.getCmdCode() == SCSI_READ && cdb.getBlkAddr() == 1;
     };
     setup.targets = {target};
-    setup.plan = {{0.5, "LUN_A", SCSI_READ, 4096, 0, 1}, {12.0, "LUN_A", SCSI_READ, 4096, 8, 2}};
+    setup.plan = {{0.5, "LUN_A", SCSI_READ, 4096, 1, 1}, {12.0, "LUN_A", SCSI_READ, 4096, 8, 2}};
     build(setup);
     ASSERT_EQ(run(), "");
 
     const std::string log = readFile(warningsFile());
-    EXPECT_EQ(countOf(log, "completed nothing since SCSI_IO "), 1) << log;
-    EXPECT_EQ(countOf(log, "WARNING: IT_PATH [328192,328193] has been removed!"), 1);
-    EXPECT_EQ(countOf(log, "NOTICE: IT_PATH [328192,328193] has been created."), 2);
+    EXPECT_EQ(countOf(log, "has been removed"), 0) << log;
+    EXPECT_EQ(countOf(log, "NOTICE: IT_PATH [328192,328193] has been created."), 1);
+    EXPECT_EQ(countOf(log, "logs in to the target again"), 0);
     EXPECT_EQ(commandsOf(0, SCSI_READ).size(), 4u); // three tries, then the second read
     EXPECT_EQ(scsi().readStats().req, 2);
     EXPECT_EQ(scsi().readStats().succ, 1);

@@ -14,6 +14,10 @@
 #    before is dropped as it leaves the FC-4 layer, with the late-work row
 #    that names the link down that ended its login, and does not reach the
 #    switch port ahead of the new fabric login.
+# 3. Shipped host processors, the arrays' control memory (CmcCpu.ini) at
+#    0.02 MHz and no link event, cut at 10 s: the targets answer the hosts'
+#    commands long after their time-outs, but nothing ends a login, so no
+#    port is logged out or logs in again and no path is torn down.
 
 set(failures "")
 function(fail what)
@@ -24,17 +28,23 @@ endfunction()
 # A fresh copy of the bed with its host processors at CPU_CLOCK and
 # MEM_CLOCK MHz, and LIMIT (when not empty) as its sim-time-limit.
 function(slow_bed cpuClock memClock limit)
+  slow_model(HostCpu.ini "1000 +266" "${cpuClock} ${memClock}" "${limit}")
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# The same for the processor model FILE whose shipped clocks match SHIPPED,
+# given the clocks CLOCKS.
+function(slow_model file shipped clocks limit)
   file(REMOVE_RECURSE "${WORK}")
   file(GLOB inputs LIST_DIRECTORIES false "${SOURCE}/*")
   file(MAKE_DIRECTORY "${WORK}")
   file(COPY ${inputs} DESTINATION "${WORK}")
-  file(READ "${WORK}/HostCpu.ini" text)
-  string(REGEX REPLACE "\nCPU_Clock +MEM_Clock\n1000 +266\n" "\nCPU_Clock   MEM_Clock\n${cpuClock} ${memClock}\n"
-         edited "${text}")
+  file(READ "${WORK}/${file}" text)
+  string(REGEX REPLACE "\nCPU_Clock +MEM_Clock\n${shipped}\n" "\nCPU_Clock   MEM_Clock\n${clocks}\n" edited "${text}")
   if(edited STREQUAL text)
-    fail("HostCpu.ini has the shipped clocks")
+    fail("${file} has the shipped clocks")
   endif()
-  file(WRITE "${WORK}/HostCpu.ini" "${edited}")
+  file(WRITE "${WORK}/${file}" "${edited}")
   if(limit)
     file(READ "${WORK}/omnetpp.ini" ini)
     string(REPLACE "\nsim-time-limit = 120s" "\nsim-time-limit = ${limit}" ini "${ini}")
@@ -91,6 +101,20 @@ file(READ "${WORK}/progData/Warnings.txt" rows)
 if(NOT rows MATCHES "Velmora.DataCtr1.Host1.Fc4.0..Fc4Ctrl +WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort.0. #1, which link down ended at 1200.0000 ms .now #2.\n")
   fail("the 0.1 MHz run drops Host1's late sequence with its row")
 endif()
+
+# 3. A slow control memory and no link event.
+slow_model(CmcCpu.ini "800 +400" "0.02 400" 10s)
+file(WRITE "${WORK}/LinkEvents.txt" "; no link events\n")
+run_bed()
+if(NOT rc EQUAL 0 OR err MATCHES "<!> Error")
+  fail("the slow control memory's run ends without an error")
+endif()
+file(READ "${WORK}/progData/Warnings.txt" rows)
+foreach(sign "still logged in" "LOGO" "has been removed")
+  if(rows MATCHES "${sign}")
+    fail("the slow control memory's run ends no login (\"${sign}\")")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE "${WORK}")
 if(failures)

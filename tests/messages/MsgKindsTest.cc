@@ -38,7 +38,7 @@ TEST(MsgKinds, EveryNameIsUniqueAndLooksUpItsOwnRowInNumberOrder)
     }
     EXPECT_EQ(msgKindByName("NO_SUCH_KIND"), -1);
     EXPECT_EQ(msgKindByName(nullptr), -1);
-    for (int unused : {-1, 4, 274, 100000})
+    for (int unused : {-1, 4, 276, 100000})
         EXPECT_EQ(msgKindName(unused), nullptr) << unused;
 }
 
