@@ -163,6 +163,7 @@ void EndToEndPair::init_eepair()
         dealloc_resb();
         par("maxConCurrSeq").setLongValue(0);
     }
+    login_ = 0;
     par("peerAddrId").setLongValue(0);
 }
 
@@ -178,6 +179,8 @@ void EndToEndPair::proc_alloc_eepair(cMessage* msg)
     ok->addPar("eeIndex").setLongValue(index());
     ok->addPar("portIndex").setLongValue(port_->index());
     ok->addPar("newRecTov").setLongValue(msg->par("newRecTov").longValue());
+    login_ = static_cast<unsigned long>(msg->hasPar("login") ? msg->par("login").longValue() : 0);
+    ok->addPar("login").setLongValue(static_cast<long>(login_));
     delete msg;
     send_to_ctrl(ok);
     send_next_msg();
@@ -321,11 +324,16 @@ ESB* EndToEndPair::open_an_oesb(FcSeqPayload* env)
 // not have taken up yet, so its next first frame can find them all taken.
 // That frame is discarded, as a Class 3 frame that finds no exchange
 // resources is; the originator's time-out and abort see to its exchange.
+// A block that has answered its exchange for R_A_TOV is free again: by then
+// its originator has either ended the exchange or given up its abort, and
+// no frame of it is still in the fabric.
 ESB* EndToEndPair::open_an_resb()
 {
     EV << "Opening an RESB ... \n";
     const LocalFrameActive& f = *lastRx_;
     ESB* esb = resb_.first_free();
+    if (!esb)
+        esb = recover_resb();
     if (!esb) {
         warnings(LogKind::WARNING,
                  opp_format("No free RESB to allocate !!! The first frame of exchange 0x%x from 0x%06lx is discarded, "
@@ -343,6 +351,7 @@ ESB* EndToEndPair::open_an_resb()
     write_eestat_data(esb->orig, esb->resp, 1, 0, 0, 0, 0, 0, 0, nullptr);
     esb->ownByOrig = false;
     esb->completion = false;
+    esb->openedAt = simTime();
     alloc_init_ssb(esb, f.respInitSsbSize);
     alloc_recp_ssb(esb, f.respRecpSsbSize);
     esb->currSeqId = 0;
@@ -354,6 +363,24 @@ ESB* EndToEndPair::open_an_resb()
     }
     resb_.count_opened();
     return esb;
+}
+
+ESB* EndToEndPair::recover_resb()
+{
+    const double raTov = port_->par("currRaTov").longValue() / 1000.0;
+    ESB* oldest = resb_.find_oldest_open();
+    if (!oldest || simTime() - oldest->openedAt < raTov)
+        return nullptr;
+    warnings(LogKind::WARNING,
+             opp_format("RESB of exchange 0x%x from 0x%06lx freed: open for R_A_TOV (%.0f ms) since %.4f ms, its "
+                        "originator no longer holds it",
+                        static_cast<unsigned>(oldest->oxId), static_cast<unsigned long>(oldest->orig), raTov * 1000,
+                        oldest->openedAt * 1000)
+                 .c_str());
+    oldest->completion = true;
+    oldest->endNormal = false;
+    delete_an_esb(oldest, false);
+    return oldest;
 }
 
 void EndToEndPair::alloc_init_ssb(ESB* esb, int n)

@@ -459,6 +459,7 @@ void EndToEndPair::fc_seq_assem(SSB* ssb, ESB* esb)
     env->setLastSeq(f.lastSeq);
     env->setXferSeqInit(esb->xferSeqInit);
     env->setClassOfSrv(esb->classOfSrv);
+    env->setLoginFor(login_);
     env->setRespInitSsbSize(static_cast<std::uint16_t>(esb->initSsbSize));
     env->setRespRecpSsbSize(static_cast<std::uint16_t>(esb->recpSsbSize));
     if (f.rCtl == RCTL_FCP_DATA) {

@@ -242,6 +242,7 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
             in->addPar("eeIndex").setLongValue(1);
             in->addPar("portIndex").setLongValue(0);
             in->addPar("newRecTov").setLongValue(3000);
+            in->addPar("login").setLongValue(2);
             fabric->sendToNode(in, 1, 2 * fabric->hop);
         }
         answer(cpu, msg, fc4);

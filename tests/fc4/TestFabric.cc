@@ -157,6 +157,7 @@ void TestFabric::fromNode(cMessage* msg, int node)
         succ->addPar("eeIndex").setLongValue(allocPair(node, peer));
         succ->addPar("portIndex").setLongValue(portIndex);
         succ->addPar("newRecTov").setLongValue(msg->par("newRecTov").longValue());
+        succ->addPar("login").setLongValue(++logins);
         sendToNode(succ, node, hop);
         break;
     }

@@ -76,6 +76,7 @@ class TestFabric : public cSimpleModule {
     std::vector<Node> nodes;
     int switchPorts = 0;
     double hop = 1e-6;
+    long logins = 0; // numbers the logins FC-2 grants, as the pair table does
     double resetDelay = 1e-3;
     double dataInExtraDelay = 0;              // holds back data-in sequences
     int extraAnnouncedEntries = 0;            // GID_FT accepts announce this many more than listed
