@@ -377,6 +377,9 @@ ESB* EndToEndPair::recover_resb()
                         static_cast<unsigned>(oldest->oxId), static_cast<unsigned long>(oldest->orig), raTov * 1000,
                         oldest->openedAt * 1000)
                  .c_str());
+    // FC-4 ends the I/O as an accepted abort would have had it end.
+    if (index() >= 1)
+        abort_at_fc4(oldest);
     oldest->completion = true;
     oldest->endNormal = false;
     delete_an_esb(oldest, false);
@@ -608,11 +611,7 @@ void EndToEndPair::proc_abort_exchange(cMessage* msg)
     const auto oxId = static_cast<unsigned short>(msg->par("oxId").longValue());
     delete msg;
     if (ESB* esb = resb_.find_open([oxId](const ESB& b) { return b.oxId == oxId; })) {
-        cMessage* abort = plain("ABORT_FCPIO", ABORT_FCPIO);
-        abort->addPar("fc4MemAddr").setLongValue(esb->fc4MemAddr);
-        abort->addPar("eeIdx").setLongValue(index());
-        abort->addPar("portIdx").setLongValue(port_->index());
-        send_to_ctrl(abort);
+        abort_at_fc4(esb);
         esb->completion = true;
         esb->endNormal = false;
         delete_an_esb(esb, false);
@@ -620,6 +619,15 @@ void EndToEndPair::proc_abort_exchange(cMessage* msg)
         warnings(LogKind::WARNING, "ABORT_EXCHANGE found no requested RESB Table!");
     }
     send_next_msg();
+}
+
+void EndToEndPair::abort_at_fc4(const ESB* esb)
+{
+    cMessage* abort = plain("ABORT_FCPIO", ABORT_FCPIO);
+    abort->addPar("fc4MemAddr").setLongValue(esb->fc4MemAddr);
+    abort->addPar("eeIdx").setLongValue(index());
+    abort->addPar("portIdx").setLongValue(port_->index());
+    send_to_ctrl(abort);
 }
 
 void EndToEndPair::proc_hold_init(cMessage* msg)

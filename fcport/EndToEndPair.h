@@ -136,6 +136,8 @@ class EndToEndPair : public cSimpleModule {
     // With every RESB taken: frees the one open longest when it has been
     // open for R_A_TOV, and returns it; null otherwise.
     ESB* recover_resb();
+    // ABORT_FCPIO: FC-4 ends the I/O of an exchange aborted here.
+    void abort_at_fc4(const ESB* esb);
     // The frame parts of a sequence, appended to FRM_TX_QUE.
     void queue_frame(ESB* esb, SSB* ssb, FcSeqPayload* env, unsigned n, unsigned count, unsigned long offset,
                      unsigned long trunkId);
