@@ -260,4 +260,46 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
     EXPECT_TRUE(chipCpus[0]->grantsBalanced());
 }
 
+// The host logs out and in again on the same pair while its read is at the
+// board: the read ended with the old login, and the board's data then comes
+// on the new login's pair, in an exchange still open there. Nothing here
+// answers it, so the host drops the data and aborts the exchange, which frees
+// it at both ends; no path slot waits for that abort.
+TEST_F(LoginAndSaturation, DataOfAReadThatALogoutEndedAbortsItsExchangeOnTheNewLogin)
+{
+    build();
+    hostIssues({{SCSI_READ, 4096}});
+    TestProcessor::LunTarget slow;
+    slow.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
+    chipCpus[0]->answerAsLunControllers(&slow);
+    auto answer = chipCpus[0]->onUpper;
+    chipCpus[0]->onUpper = [this, answer, done = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
+        if (msg->kind() == SCSI_CMD_RECVD && !done) {
+            done = true;
+            auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
+            out->addPar("eeIndex").setLongValue(1);
+            out->addPar("portIndex").setLongValue(0);
+            fabric->sendToNode(out, 0, fabric->hop);
+            auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
+            in->addPar("maxConCurrIu").setLongValue(8);
+            in->addPar("eeIndex").setLongValue(1);
+            in->addPar("portIndex").setLongValue(0);
+            in->addPar("newRecTov").setLongValue(3000);
+            in->addPar("login").setLongValue(fabric->loginOfPair[{0, 1}] = 7);
+            fabric->sendToNode(in, 0, 2 * fabric->hop);
+        }
+        answer(cpu, msg, fc4);
+    };
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(occurrences(warningsLog(), "WARNING: Late FCP_DATA of I/O ID"), 1);
+    const auto cmnd = fabric->sequencesNamed("FCP_CMND", 0);
+    ASSERT_EQ(cmnd.size(), 1u);
+    const auto aborts = fabric->eventsOfKind(ABT_SIO_REQ_ESB, 0);
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_ABTX", 0).size(), 1u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_ABTX_ACC", 1).size(), 1u);
+    EXPECT_TRUE(hostCpu->upperOfKind(FREE_LUNPT_SIO).empty());
+    EXPECT_TRUE(hostCpu->grantsBalanced());
+}
+
 } // namespace
