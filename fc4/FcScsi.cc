@@ -339,7 +339,8 @@ FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missing
 void FcScsi::close_exchange_of(const FcpIoSb& sb, const FcSeqPayload* seq)
 {
     const bool originated = seq->getRCtl() != RCTL_FCP_DATA || sb.RDDATA;
-    auto* close = new cMessage(originated ? "ABT_SIO_REQ_ESB" : "RESB_FREE", originated ? ABT_SIO_REQ_ESB : RESB_FREE, 0);
+    auto* close =
+        new cMessage(originated ? "ABT_SIO_REQ_ESB" : "RESB_FREE", originated ? ABT_SIO_REQ_ESB : RESB_FREE, 0);
     close->addPar("fc4MemAddr").setLongValue(sb.fc4MemAddr);
     if (originated) {
         // No path slot waits for this abort: the I/O is gone from the path.

@@ -16,6 +16,36 @@ class LoginAndSaturation : public SanTest {
             ++n;
         return n;
     }
+    // Slow answers of the board's LUN side; as the first command reaches it,
+    // FC-2 of `node` reports, one hop later, a logout of its pair 1 and, one
+    // more hop later, a new login `login` on the same pair.
+    void reLoginAsTheFirstCommandArrives(int node, long login)
+    {
+        slow_.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
+        chipCpus[0]->answerAsLunControllers(&slow_);
+        auto answer = chipCpus[0]->onUpper;
+        chipCpus[0]->onUpper = [this, answer, node, login](TestProcessor& cpu, cMessage* msg, int fc4) {
+            if (msg->kind() == SCSI_CMD_RECVD && reLoginAt < 0) {
+                reLoginAt = simTime();
+                auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
+                out->addPar("eeIndex").setLongValue(1);
+                out->addPar("portIndex").setLongValue(0);
+                fabric->sendToNode(out, node, fabric->hop);
+                auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
+                in->addPar("maxConCurrIu").setLongValue(8);
+                in->addPar("eeIndex").setLongValue(1);
+                in->addPar("portIndex").setLongValue(0);
+                in->addPar("newRecTov").setLongValue(3000);
+                in->addPar("login").setLongValue(fabric->loginOfPair[{node, 1}] = login);
+                fabric->sendToNode(in, node, 2 * fabric->hop);
+            }
+            answer(cpu, msg, fc4);
+        };
+    }
+    double reLoginAt = -1;
+
+  private:
+    TestProcessor::LunTarget slow_;
 };
 
 TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
@@ -223,32 +253,11 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
 {
     build();
     hostIssues({{SCSI_READ, 4096}});
-    TestProcessor::LunTarget slow;
-    slow.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
-    chipCpus[0]->answerAsLunControllers(&slow);
     // As the read's command reaches the board's LUN side, FC-2 reports the
     // host logged out and, right after, logged in again on the same pair.
-    auto answer = chipCpus[0]->onUpper;
-    double cmdAt = -1;
-    chipCpus[0]->onUpper = [this, answer, &cmdAt](TestProcessor& cpu, cMessage* msg, int fc4) {
-        if (msg->kind() == SCSI_CMD_RECVD && cmdAt < 0) {
-            cmdAt = simTime();
-            auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
-            out->addPar("eeIndex").setLongValue(1);
-            out->addPar("portIndex").setLongValue(0);
-            fabric->sendToNode(out, 1, fabric->hop);
-            auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
-            in->addPar("maxConCurrIu").setLongValue(8);
-            in->addPar("eeIndex").setLongValue(1);
-            in->addPar("portIndex").setLongValue(0);
-            in->addPar("newRecTov").setLongValue(3000);
-            in->addPar("login").setLongValue(2);
-            fabric->sendToNode(in, 1, 2 * fabric->hop);
-        }
-        answer(cpu, msg, fc4);
-    };
+    reLoginAsTheFirstCommandArrives(1, 2);
     ASSERT_EQ(run(), "");
-    ASSERT_GT(cmdAt, 0);
+    ASSERT_GT(reLoginAt, 0);
     // The old path went, the new one came; the read's data, answered 5 ms
     // later on the new pair, belonged to the ended I/O and was dropped.
     EXPECT_EQ(chipCpus[0]->upperOfKind(REMOVE_IT_PATH).size(), 1u);
@@ -269,27 +278,7 @@ TEST_F(LoginAndSaturation, DataOfAReadThatALogoutEndedAbortsItsExchangeOnTheNewL
 {
     build();
     hostIssues({{SCSI_READ, 4096}});
-    TestProcessor::LunTarget slow;
-    slow.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
-    chipCpus[0]->answerAsLunControllers(&slow);
-    auto answer = chipCpus[0]->onUpper;
-    chipCpus[0]->onUpper = [this, answer, done = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
-        if (msg->kind() == SCSI_CMD_RECVD && !done) {
-            done = true;
-            auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
-            out->addPar("eeIndex").setLongValue(1);
-            out->addPar("portIndex").setLongValue(0);
-            fabric->sendToNode(out, 0, fabric->hop);
-            auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
-            in->addPar("maxConCurrIu").setLongValue(8);
-            in->addPar("eeIndex").setLongValue(1);
-            in->addPar("portIndex").setLongValue(0);
-            in->addPar("newRecTov").setLongValue(3000);
-            in->addPar("login").setLongValue(fabric->loginOfPair[{0, 1}] = 7);
-            fabric->sendToNode(in, 0, 2 * fabric->hop);
-        }
-        answer(cpu, msg, fc4);
-    };
+    reLoginAsTheFirstCommandArrives(0, 7);
     ASSERT_EQ(run(), "");
     EXPECT_EQ(occurrences(warningsLog(), "WARNING: Late FCP_DATA of I/O ID"), 1);
     const auto cmnd = fabric->sequencesNamed("FCP_CMND", 0);

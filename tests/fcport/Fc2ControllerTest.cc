@@ -198,7 +198,8 @@ TEST_F(Fc2ControllerTest, AnFcpSequenceMadeForAReplacedLoginIsNotSentOnTheNewPai
     ASSERT_EQ(arrived.size(), 1u);
     EXPECT_EQ(arrived[0]->contextName, "current");
     EXPECT_EQ(pair(port(a), 1)->oesbInUse(), 1); // the current command's exchange alone
-    EXPECT_TRUE(warned("WARNING: Late stale dropped: made for the login with 0x010200 #1, which a new login ended at "));
+    EXPECT_TRUE(
+        warned("WARNING: Late stale dropped: made for the login with 0x010200 #1, which a new login ended at "));
     EXPECT_TRUE(warned("(now #2)"));
     EXPECT_NE(std::find(deletedContexts.begin(), deletedContexts.end(), "stale"), deletedContexts.end());
 }

@@ -103,6 +103,22 @@ class FrameReceptionTest : public Fc2Test {
                 texts.push_back(line.substr(87));
         return texts;
     }
+    // First frames of six exchanges that stay open, "cmd0" to "cmd5" with
+    // OX_ID 0x10 up and keys 1 up, the last `lastAfter` seconds after the rest.
+    static void openSixExchanges(Scripted& s, double lastAfter)
+    {
+        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
+        for (int k = 0; k < 6; ++k) {
+            if (k == 5)
+                s.wait(lastAfter);
+            RawFrame f;
+            f.lastSeq = false;
+            f.oxId = static_cast<unsigned short>(0x10 + k);
+            f.fc4MemAddr = 1 + k;
+            f.context = context_object(names[k]);
+            f.sendFrom(s);
+        }
+    }
     int count(const std::string& name) const
     {
         return static_cast<int>(std::count(deletedContexts.begin(), deletedContexts.end(), name));
@@ -254,17 +270,7 @@ TEST_F(FrameReceptionTest, AFrameOfNoExchangeIsCountedAndDropped)
 TEST_F(FrameReceptionTest, AFirstFrameThatFindsEveryResbTakenIsDiscardedUntilAnAbortFreesOne)
 {
     peerSends([](Scripted& s) {
-        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
-        for (int k = 0; k < 6; ++k) {
-            if (k == 5)
-                s.wait(1e-3); // after the abort
-            RawFrame f;
-            f.lastSeq = false; // the exchange stays open
-            f.oxId = static_cast<unsigned short>(0x10 + k);
-            f.fc4MemAddr = 1 + k;
-            f.context = context_object(names[k]);
-            f.sendFrom(s);
-        }
+        openSixExchanges(s, 1e-3); // the last after the abort
     });
     scripts[fc4(b)] = [](Scripted& s) {
         s.await(PORT_UP);
@@ -296,23 +302,13 @@ TEST_F(FrameReceptionTest, AnResbOpenForRaTovIsFreedForAFirstFrameThatFindsEvery
 {
     simulation.setSimTimeLimit(0.01);
     peerSends([](Scripted& s) {
-        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
-        for (int k = 0; k < 6; ++k) {
-            if (k == 5)
-                s.wait(2e-3); // past R_A_TOV of the first four
-            RawFrame f;
-            f.lastSeq = false; // the exchange stays open
-            f.oxId = static_cast<unsigned short>(0x10 + k);
-            f.fc4MemAddr = 1 + k;
-            f.context = context_object(names[k]);
-            f.sendFrom(s);
-        }
+        openSixExchanges(s, 2e-3); // the last past R_A_TOV of the first four
     });
     cModule* nx = port(b);
     scripts[fc4(b)] = [nx](Scripted& s) {
         s.await(PORT_UP);
         nx->par("currRaTov").setLongValue(1); // ms
-        s.out(req_eepair(ADDR_A)); // four RESBs
+        s.out(req_eepair(ADDR_A));            // four RESBs
     };
     run();
 
