@@ -365,27 +365,6 @@ ESB* EndToEndPair::open_an_resb()
     return esb;
 }
 
-ESB* EndToEndPair::recover_resb()
-{
-    const double raTov = port_->par("currRaTov").longValue() / 1000.0;
-    ESB* oldest = resb_.find_oldest_open();
-    if (!oldest || simTime() - oldest->openedAt < raTov)
-        return nullptr;
-    warnings(LogKind::WARNING,
-             opp_format("RESB of exchange 0x%x from 0x%06lx freed: open for R_A_TOV (%.0f ms) since %.4f ms, its "
-                        "originator no longer holds it",
-                        static_cast<unsigned>(oldest->oxId), static_cast<unsigned long>(oldest->orig), raTov * 1000,
-                        oldest->openedAt * 1000)
-                 .c_str());
-    // FC-4 ends the I/O as an accepted abort would have had it end.
-    if (index() >= 1)
-        abort_at_fc4(oldest);
-    oldest->completion = true;
-    oldest->endNormal = false;
-    delete_an_esb(oldest, false);
-    return oldest;
-}
-
 void EndToEndPair::alloc_init_ssb(ESB* esb, int n)
 {
     dealloc_init_ssb(esb);
