@@ -179,7 +179,7 @@ void EndToEndPair::proc_alloc_eepair(cMessage* msg)
     ok->addPar("eeIndex").setLongValue(index());
     ok->addPar("portIndex").setLongValue(port_->index());
     ok->addPar("newRecTov").setLongValue(msg->par("newRecTov").longValue());
-    login_ = static_cast<unsigned long>(msg->hasPar("login") ? msg->par("login").longValue() : 0);
+    login_ = static_cast<unsigned long>(msg->par("login").longValue());
     ok->addPar("login").setLongValue(static_cast<long>(login_));
     delete msg;
     send_to_ctrl(ok);
