@@ -76,6 +76,12 @@ void Fc4Controller::handle(cMessage* msg)
     case ABORT_EXCHANGE:
     case ABTX_TO_RM_OESB: send(msg, toFc2_); break;
     case FREE_LUNPT_SIO:
+        if (msg->par("initiator").longValue() < 0) {
+            delete msg; // the abort of an exchange FC-4 closed on its own: no path slot waits for it
+            break;
+        }
+        send(msg, toUlp_);
+        break;
     case SCSI_CMD_RECVD:
     case DATA_OUT_RECVD:
     case REQ_CMD_COMP:

@@ -45,6 +45,7 @@ void Fc4Controller::alloc_fcppair(cMessage* msg)
     const int portIndex = static_cast<int>(msg->par("portIndex").longValue());
     const int maxConCurrIu = static_cast<int>(msg->par("maxConCurrIu").longValue());
     const int recTov = static_cast<int>(msg->par("newRecTov").longValue());
+    const long login = msg->par("login").longValue();
     FcpPair* pair = pairs_.take(eeIndex, portIndex, maxConCurrIu, recTov);
     delete msg;
     if (!pair)
@@ -55,6 +56,7 @@ void Fc4Controller::alloc_fcppair(cMessage* msg)
     alloc->addPar("portIndex").setLongValue(pair->portIndex);
     alloc->addPar("fcpIndex").setLongValue(pair->fcpIdx);
     alloc->addPar("recTov").setLongValue(pair->recTov);
+    alloc->addPar("login").setLongValue(login);
     req_cpu_proc(alloc, false);
 }
 

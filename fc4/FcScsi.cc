@@ -69,6 +69,7 @@ void FcScsi::finish()
 
 void FcScsi::init_params()
 {
+    login_ = 0;
     par("maxConCurrIu").setLongValue(0);
     par("currRecTov").setLongValue(0);
     par("eeIndex").setLongValue(-1);
@@ -189,6 +190,7 @@ void FcScsi::alloc_fcppair(cMessage* msg)
     par("currRecTov").setLongValue(msg->par("recTov").longValue());
     par("eeIndex").setLongValue(msg->par("eeIndex").longValue());
     par("portIndex").setLongValue(msg->par("portIndex").longValue());
+    login_ = static_cast<unsigned long>(msg->par("login").longValue());
     par("plogiDone").setBoolValue(true);
     par("plgiDone").setBoolValue(true);
     sbNum_ = static_cast<int>(par("maxConCurrIu").longValue());
@@ -285,6 +287,7 @@ void FcScsi::end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp)
     io.cause = cause;
     io.endedAt = simTime();
     io.owesWriteRsp = owesWriteRsp;
+    io.exchangeOpen = false;
 }
 
 std::map<std::uint32_t, FcScsi::EndedIo>::iterator FcScsi::ended_io_of(unsigned long ioId)
@@ -323,10 +326,32 @@ FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missing
     const auto io = endedIos_.find(seq->getFc4MemAddr());
     if (io == endedIos_.end())
         error("%s", missingText);
+    if (io->second.exchangeOpen && !seq->getLastSeq() && login_ != 0 && seq->getLoginFor() == login_) {
+        close_exchange_of(io->second.block, seq);
+        io->second.exchangeOpen = false;
+    }
     drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
     discard_message(iu);
     delete seq;
     return nullptr;
+}
+
+void FcScsi::close_exchange_of(const FcpIoSb& sb, const FcSeqPayload* seq)
+{
+    const bool originated = seq->getRCtl() != RCTL_FCP_DATA || sb.RDDATA;
+    auto* close =
+        new cMessage(originated ? "ABT_SIO_REQ_ESB" : "RESB_FREE", originated ? ABT_SIO_REQ_ESB : RESB_FREE, 0);
+    close->addPar("fc4MemAddr").setLongValue(sb.fc4MemAddr);
+    if (originated) {
+        // No path slot waits for this abort: the I/O is gone from the path.
+        close->addPar("portIdx").setLongValue(portIndex_->longValue());
+        close->addPar("eeIdx").setLongValue(eeIndex_->longValue());
+        for (const char* none : {"initiator", "target", "ioId"})
+            close->addPar(none).setLongValue(-1);
+    } else {
+        close->addPar("fcpIdx").setLongValue(index());
+    }
+    to_controller(close);
 }
 
 // ---- State blocks ------------------------------------------------------------------
@@ -365,8 +390,10 @@ void FcScsi::rebuild_pools()
         io.owesWriteRsp = false;
     for (auto* pool : {&pools_.osbs(), &pools_.rsbs()})
         for (const FcpIoSb& sb : *pool)
-            if (!sb.sbFree)
+            if (!sb.sbFree) {
                 end_io(sb, pair_.cause(), false);
+                endedIos_[sb.fc4MemAddr].exchangeOpen = true;
+            }
     init_osb();
     init_rsb();
 }
@@ -432,7 +459,9 @@ void FcScsi::send_iu(FcpIu* iu, unsigned long key, unsigned rCtl, bool lastSeq, 
     if (rCtl == RCTL_FCP_CMND)
         route.ssbSizes(2, 2, 2, 2);
     EV << "Encapsulate " << iu->name() << " into a FcSeqPayload and send out.\n";
-    to_controller(new_envelope(iu, key, *site_, route));
+    FcSeqPayload* env = new_envelope(iu, key, *site_, route);
+    env->setLoginFor(login_);
+    to_controller(env);
 }
 
 Define_Module_Interface(FcScsi, fcScsiItems);

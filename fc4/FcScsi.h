@@ -110,6 +110,9 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     // number of the path it was made for.
     std::string pairWhat_;
     StateEpoch pair_;
+    // The number FC-2 gave the login the pair serves, which every sequence
+    // carries down; 0 while the pair serves none.
+    unsigned long login_ = 0;
     long defConCurrSeq_ = 0;
     int sbNum_ = 0;
     cQueue rspWaitQue_;
@@ -124,6 +127,9 @@ class FcScsi : public Fc4Service<FcpIoSb> {
         const char* cause;
         simtime_t endedAt;
         bool owesWriteRsp;
+        // Its exchange is still open in FC-2: the I/O ended with the pair
+        // here, not by an abort that closed it there too.
+        bool exchangeOpen;
     };
     std::map<std::uint32_t, EndedIo> endedIos_;
     void end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp);
@@ -131,6 +137,10 @@ class FcScsi : public Fc4Service<FcpIoSb> {
     // Drops `msg`, late work of the ended I/O `io`, with its row; with
     // `last`, the I/O can bring no more and its entry goes.
     void drop_late(cMessage* msg, std::map<std::uint32_t, EndedIo>::iterator io, bool last);
+    // A unit of an ended I/O came on the login the pair serves now, in an
+    // exchange that goes on: nothing here will answer it, so FC-2 closes it,
+    // an originated exchange with an abort that frees the peer's end too.
+    void close_exchange_of(const FcpIoSb& sb, const FcSeqPayload* seq);
     // Command blocks of target I/Os that ended without their response (an
     // abort, a pair re-initialised); the SCSI side may still hold them until
     // it has closed the I/O, so they go with the engine.

@@ -25,7 +25,7 @@ int EePairTable::query_by_index(int eeIndex) const
     return -1;
 }
 
-int EePairTable::allocate(std::uint32_t peer, int conCurrSeq, int recTov)
+int EePairTable::allocate(std::uint32_t peer, int conCurrSeq, int recTov, double now)
 {
     for (int i = 1; i < size(); ++i)
         if (entries_[i].inUse && entries_[i].peerAddrId == peer)
@@ -38,6 +38,8 @@ int EePairTable::allocate(std::uint32_t peer, int conCurrSeq, int recTov)
         e.conCurrSeq = conCurrSeq;
         e.recTov = recTov;
         e.inUse = true;
+        e.login = ++logins_;
+        e.loginSince = now;
         return i;
     }
     return -1;
@@ -50,4 +52,5 @@ void EePairTable::release(int i)
     e.conCurrSeq = 0;
     e.recTov = 0;
     e.inUse = false;
+    e.login = 0;
 }

@@ -13,6 +13,10 @@ struct EePairEntry {
     int conCurrSeq = 0;
     int recTov = 0;
     bool inUse = false;
+    // The login the entry serves, numbered by the table from 1 for the
+    // whole run, and when it began; 0 while free.
+    std::uint32_t login = 0;
+    double loginSince = 0;
 };
 
 class EePairTable {
@@ -29,11 +33,15 @@ class EePairTable {
     int query_by_index(int eeIndex) const;
 
     // Releases every entry of `peer`, then gives the peer the free entry with
-    // the lowest index from 1; -1 when none is free.
-    int allocate(std::uint32_t peer, int conCurrSeq, int recTov);
+    // the lowest index from 1, for the login numbered next, begun at `now`;
+    // -1 when none is free.
+    int allocate(std::uint32_t peer, int conCurrSeq, int recTov, double now);
     // Frees entry `i`.
     void release(int i);
 
   private:
     std::vector<EePairEntry> entries_;
+    // Logins are numbered across link drops, so that work made for a login
+    // before a drop never matches one after it.
+    std::uint32_t logins_ = 0;
 };

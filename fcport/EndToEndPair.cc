@@ -163,6 +163,7 @@ void EndToEndPair::init_eepair()
         dealloc_resb();
         par("maxConCurrSeq").setLongValue(0);
     }
+    login_ = 0;
     par("peerAddrId").setLongValue(0);
 }
 
@@ -178,6 +179,8 @@ void EndToEndPair::proc_alloc_eepair(cMessage* msg)
     ok->addPar("eeIndex").setLongValue(index());
     ok->addPar("portIndex").setLongValue(port_->index());
     ok->addPar("newRecTov").setLongValue(msg->par("newRecTov").longValue());
+    login_ = static_cast<unsigned long>(msg->par("login").longValue());
+    ok->addPar("login").setLongValue(static_cast<long>(login_));
     delete msg;
     send_to_ctrl(ok);
     send_next_msg();
@@ -321,11 +324,16 @@ ESB* EndToEndPair::open_an_oesb(FcSeqPayload* env)
 // not have taken up yet, so its next first frame can find them all taken.
 // That frame is discarded, as a Class 3 frame that finds no exchange
 // resources is; the originator's time-out and abort see to its exchange.
+// A block that has answered its exchange for R_A_TOV is free again: by then
+// its originator has either ended the exchange or given up its abort, and
+// no frame of it is still in the fabric.
 ESB* EndToEndPair::open_an_resb()
 {
     EV << "Opening an RESB ... \n";
     const LocalFrameActive& f = *lastRx_;
     ESB* esb = resb_.first_free();
+    if (!esb)
+        esb = recover_resb();
     if (!esb) {
         warnings(LogKind::WARNING,
                  opp_format("No free RESB to allocate !!! The first frame of exchange 0x%x from 0x%06lx is discarded, "
@@ -343,6 +351,7 @@ ESB* EndToEndPair::open_an_resb()
     write_eestat_data(esb->orig, esb->resp, 1, 0, 0, 0, 0, 0, 0, nullptr);
     esb->ownByOrig = false;
     esb->completion = false;
+    esb->openedAt = simTime();
     alloc_init_ssb(esb, f.respInitSsbSize);
     alloc_recp_ssb(esb, f.respRecpSsbSize);
     esb->currSeqId = 0;
@@ -581,11 +590,7 @@ void EndToEndPair::proc_abort_exchange(cMessage* msg)
     const auto oxId = static_cast<unsigned short>(msg->par("oxId").longValue());
     delete msg;
     if (ESB* esb = resb_.find_open([oxId](const ESB& b) { return b.oxId == oxId; })) {
-        cMessage* abort = plain("ABORT_FCPIO", ABORT_FCPIO);
-        abort->addPar("fc4MemAddr").setLongValue(esb->fc4MemAddr);
-        abort->addPar("eeIdx").setLongValue(index());
-        abort->addPar("portIdx").setLongValue(port_->index());
-        send_to_ctrl(abort);
+        abort_at_fc4(esb);
         esb->completion = true;
         esb->endNormal = false;
         delete_an_esb(esb, false);
@@ -593,6 +598,15 @@ void EndToEndPair::proc_abort_exchange(cMessage* msg)
         warnings(LogKind::WARNING, "ABORT_EXCHANGE found no requested RESB Table!");
     }
     send_next_msg();
+}
+
+void EndToEndPair::abort_at_fc4(const ESB* esb)
+{
+    cMessage* abort = plain("ABORT_FCPIO", ABORT_FCPIO);
+    abort->addPar("fc4MemAddr").setLongValue(esb->fc4MemAddr);
+    abort->addPar("eeIdx").setLongValue(index());
+    abort->addPar("portIdx").setLongValue(port_->index());
+    send_to_ctrl(abort);
 }
 
 void EndToEndPair::proc_hold_init(cMessage* msg)

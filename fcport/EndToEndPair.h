@@ -133,6 +133,11 @@ class EndToEndPair : public cSimpleModule {
     void keep_initiative(ESB* esb, const LocalFrameActive& f);
     // The open RESB of a first sequence whose frames carry no RX_ID yet.
     ESB* find_first_seq_resb(unsigned long origId, unsigned short oxId);
+    // With every RESB taken: frees the one open longest when it has been
+    // open for R_A_TOV, and returns it; null otherwise.
+    ESB* recover_resb();
+    // ABORT_FCPIO: FC-4 ends the I/O of an exchange aborted here.
+    void abort_at_fc4(const ESB* esb);
     // The frame parts of a sequence, appended to FRM_TX_QUE.
     void queue_frame(ESB* esb, SSB* ssb, FcSeqPayload* env, unsigned n, unsigned count, unsigned long offset,
                      unsigned long trunkId);
@@ -150,6 +155,9 @@ class EndToEndPair : public cSimpleModule {
 
     EsbTable oesb_;
     EsbTable resb_;
+    // The login the pair serves (ALLOC_EEPAIR's `login`), which each
+    // sequence it hands up carries; 0 while it serves none.
+    unsigned long login_ = 0;
     long esbByFfqFF_ = 0;
     long esbByAddrFF_ = 0;
 

@@ -414,6 +414,27 @@ FrameQualifier EndToEndPair::received_qualifier()
     return ffq;
 }
 
+ESB* EndToEndPair::recover_resb()
+{
+    const double raTov = port_->par("currRaTov").longValue() / 1000.0;
+    ESB* oldest = resb_.find_oldest_open();
+    if (!oldest || simTime() - oldest->openedAt < raTov)
+        return nullptr;
+    warnings(LogKind::WARNING,
+             opp_format("RESB of exchange 0x%x from 0x%06lx freed: open for R_A_TOV (%.0f ms) since %.4f ms, its "
+                        "originator no longer holds it",
+                        static_cast<unsigned>(oldest->oxId), static_cast<unsigned long>(oldest->orig), raTov * 1000,
+                        oldest->openedAt * 1000)
+                 .c_str());
+    // FC-4 ends the I/O as an accepted abort would have had it end.
+    if (index() >= 1)
+        abort_at_fc4(oldest);
+    oldest->completion = true;
+    oldest->endNormal = false;
+    delete_an_esb(oldest, false);
+    return oldest;
+}
+
 SSB* EndToEndPair::received_ssb(ESB* esb)
 {
     LocalFrameActive& f = *lastRx_;
@@ -459,6 +480,7 @@ void EndToEndPair::fc_seq_assem(SSB* ssb, ESB* esb)
     env->setLastSeq(f.lastSeq);
     env->setXferSeqInit(esb->xferSeqInit);
     env->setClassOfSrv(esb->classOfSrv);
+    env->setLoginFor(login_);
     env->setRespInitSsbSize(static_cast<std::uint16_t>(esb->initSsbSize));
     env->setRespRecpSsbSize(static_cast<std::uint16_t>(esb->recpSsbSize));
     if (f.rCtl == RCTL_FCP_DATA) {

@@ -28,6 +28,15 @@ class EsbTable {
                 return &blocks_[k];
         return nullptr;
     }
+    // The open block opened first, or null.
+    ESB* find_oldest_open()
+    {
+        ESB* oldest = nullptr;
+        for (std::size_t k = 0; k < taken_; ++k)
+            if (blocks_[k].isOpen() && (!oldest || blocks_[k].openedAt < oldest->openedAt))
+                oldest = &blocks_[k];
+        return oldest;
+    }
     bool holds(const ESB* esb) const
     {
         return !blocks_.empty() && esb >= blocks_.data() && esb < blocks_.data() + blocks_.size();

@@ -13,6 +13,7 @@
 #include "messages/MsgKinds.h"
 #include "network/RootModule.h"
 #include "sim/ExactCast.h"
+#include "sim/ObjectAddress.h"
 
 namespace {
 
@@ -477,6 +478,8 @@ void Fc2Controller::proc_request()
         if (!env)
             fail(msg, opp_format("ERROR: FC-2 Ctrl ReqProcQueue doesn't know how to handle message %s!", msg->name()));
         pair = env->getType() == TYPE_SCSI_FCP ? query_eepair(env->getDId()) : 0;
+        if (pair > 0 && drop_if_login_replaced(env, pair))
+            return;
         // A port that logs in again to a peer it is still logged in with
         // ends the old login as the PLOGI leaves: the peer ends it on taking
         // the PLOGI, and an exchange begun on it in between would stay open
@@ -587,8 +590,8 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     end_superseded_login(static_cast<unsigned long>(peer),
                          "PLOGI found the peer still logged in, its old EePair is removed first!");
     loggedOutPeers_.erase(static_cast<std::uint32_t>(peer));
-    const int i =
-        eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq), static_cast<int>(recTov));
+    const int i = eePairTbl_.allocate(static_cast<std::uint32_t>(peer), static_cast<int>(conCurrSeq),
+                                      static_cast<int>(recTov), simTime());
     if (i < 0)
         fail(msg, "---> alloc_eepair : couldn't allocate an EePair. Please enlarge maxEePair parameter" +
                       pool_size_setting());
@@ -597,6 +600,7 @@ void Fc2Controller::alloc_eepair(cMessage* msg)
     alloc->addPar("peerAddrId").setLongValue(peer);
     alloc->addPar("eeIndex").setLongValue(i);
     alloc->addPar("newRecTov").setLongValue(recTov);
+    alloc->addPar("login").setLongValue(static_cast<long>(eePairTbl_.entry(i).login));
     delete msg;
     into_request_queue(alloc);
 }
@@ -645,6 +649,26 @@ void Fc2Controller::end_superseded_login(unsigned long peer, const char* warning
         return;
     warnings(LogKind::WARNING, warning);
     release_eepair(old);
+}
+
+// An FCP sequence made for an earlier login with its peer than the one the
+// peer's pair serves now: FC-4 made it before it heard of the new login, and
+// an exchange opened for it would be one the peer's FC-4 does not expect.
+bool Fc2Controller::drop_if_login_replaced(FcSeqPayload* env, int pair)
+{
+    const EePairEntry& login = eePairTbl_.entry(pair);
+    if (env->getLoginFor() == login.login)
+        return false;
+    const char* name = env->getHasCtxPtr() ? object_at<cObject>(env->getCtxPtr())->name() : env->name();
+    warn_stale(this, StaleWork{name},
+               ended_text(opp_format("the login with 0x%06lx #%lu", static_cast<unsigned long>(login.peerAddrId),
+                                     static_cast<unsigned long>(env->getLoginFor())),
+                          "a new login", login.loginSince) +
+                   " (now #" + std::to_string(login.login) + ")",
+               OpenFailText::ERROR_BANG);
+    delete_message(env);
+    release_resource();
+    return true;
 }
 
 // ---- Logs and disposal -------------------------------------------------------------------

@@ -48,6 +48,7 @@ struct ESB {
     std::vector<SSB> initSsb;
     std::vector<SSB> recpSsb;
     int classOfSrv = CLASS_NONE;
+    double openedAt = 0; // simulated seconds
 
     bool isOpen() const { return !completion; }
 };

@@ -7,7 +7,46 @@ namespace {
 constexpr double kTol = 1e-12;
 constexpr unsigned long kSilentTarget = 0x0A0B0C;
 
-class LoginAndSaturation : public SanTest {};
+class LoginAndSaturation : public SanTest {
+  protected:
+    static int occurrences(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    // Slow answers of the board's LUN side; as the first command reaches it,
+    // FC-2 of `node` reports, one hop later, a logout of its pair 1 and, one
+    // more hop later, a new login `login` on the same pair.
+    void reLoginAsTheFirstCommandArrives(int node, long login)
+    {
+        slow_.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
+        chipCpus[0]->answerAsLunControllers(&slow_);
+        auto answer = chipCpus[0]->onUpper;
+        chipCpus[0]->onUpper = [this, answer, node, login](TestProcessor& cpu, cMessage* msg, int fc4) {
+            if (msg->kind() == SCSI_CMD_RECVD && reLoginAt < 0) {
+                reLoginAt = simTime();
+                auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
+                out->addPar("eeIndex").setLongValue(1);
+                out->addPar("portIndex").setLongValue(0);
+                fabric->sendToNode(out, node, fabric->hop);
+                auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
+                in->addPar("maxConCurrIu").setLongValue(8);
+                in->addPar("eeIndex").setLongValue(1);
+                in->addPar("portIndex").setLongValue(0);
+                in->addPar("newRecTov").setLongValue(3000);
+                in->addPar("login").setLongValue(fabric->loginOfPair[{node, 1}] = login);
+                fabric->sendToNode(in, node, 2 * fabric->hop);
+            }
+            answer(cpu, msg, fc4);
+        };
+    }
+    double reLoginAt = -1;
+
+  private:
+    TestProcessor::LunTarget slow_;
+};
 
 TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
 {
@@ -214,31 +253,11 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
 {
     build();
     hostIssues({{SCSI_READ, 4096}});
-    TestProcessor::LunTarget slow;
-    slow.delay = [](const ScsiCdb&, unsigned long) { return 5e-3; };
-    chipCpus[0]->answerAsLunControllers(&slow);
     // As the read's command reaches the board's LUN side, FC-2 reports the
     // host logged out and, right after, logged in again on the same pair.
-    auto answer = chipCpus[0]->onUpper;
-    double cmdAt = -1;
-    chipCpus[0]->onUpper = [this, answer, &cmdAt](TestProcessor& cpu, cMessage* msg, int fc4) {
-        if (msg->kind() == SCSI_CMD_RECVD && cmdAt < 0) {
-            cmdAt = simTime();
-            auto* out = new cMessage("PLOUT_SUCC", PLOUT_SUCC, 0);
-            out->addPar("eeIndex").setLongValue(1);
-            out->addPar("portIndex").setLongValue(0);
-            fabric->sendToNode(out, 1, fabric->hop);
-            auto* in = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
-            in->addPar("maxConCurrIu").setLongValue(8);
-            in->addPar("eeIndex").setLongValue(1);
-            in->addPar("portIndex").setLongValue(0);
-            in->addPar("newRecTov").setLongValue(3000);
-            fabric->sendToNode(in, 1, 2 * fabric->hop);
-        }
-        answer(cpu, msg, fc4);
-    };
+    reLoginAsTheFirstCommandArrives(1, 2);
     ASSERT_EQ(run(), "");
-    ASSERT_GT(cmdAt, 0);
+    ASSERT_GT(reLoginAt, 0);
     // The old path went, the new one came; the read's data, answered 5 ms
     // later on the new pair, belonged to the ended I/O and was dropped.
     EXPECT_EQ(chipCpus[0]->upperOfKind(REMOVE_IT_PATH).size(), 1u);
@@ -248,6 +267,28 @@ TEST_F(LoginAndSaturation, APrimitiveOfAnIoThatALogoutEndedIsDroppedOnceThePairS
     cModule* fcp = layer(chip(0))->submodule("Fcp", 0);
     EXPECT_TRUE(fcp->par("plogiDone").boolValue());
     EXPECT_TRUE(chipCpus[0]->grantsBalanced());
+}
+
+// The host logs out and in again on the same pair while its read is at the
+// board: the read ended with the old login, and the board's data then comes
+// on the new login's pair, in an exchange still open there. Nothing here
+// answers it, so the host drops the data and aborts the exchange, which frees
+// it at both ends; no path slot waits for that abort.
+TEST_F(LoginAndSaturation, DataOfAReadThatALogoutEndedAbortsItsExchangeOnTheNewLogin)
+{
+    build();
+    hostIssues({{SCSI_READ, 4096}});
+    reLoginAsTheFirstCommandArrives(0, 7);
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(occurrences(warningsLog(), "WARNING: Late FCP_DATA of I/O ID"), 1);
+    const auto cmnd = fabric->sequencesNamed("FCP_CMND", 0);
+    ASSERT_EQ(cmnd.size(), 1u);
+    const auto aborts = fabric->eventsOfKind(ABT_SIO_REQ_ESB, 0);
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_ABTX", 0).size(), 1u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_ABTX_ACC", 1).size(), 1u);
+    EXPECT_TRUE(hostCpu->upperOfKind(FREE_LUNPT_SIO).empty());
+    EXPECT_TRUE(hostCpu->grantsBalanced());
 }
 
 } // namespace

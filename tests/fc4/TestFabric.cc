@@ -154,9 +154,11 @@ void TestFabric::fromNode(cMessage* msg, int node)
         const auto peer = static_cast<unsigned long>(msg->par("peerAddrId").longValue());
         auto* succ = new cMessage("PLOGI_SUCC", PLOGI_SUCC, 0);
         succ->addPar("maxConCurrIu").setLongValue(msg->par("newC3ConCurrSeq").longValue());
-        succ->addPar("eeIndex").setLongValue(allocPair(node, peer));
+        const int k = allocPair(node, peer);
+        succ->addPar("eeIndex").setLongValue(k);
         succ->addPar("portIndex").setLongValue(portIndex);
         succ->addPar("newRecTov").setLongValue(msg->par("newRecTov").longValue());
+        succ->addPar("login").setLongValue(loginOfPair[{node, k}] = ++logins);
         sendToNode(succ, node, hop);
         break;
     }
@@ -269,6 +271,10 @@ void TestFabric::route(FcSeqPayload* seq, int from, int viaSwitch)
 
 void TestFabric::deliver(FcSeqPayload* seq, int node, double delay)
 {
+    if (seq->getType() == TYPE_SCSI_FCP) {
+        const int k = pairOf(node, seq->getSId());
+        seq->setLoginFor(static_cast<unsigned long>(k > 0 ? loginOfPair[{node, k}] : 0));
+    }
     if (onDeliver)
         onDeliver(*this, *seq, node);
     sendToNode(seq, node, delay);

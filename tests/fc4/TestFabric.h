@@ -78,6 +78,10 @@ class TestFabric : public cSimpleModule {
     std::vector<Node> nodes;
     int switchPorts = 0;
     double hop = 1e-6;
+    long logins = 0; // numbers the logins FC-2 grants, as the pair table does
+    // The login each pair serves, by node and pair, which the FCP sequences
+    // delivered on it carry, as a pair stamps them.
+    std::map<std::pair<int, int>, long> loginOfPair;
     double resetDelay = 1e-3;
     double dataInExtraDelay = 0;              // holds back data-in sequences
     int extraAnnouncedEntries = 0;            // GID_FT accepts announce this many more than listed

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "device/SettingCatalogue.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
@@ -162,6 +164,44 @@ TEST_F(Fc2ControllerTest, AnEnvelopeMarkedAsOpeningALoginEndsTheOldLoginWithItsP
     EXPECT_FALSE(table.entry(1).inUse);
     EXPECT_EQ(table.entry(2).peerAddrId, 0x010300u);
     EXPECT_TRUE(warned("WARNING: PLOGI sent to a peer still logged in, its old EePair is removed first!"));
+}
+
+// A command FC-4 made for a login with a peer that has since logged in
+// again never leaves on the new login's pair, where the peer expects none of
+// its exchanges: FC-2 drops it with its row. One made for the new login goes.
+TEST_F(Fc2ControllerTest, AnFcpSequenceMadeForAReplacedLoginIsNotSentOnTheNewPair)
+{
+    twoHosts();
+    scripts[fc4(a)] = [](Scripted& s) {
+        s.await(PORT_UP);
+        s.out(req_eepair(ADDR_B));
+        s.await(PLOGI_SUCC);
+        s.out(req_eepair(ADDR_B)); // the peer logged in again
+        s.await(PLOGI_SUCC);
+        for (const char* name : {"stale", "current"}) {
+            Envelope cmd;
+            cmd.lastSeq = false;
+            cmd.loginFor = name[0] == 's' ? 1 : 2;
+            cmd.fc4MemAddr = name[0] == 's' ? 1 : 2;
+            cmd.context = context_object(name);
+            s.out(cmd.make());
+        }
+    };
+    scripts[fc4(b)] = loggedIn(ADDR_A);
+    run();
+
+    const auto succ = ofKind(got(a), PLOGI_SUCC);
+    ASSERT_EQ(succ.size(), 2u);
+    EXPECT_EQ(succ[0]->copy->par("login").longValue(), 1);
+    EXPECT_EQ(succ[1]->copy->par("login").longValue(), 2);
+    const auto arrived = ofKind(got(b), FC_SEQ_PAYLOAD);
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0]->contextName, "current");
+    EXPECT_EQ(pair(port(a), 1)->oesbInUse(), 1); // the current command's exchange alone
+    EXPECT_TRUE(
+        warned("WARNING: Late stale dropped: made for the login with 0x010200 #1, which a new login ended at "));
+    EXPECT_TRUE(warned("(now #2)"));
+    EXPECT_NE(std::find(deletedContexts.begin(), deletedContexts.end(), "stale"), deletedContexts.end());
 }
 
 TEST_F(Fc2ControllerTest, APeerBeyondThePoolEndsTheRun)

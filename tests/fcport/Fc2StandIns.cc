@@ -501,6 +501,7 @@ FcSeqPayload* Envelope::make() const
         env->setHasCtxPtr(true);
         env->setCtxPtr(object_address(context));
     }
+    env->setLoginFor(loginFor);
     return env;
 }
 

@@ -100,6 +100,9 @@ struct Envelope {
     int origRecpSsbSize = 0;
     int respInitSsbSize = 0;
     int respRecpSsbSize = 1;
+    // The login an FCP sequence is made for: a port numbers its logins from
+    // 1, so a port's first login is 1.
+    unsigned long loginFor = 1;
     cMessage* context = nullptr;
 
     FcSeqPayload* make() const;

@@ -103,6 +103,22 @@ class FrameReceptionTest : public Fc2Test {
                 texts.push_back(line.substr(87));
         return texts;
     }
+    // First frames of six exchanges that stay open, "cmd0" to "cmd5" with
+    // OX_ID 0x10 up and keys 1 up, the last `lastAfter` seconds after the rest.
+    static void openSixExchanges(Scripted& s, double lastAfter)
+    {
+        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
+        for (int k = 0; k < 6; ++k) {
+            if (k == 5)
+                s.wait(lastAfter);
+            RawFrame f;
+            f.lastSeq = false;
+            f.oxId = static_cast<unsigned short>(0x10 + k);
+            f.fc4MemAddr = 1 + k;
+            f.context = context_object(names[k]);
+            f.sendFrom(s);
+        }
+    }
     int count(const std::string& name) const
     {
         return static_cast<int>(std::count(deletedContexts.begin(), deletedContexts.end(), name));
@@ -305,17 +321,7 @@ TEST_F(FrameReceptionTest, AFrameOfNoExchangeIsCountedAndDropped)
 TEST_F(FrameReceptionTest, AFirstFrameThatFindsEveryResbTakenIsDiscardedUntilAnAbortFreesOne)
 {
     peerSends([](Scripted& s) {
-        static const char* const names[] = {"cmd0", "cmd1", "cmd2", "cmd3", "cmd4", "cmd5"};
-        for (int k = 0; k < 6; ++k) {
-            if (k == 5)
-                s.wait(1e-3); // after the abort
-            RawFrame f;
-            f.lastSeq = false; // the exchange stays open
-            f.oxId = static_cast<unsigned short>(0x10 + k);
-            f.fc4MemAddr = 1 + k;
-            f.context = context_object(names[k]);
-            f.sendFrom(s);
-        }
+        openSixExchanges(s, 1e-3); // the last after the abort
     });
     scripts[fc4(b)] = [](Scripted& s) {
         s.await(PORT_UP);
@@ -335,6 +341,39 @@ TEST_F(FrameReceptionTest, AFirstFrameThatFindsEveryResbTakenIsDiscardedUntilAnA
     EXPECT_EQ(count("cmd4"), 1);
     EXPECT_EQ(ofKind(got(b), FC_SEQ_PAYLOAD).size(), 5u);
     EXPECT_EQ(ofKind(got(b), ABORT_FCPIO).size(), 1u);
+    EXPECT_EQ(pair(port(b), 1)->resbUsed(), 5);
+    EXPECT_EQ(pair(port(b), 1)->resbInUse(), 4);
+}
+
+// An exchange whose abort never got through holds its RESB; once it has
+// been open for R_A_TOV its originator no longer holds it, and a first frame
+// that finds every block taken gets that one, its I/O ended at FC-4 as an
+// accepted abort would have ended it. A younger block is not taken.
+TEST_F(FrameReceptionTest, AnResbOpenForRaTovIsFreedForAFirstFrameThatFindsEveryBlockTaken)
+{
+    simulation.setSimTimeLimit(0.01);
+    peerSends([](Scripted& s) {
+        openSixExchanges(s, 2e-3); // the last past R_A_TOV of the first four
+    });
+    cModule* nx = port(b);
+    scripts[fc4(b)] = [nx](Scripted& s) {
+        s.await(PORT_UP);
+        nx->par("currRaTov").setLongValue(1); // ms
+        s.out(req_eepair(ADDR_A));            // four RESBs
+    };
+    run();
+
+    const auto texts = warningTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "WARNING: No free RESB to allocate !!! The first frame of exchange 0x14 from 0x010100 is "
+                        "discarded, all 4 RESBs answer exchanges still open.");
+    EXPECT_EQ(texts[1].rfind("WARNING: RESB of exchange 0x10 from 0x010100 freed: open for R_A_TOV (1 ms) since ", 0),
+              0u);
+    EXPECT_EQ(count("cmd4"), 1);
+    EXPECT_EQ(ofKind(got(b), FC_SEQ_PAYLOAD).size(), 5u);
+    const auto aborts = ofKind(got(b), ABORT_FCPIO);
+    ASSERT_EQ(aborts.size(), 1u);
+    EXPECT_EQ(aborts[0]->copy->par("fc4MemAddr").longValue(), 1);
     EXPECT_EQ(pair(port(b), 1)->resbUsed(), 5);
     EXPECT_EQ(pair(port(b), 1)->resbInUse(), 4);
 }

@@ -97,7 +97,7 @@ TEST(DescriptorCatalogue, EveryEntryDescribesItsFields)
     }
     EXPECT_EQ(counts["FcFrameHead"], 36);
     EXPECT_EQ(counts["FcFrameTail"], 8);
-    EXPECT_EQ(counts["FcSeqPayload"], 20);
+    EXPECT_EQ(counts["FcSeqPayload"], 21);
     EXPECT_EQ(counts["FrameAnswer"], 2);
     EXPECT_EQ(counts["ScsiCdb"], 3);
     EXPECT_EQ(counts["FrameQualifier"], 9);
