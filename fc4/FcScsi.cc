@@ -97,6 +97,7 @@ void FcScsi::handle(cMessage* msg)
     case INIT_FCPPAIR:
         if (portIndex_->longValue() != -1)
             pair_.end("link down");
+        note_pair_change("link down");
         sbNum_ = static_cast<int>(defConCurrSeq_);
         init_params();
         rebuild_pools();
@@ -185,6 +186,7 @@ void FcScsi::alloc_fcppair(cMessage* msg)
 {
     if (portIndex_->longValue() != -1)
         pair_.end("new login");
+    note_pair_change("new login");
     par("maxConCurrIu").setLongValue(msg->par("maxConCurrIu").longValue());
     par("currRecTov").setLongValue(msg->par("recTov").longValue());
     par("eeIndex").setLongValue(msg->par("eeIndex").longValue());
@@ -212,6 +214,7 @@ void FcScsi::remove_fcppair(cMessage* msg)
 {
     // Open I/Os go with the pools; nothing is freed in FC-2.
     pair_.end("logout");
+    note_pair_change("logout");
     sbNum_ = static_cast<int>(defConCurrSeq_);
     init_params();
     rebuild_pools();
@@ -277,6 +280,13 @@ void FcScsi::abort_fcpio(cMessage* msg)
     release_resource();
 }
 
+void FcScsi::note_pair_change(const char* cause)
+{
+    pairFirstKey_ = site_->next_exchange_key();
+    pairChange_ = cause;
+    pairChangedAt_ = simTime();
+}
+
 void FcScsi::end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp)
 {
     EndedIo& io = endedIos_[sb.fc4MemAddr];
@@ -321,9 +331,15 @@ FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missing
     if (FcpIoSb* sb = find_an_sb(seq->getFc4MemAddr()))
         return sb;
     const auto io = endedIos_.find(seq->getFc4MemAddr());
-    if (io == endedIos_.end())
-        error("%s", missingText);
-    drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
+    if (io != endedIos_.end()) {
+        drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
+    } else {
+        if (seq->getFc4MemAddr() >= pairFirstKey_)
+            error("%s", missingText);
+        warn_stale(this, StaleWork{iu->name(), -1, -1, -1, -1, fc4_index()},
+                   ended_text("an exchange older than " + pairWhat_, pairChange_, pairChangedAt_),
+                   OpenFailText::ERROR_BANG);
+    }
     discard_message(iu);
     delete seq;
     return nullptr;
