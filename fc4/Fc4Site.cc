@@ -78,6 +78,13 @@ unsigned long Fc4Site::take_exchange_key() const
     return static_cast<unsigned long>(take_a_number(*exchangeKeys_));
 }
 
+unsigned long Fc4Site::next_exchange_key() const
+{
+    if (!exchangeKeys_)
+        exchangeKeys_ = &root_->par("fc4MemAddr");
+    return static_cast<unsigned long>(exchangeKeys_->longValue());
+}
+
 unsigned long Fc4Site::take_iu_index() const
 {
     if (!iuIndexes_)

@@ -49,6 +49,9 @@ class Fc4Site {
     // The next exchange key and information-unit number from the root's
     // counters (fc4/ExchangeKeys.h), which are found on first use.
     unsigned long take_exchange_key() const;
+    // The key the next exchange of the run gets: every key drawn so far is
+    // smaller.
+    unsigned long next_exchange_key() const;
     unsigned long take_iu_index() const;
 
     // Counts `delta` more (or, negative, fewer) steps of the node port's

@@ -98,6 +98,7 @@ void FcScsi::handle(cMessage* msg)
     case INIT_FCPPAIR:
         if (portIndex_->longValue() != -1)
             pair_.end("link down");
+        note_pair_change("link down");
         sbNum_ = static_cast<int>(defConCurrSeq_);
         init_params();
         rebuild_pools();
@@ -186,6 +187,7 @@ void FcScsi::alloc_fcppair(cMessage* msg)
 {
     if (portIndex_->longValue() != -1)
         pair_.end("new login");
+    note_pair_change("new login");
     par("maxConCurrIu").setLongValue(msg->par("maxConCurrIu").longValue());
     par("currRecTov").setLongValue(msg->par("recTov").longValue());
     par("eeIndex").setLongValue(msg->par("eeIndex").longValue());
@@ -214,6 +216,7 @@ void FcScsi::remove_fcppair(cMessage* msg)
 {
     // Open I/Os go with the pools; nothing is freed in FC-2.
     pair_.end("logout");
+    note_pair_change("logout");
     sbNum_ = static_cast<int>(defConCurrSeq_);
     init_params();
     rebuild_pools();
@@ -279,6 +282,13 @@ void FcScsi::abort_fcpio(cMessage* msg)
     release_resource();
 }
 
+void FcScsi::note_pair_change(const char* cause)
+{
+    pairFirstKey_ = site_->next_exchange_key();
+    pairChange_ = cause;
+    pairChangedAt_ = simTime();
+}
+
 void FcScsi::end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp)
 {
     EndedIo& io = endedIos_[sb.fc4MemAddr];
@@ -324,13 +334,19 @@ FcpIoSb* FcScsi::block_of_unit(FcpIu* iu, FcSeqPayload* seq, const char* missing
     if (FcpIoSb* sb = find_an_sb(seq->getFc4MemAddr()))
         return sb;
     const auto io = endedIos_.find(seq->getFc4MemAddr());
-    if (io == endedIos_.end())
-        error("%s", missingText);
-    if (io->second.exchangeOpen && !seq->getLastSeq() && login_ != 0 && seq->getLoginFor() == login_) {
-        close_exchange_of(io->second.block, seq);
-        io->second.exchangeOpen = false;
+    if (io != endedIos_.end()) {
+        if (io->second.exchangeOpen && !seq->getLastSeq() && login_ != 0 && seq->getLoginFor() == login_) {
+            close_exchange_of(io->second.block, seq);
+            io->second.exchangeOpen = false;
+        }
+        drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
+    } else {
+        if (seq->getFc4MemAddr() >= pairFirstKey_)
+            error("%s", missingText);
+        warn_stale(this, StaleWork{iu->name(), -1, -1, -1, -1, fc4_index()},
+                   ended_text("an exchange older than " + pairWhat_, pairChange_, pairChangedAt_),
+                   OpenFailText::ERROR_BANG);
     }
-    drop_late(iu, io, seq->getRCtl() == RCTL_FCP_RSP);
     discard_message(iu);
     delete seq;
     return nullptr;

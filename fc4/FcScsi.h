@@ -132,6 +132,15 @@ class FcScsi : public Fc4Service<FcpIoSb> {
         bool exchangeOpen;
     };
     std::map<std::uint32_t, EndedIo> endedIos_;
+    // Where the engine's pair last changed (set up, logged out, re-set at a
+    // link drop): exchange keys are drawn in order, so a unit whose key is
+    // smaller than the first drawn since, and that the engine neither holds
+    // nor ended, belongs to an exchange of an earlier login with the peer
+    // (one a new login superseded on another engine) and is late.
+    unsigned long pairFirstKey_ = 0;
+    const char* pairChange_ = "";
+    simtime_t pairChangedAt_ = 0;
+    void note_pair_change(const char* cause);
     void end_io(const FcpIoSb& sb, const char* cause, bool owesWriteRsp);
     std::map<std::uint32_t, EndedIo>::iterator ended_io_of(unsigned long ioId);
     // Drops `msg`, late work of the ended I/O `io`, with its row; with

@@ -130,15 +130,11 @@ void SwitchFc4Controller::handle(cMessage* msg)
     case GOT_GID_FT:
     case GOT_SW_RSCN:
     case RECV_PID_LIST: service_result(msg); break;
-    case REQ_GFF_ID:
-    case ACC_GFF_ID:
-    case RJT_GFF_ID:
-    case REQ_GID_FT:
-    case ACC_GID_FT:
-    case ISSUE_RSCN:
-    case ISSUE_SW_RSCN: centre_request(msg); break;
     case REQ_ILS_ELP: queue(msg); break;
-    default: error("ERROR: No idea know how to handle message: %s !", msg->name());
+    default:
+        if (!from_centre(msg))
+            error("ERROR: No idea know how to handle message: %s !", msg->name());
+        centre_request(msg);
     }
 }
 
@@ -194,6 +190,7 @@ void SwitchFc4Controller::fspf_packet(cMessage* msg)
             delete_message(msg);
             return;
         }
+        msg->addPar("linkNumber").setLongValue(static_cast<long>(servedLink_));
         queue(msg);
     } else if (gate(msg->arrivalGateId()) == fromSwils_) {
         if (!devDown_) {
@@ -228,6 +225,8 @@ void SwitchFc4Controller::service_result(cMessage* msg)
     send(msg, toSwctrl_);
 }
 
+// The centre asks for the port it was told is up: its request is made for
+// the link that port came up on, not for one whose PORT_UP waits ahead of it.
 void SwitchFc4Controller::centre_request(cMessage* msg)
 {
     if (devDown_) {
@@ -235,7 +234,23 @@ void SwitchFc4Controller::centre_request(cMessage* msg)
         delete_message(msg);
         return;
     }
+    msg->addPar("linkNumber").setLongValue(static_cast<long>(servedLink_));
     queue(msg);
+}
+
+bool SwitchFc4Controller::from_centre(const cMessage* msg)
+{
+    switch (msg->kind()) {
+    case REQ_GFF_ID:
+    case ACC_GFF_ID:
+    case RJT_GFF_ID:
+    case REQ_GID_FT:
+    case ACC_GID_FT:
+    case ISSUE_RSCN:
+    case ISSUE_SW_RSCN:
+    case swils::FSPF_PACKET: return true;
+    default: return false;
+    }
 }
 
 // ---- One request at a time ------------------------------------------------------
@@ -257,7 +272,8 @@ void SwitchFc4Controller::proc_request()
         return;
     }
     requestName_ = msg->name();
-    if (msg->kind() != PORT_UP && msg->kind() != PORT_DOWN && !current(msg)) {
+    const bool fromCentre = from_centre(msg);
+    if (msg->kind() != PORT_UP && msg->kind() != PORT_DOWN && !current(msg, fromCentre ? link_of(msg) : servedLink_)) {
         release_resource();
         return;
     }
@@ -305,7 +321,10 @@ void SwitchFc4Controller::dispatch(cMessage* msg)
     case OESB_FREE: dispatch_oesb_free(msg); break;
     case ACC_GFF_ID:
     case RJT_GFF_ID:
-    case ACC_GID_FT: send(msg, toFcgs_); break;
+    case ACC_GID_FT:
+        msg->removePar("linkNumber");
+        send(msg, toFcgs_);
+        break;
     case swils::FSPF_PACKET:
     case REQ_GFF_ID:
     case REQ_GID_FT:
@@ -335,6 +354,8 @@ void SwitchFc4Controller::open_exchange(cMessage* msg)
         release_resource();
         return;
     }
+    if (from_centre(msg))
+        msg->removePar("linkNumber"); // the stamp is this controller's only
     switch (msg->kind()) {
     case REQ_GFF_ID:
     case REQ_GID_FT: send(msg, toFcgs_); break;
@@ -411,7 +432,7 @@ void SwitchFc4Controller::drop_ended_work()
         auto* msg = static_cast<cMessage*>(queue.pop());
         if (msg->kind() == PORT_UP)
             madeFor = link_of(msg);
-        if (link_->stale(madeFor))
+        if (link_->stale(from_centre(msg) ? link_of(msg) : madeFor))
             delete_message(msg);
         else
             queue.insert(msg);

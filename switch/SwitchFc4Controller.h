@@ -69,7 +69,9 @@ class SwitchFc4Controller : public cSimpleModule {
     void release_held_fspf();
     void drop_ended_work();
     bool port_up_waiting() const;
+    // The link a PORT_UP or a centre's request was stamped with.
     static StateEpoch::Number link_of(const cMessage* up);
+    static bool from_centre(const cMessage* msg);
     void e_port_up();
     void f_port_up();
     long open_exchanges() const;

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "fc4/SequenceEnvelope.h"
+#include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
 #include "tests/fc4/SanTestBed.h"
 
@@ -26,9 +28,11 @@ class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase
     using SanTest::fabric;
     using SanTest::host;
     using SanTest::hostCpu;
+    using SanTest::kHostAddress;
     using SanTest::kRecv;
     using SanTest::kSend;
     using SanTest::newCommand;
+    using SanTest::root;
     using SanTest::targetsAnswer;
     using SanTest::warningsLog;
 
@@ -43,6 +47,21 @@ class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase
             f.linkEventAfter(node, false, after);
             f.linkEventAfter(node, true, after + 0.5);
         };
+    }
+
+    // Data in from chip 0 for the exchange `key`, as FC-2 hands it up to the
+    // host.
+    FcSeqPayload* dataIn(unsigned long key) const
+    {
+        auto* iu = new FcpIu("FCP_DATA", FCP_DATA);
+        iu->setLength(4096);
+        iu->setReqSize(4096);
+        EnvelopeRoute route;
+        route.sId = chipAddress(0);
+        route.dId = kHostAddress;
+        route.rCtl = RCTL_FCP_DATA;
+        route.type = TYPE_SCSI_FCP;
+        return new_envelope(iu, key, root, route);
     }
 
     // Sequences `unit` sent by `from` in [t0, t1).
@@ -149,6 +168,16 @@ const StaleCase cases[] = {
          EXPECT_LT(query[0]->time, 0.12);
          EXPECT_TRUE(t.fabric->sequencesNamed("FC_GS_GIDFT_ACC", -1 - 3).empty());
      }},
+    {"DataOfAnExchangeOlderThanThePairItReaches",
+     [](StaleWork& t) {
+         // Exchange 1 was drawn long before the host's login with the array:
+         // its data can only be of an earlier login with that peer, whose
+         // engine a new login replaced.
+         t.fabric->injections.push_back({1.0, 0, t.dataIn(1)});
+     },
+     "WARNING: Late FCP_DATA of initiator 0 dropped: made for an exchange older than the I-T pair "
+     "Velmora.Host.Fc4[0].Fcp[0], which new login ended at ",
+     [](StaleWork& t) { EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u); }},
 };
 
 TEST_P(StaleWork, IsDroppedWithTheRowThatNamesItAndWhatEndedItsState)

@@ -339,3 +339,39 @@ TEST_F(SwitchFc4Controller, APortUpThatComesWhileTheLossWaitsItsTurnBringsThePor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SwitchFc4Controller, ACentreRequestForALinkThatEndedWhileTheLossWaitedIsDroppedNotSentOnTheNextLink)
+{
+    // Link services take 1.5 s to take a unit in. A routing packet keeps the
+    // controller busy from 3.5 s to 5 s; the cable fails at 3.6 s and comes
+    // back at 4.7 s, so the loss and the new link's PORT_UP wait behind it,
+    // and the centre, not yet told of the loss, asks for a state change
+    // notice at 4.8 s.
+    std::string model = readFile("FcCtrlS.ini");
+    model.replace(model.find("FC4_IU_RECV 2000"), 16, "FC4_IU_RECV 150000000");
+    writeFile("FcCtrlS.ini", model);
+    writeFile("LateRscn.txt", "@Sw1.SwPort[0]\nD 3600\nU 4700\n");
+    runLimit = 8;
+    build("Velmora.linkEventFile = \"LateRscn.txt\"");
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(3.5, sequence_of(hello, TYPE_SW_ILS, 0x7004));
+    auto* req = new cMessage("ISSUE_SW_RSCN", ISSUE_SW_RSCN, 0);
+    req->addPar("portId").setLongValue(0x010300);
+    req->addPar("portOnline").setBoolValue(true);
+    req->addPar("destDom").setLongValue(2);
+    centre(1).sendAt(4.8, 0, req);
+    ASSERT_EQ(run(), "") << errorModule;
+
+    ASSERT_EQ(up(1).ofKind(PORT_DOWN).size(), 1u);
+    ASSERT_EQ(centre(1).portEventsOfKind(DEV_DOWN).size(), 1u);
+    // The request went with the loss it waited behind: no notice left on
+    // the new link, which agreed its link parameters afresh.
+    const auto elps = down(1).carrying("SW_ILS_ELP");
+    ASSERT_EQ(elps.size(), 2u);
+    EXPECT_GT(elps[1]->time, 5.0);
+    EXPECT_TRUE(down(1).carrying("SW_ILS_SW_RSCN").empty());
+}
+
+} // namespace

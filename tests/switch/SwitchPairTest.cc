@@ -42,9 +42,6 @@ void set_up_pair()
 
 cNetworkType pairNetwork("SwitchPairNetwork", set_up_pair);
 
-// No scenario needs this long; a run still going then has hung.
-constexpr double RUN_LIMIT = 4;
-
 } // namespace
 
 Define_Module_Interface(SwitchPair, test_root_items());
@@ -56,7 +53,6 @@ void SwitchPairTest::SetUp()
     std::filesystem::create_directory("out");
     ev.setDisabled(true);
     simulation.deleteNetwork();
-    simulation.setSimTimeLimit(RUN_LIMIT);
 }
 
 void SwitchPairTest::TearDown()
@@ -70,6 +66,7 @@ void SwitchPairTest::TearDown()
 
 void SwitchPairTest::build(const std::string& ini)
 {
+    simulation.setSimTimeLimit(runLimit);
     ini_.clear();
     ini_.readText("[Parameters]\n" + ini + "\n");
     ini_.readFile("omnetpp.ini");

@@ -32,6 +32,9 @@ class SwitchPairTest : public ::testing::Test {
     // it leaves is not reported as a leak.
     std::string runToError();
     std::string errorModule;
+    // No scenario needs longer unless it says so; a run still going then
+    // has hung. Set before build().
+    double runLimit = 4;
 
     cModule* sw(int s) const;
     cModule* port(int s, int p = 0) const;
