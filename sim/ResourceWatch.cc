@@ -123,27 +123,6 @@ ResourceWatch::~ResourceWatch()
     releaseDiskReserve();
 }
 
-bool ResourceWatch::Trend::short_after(double now, size_t room, size_t reserve, double checkGap)
-{
-    // The room moves in steps (a slab of messages, a block of a file): two
-    // reads close together, as at a check that the timer and the event
-    // count both call for, often see none, and a rate taken from them would
-    // call fast-shrinking room still until the next read a period later.
-    if (lastRead < 0 || now - lastRead >= kRateSpan) {
-        if (lastRead >= 0)
-            shrinkRate = lastRoom > room ? static_cast<double>(lastRoom - room) / (now - lastRead) : 0;
-        lastRead = now;
-        lastRoom = room;
-    }
-    const double left = static_cast<double>(room) - static_cast<double>(reserve);
-    if (left < 2 * shrinkRate * checkGap)
-        return true;
-    // Ample room waits for the next period; room that could run out before
-    // then is read at every check.
-    nextRead = left > 2 * shrinkRate * kReadPeriod ? now + kReadPeriod : now;
-    return false;
-}
-
 void ResourceWatch::watchFolder(const std::string& folder)
 {
     struct stat st;
@@ -154,7 +133,7 @@ void ResourceWatch::watchFolder(const std::string& folder)
         if (f.device == st.st_dev)
             return;
     const std::string held = S_ISDIR(st.st_mode) ? there.string() : there.parent_path().string();
-    folders_.push_back(Folder{folder, held, st.st_dev, 0, -1, Trend{}});
+    folders_.push_back(Folder{folder, held, st.st_dev, 0, -1, RoomTrend(0)});
 }
 
 void ResourceWatch::holdDiskReserve(size_t bytes)
@@ -180,9 +159,7 @@ void ResourceWatch::clear()
 {
     releaseDiskReserve();
     folders_.clear();
-    lastCheck_ = -1;
-    nextMemoryRead_ = 0;
-    system_ = group_ = address_ = Trend{};
+    system_ = group_ = address_ = RoomTrend(kFastestMemoryGrowth);
 }
 
 std::string ResourceWatch::mountPoint(const std::string& path)
@@ -256,51 +233,47 @@ size_t ResourceWatch::memoryReserve()
     return base + static_cast<size_t>(std::max(0L, cMessage::liveMessageCount())) * perMessage;
 }
 
-ResourceWatch::Shortage ResourceWatch::check(double now, std::string& why)
+ResourceWatch::Shortage ResourceWatch::check(uint64_t events, double now, std::string& why)
 {
-    const double checkGap = lastCheck_ >= 0 ? now - lastCheck_ : 0;
-    lastCheck_ = now;
-    if (now >= nextMemoryRead_ && memory_short(now, checkGap, why))
+    if (memory_short(events, now, why))
         return Shortage::MEMORY;
-    if (disk_short(now, checkGap, why))
+    if (disk_short(events, now, why))
         return Shortage::DISK;
     return Shortage::NONE;
 }
 
-bool ResourceWatch::memory_short(double now, double checkGap, std::string& why)
+bool ResourceWatch::memory_short(uint64_t events, double now, std::string& why)
 {
+    if (!system_.readDue(events, now) && !group_.readDue(events, now) && !address_.readDue(events, now))
+        return false;
     const MemoryHeadroom room = MemoryHeadroom::now();
     const size_t reserve = memoryReserve();
-    nextMemoryRead_ = now + kReadPeriod;
     for (auto [limit, trend] :
          {std::pair{&room.system, &system_}, std::pair{&room.group, &group_}, std::pair{&room.address, &address_}}) {
         if (!limit->bounded())
             continue;
-        if (trend->short_after(now, limit->room, reserve, checkGap)) {
+        if (trend->shortAfter(events, now, limit->room, reserve)) {
             why = size_text(static_cast<double>(limit->used)) + " in use of " +
                   size_text(static_cast<double>(limit->limit)) + ", " + limit->name + "; " +
                   size_text(static_cast<double>(limit->room)) + " left, kept for the end of the run";
             return true;
         }
-        nextMemoryRead_ = std::min(nextMemoryRead_, trend->nextRead);
     }
     return false;
 }
 
-bool ResourceWatch::disk_short(double now, double checkGap, std::string& why)
+bool ResourceWatch::disk_short(uint64_t events, double now, std::string& why)
 {
     size_t files = SIZE_MAX;
     for (Folder& f : folders_) {
-        if (now < f.trend.nextRead)
+        if (!f.trend.readDue(events, now))
             continue;
         size_t left = 0, size = 0, block = 0;
-        if (!free_space(f.path, left, size, block)) {
-            f.trend.nextRead = now + kReadPeriod;
+        if (!free_space(f.path, left, size, block))
             continue;
-        }
         if (files == SIZE_MAX)
             files = static_cast<size_t>(std::max(0L, FileHandleReserve::open_now()));
-        if (f.trend.short_after(now, left, f.reserve + files * block, checkGap)) {
+        if (f.trend.shortAfter(events, now, left, f.reserve + files * block)) {
             why = size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size)) +
                   " on the file system of the output folder \"" + f.path + "\", kept for the finish files" +
                   largest_files(f.path);

@@ -212,7 +212,7 @@ void cSimulation::checkLimits()
         return;
     }
     std::string why;
-    const ResourceWatch::Shortage shortage = watch_.check(now, why);
+    const ResourceWatch::Shortage shortage = watch_.check(eventCount_, now, why);
     if (shortage == ResourceWatch::Shortage::MEMORY && ending_) {
         // What is left is kept for the end: the instant gives way to it. The
         // finish files' room on disk is held from set-up, so a disk found
