@@ -23,11 +23,13 @@
 // of events, and it is read at every check once the fastest growth could
 // take that before the next read.
 //
-// The space of the finish files is held from the set-up on, in a file of
-// their size on each file system watched that has no name in any folder
-// (it goes with the process however it ends), and given back just before
-// they are written: so they are written though another program filled the
-// disk meanwhile, or the run's own rows filled it between two reads.
+// The space of the finish files is held from the set-up on, on the file
+// system where they go, in files of their size that have no name in any
+// folder (they go with the process however it ends), one for each finish
+// file, each given back just before its file is written: so they are
+// written though another program filled the disk meanwhile, or the run's
+// own rows filled it between two reads. Every other file system watched
+// keeps a few blocks, for the last rows of the files open there.
 class ResourceWatch {
   public:
     enum class Shortage { NONE, MEMORY, DISK };
@@ -38,14 +40,21 @@ class ResourceWatch {
     ~ResourceWatch();
 
     // Watches the file system of `folder` (of the nearest folder above it
-    // that is there yet), keeping a block free for each file the process
-    // holds open; a folder of a file system watched already adds nothing.
-    void watchFolder(const std::string& folder);
-    // Holds `bytes` on each file system watched for the end of the run.
-    // Where the space cannot be held, the watch keeps it free instead.
-    void holdDiskReserve(size_t bytes);
-    // Gives back the space held for the end of the run.
+    // that is there yet), keeping kFilesKept files (inodes) free, and a
+    // block for each file the process holds open there, or kBlocksKept
+    // blocks for a file system that holds only a `log` (a row now and then); a
+    // folder of a file system watched already adds nothing.
+    void watchFolder(const std::string& folder, bool log = false);
+    // Holds `bytes` in `parts` equal parts on the file system of `folder`,
+    // watched from now on, for the finish files. Where the space cannot be
+    // held, the watch keeps it free instead.
+    void holdFinishRoom(const std::string& folder, size_t bytes, size_t parts);
+    // Gives back one part of the space held for the finish files.
+    void releaseFinishRoomPart();
+    // Gives back all the space held for the finish files.
     void releaseDiskReserve();
+    static constexpr size_t kBlocksKept = 4;
+    static constexpr size_t kFilesKept = 8;
     // Forgets the folders and the figures read, for a new network.
     void clear();
 
@@ -82,8 +91,9 @@ class ResourceWatch {
         std::string path;
         std::string there; // the folder of the file system, as it is now
         dev_t device;
-        size_t reserve; // kept free; 0 where it is held in `held`
-        int held;       // the unnamed file that holds the reserve, or -1
+        size_t reserve;        // kept free for the finish files, where it is not held
+        std::vector<int> held; // the unnamed files that hold their space
+        bool log;
         RoomTrend trend;
     };
 

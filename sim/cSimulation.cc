@@ -407,11 +407,13 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
-    // The space held for the finish files is theirs now.
-    watch_.releaseDiskReserve();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();
+    std::vector<std::function<void()>> steps;
+    steps.swap(finishSteps_);
+    for (const std::function<void()>& step : steps)
+        step();
 }
 
 void cSimulation::callAbandonRun()
@@ -435,6 +437,7 @@ void cSimulation::deleteNetwork()
     modules_.clear();
     startQueue_.clear();
     setUpChecks_.clear();
+    finishSteps_.clear();
     runObjects_.clear();
     runObjectsByType_.clear();
     simTime_ = 0;

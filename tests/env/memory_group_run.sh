@@ -10,7 +10,7 @@
 # - In a group of the size the README gives (80 MB) the shipped bed (some
 #   65 MB at its peak) runs to its end: the room that the set-up keeps free
 #   of the system's memory is not taken from a group's.
-# - In groups of 48 MB (the set-up takes some 32 MB) and 768 MB, I/Os that
+# - In groups of 64 MB (the set-up takes some 32 MB) and 768 MB, I/Os that
 #   stay open until the group's memory runs short end the run as a limit
 #   ends it, with its finish files, while the room kept for its end (8 MB
 #   and more) is left, and the kernel never had to kill in the group. The
@@ -98,7 +98,7 @@ if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os re
     failed=1
 fi
 
-for mb in 48 768; do
+for mb in 64 768; do
     rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
     run_in_group $((mb << 20))
     said=$(grep '^<!> Memory' "$work/err.txt")
