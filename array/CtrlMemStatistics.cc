@@ -7,6 +7,7 @@
 #include "array/CtrlMemProcessor.h"
 #include "device/OutputFile.h"
 #include "messages/MsgKinds.h"
+#include "network/FinishFiles.h"
 #include "network/RootModule.h"
 #include "sim/Sim.h"
 
@@ -180,7 +181,7 @@ void CtrlMemProcessor::write_finish_header(std::ostream& out, const std::string&
 void CtrlMemProcessor::write_ctrlmem_finish()
 {
     const std::vector<int> listed = listed_luns();
-    OutputStream out = open_shared_output(this, output_path(root_, "finishDir", FinishFile::CTRL_MEM_CCH, ".Finish"),
+    OutputStream out = open_shared_output(this, finish_file_writing_path(root_, FinishFile::CTRL_MEM_CCH),
                                           root_->par("ctrlMemFinishFileNew"), [](std::ostream&) {});
     write_finish_header(out, cmc_->fullPath(), listed);
     struct Row {
@@ -218,7 +219,7 @@ void CtrlMemProcessor::write_ctrlmem_finish()
 void CtrlMemProcessor::write_lunio_finish()
 {
     const std::vector<int> listed = listed_luns();
-    OutputStream out = open_shared_output(this, output_path(root_, "finishDir", FinishFile::DEVICE_LUNS, ".Finish"),
+    OutputStream out = open_shared_output(this, finish_file_writing_path(root_, FinishFile::DEVICE_LUNS),
                                           root_->par("lunIoFinishFileNew"), [](std::ostream&) {});
     write_finish_header(out, device_->fullPath(), listed);
     const std::vector<std::vector<std::pair<const char*, const char*>>> groups = {{{"LunIo_Read_Req", "rdIoReq"},

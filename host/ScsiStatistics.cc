@@ -11,6 +11,7 @@
 #include "host/IoPhase.h"
 #include "host/ScsiLayer.h"
 #include "messages/MsgKinds.h"
+#include "network/FinishFiles.h"
 #include "network/RootModule.h"
 #include "network/RunTotals.h"
 
@@ -212,7 +213,7 @@ void ScsiLayer::write_scsi_finish()
     RunTotals::of_run().add_initiator({rdStat_.req + wrStat_.req, rdStat_.succ + wrStat_.succ,
                                        rdStat_.abrt + wrStat_.abrt,
                                        rdStat_.open + wrStat_.open + rdStat_.wait + wrStat_.wait});
-    const std::string path = output_path(root_, "finishDir", FinishFile::SCSI_INITIATOR, ".Finish");
+    const std::string path = finish_file_writing_path(root_, FinishFile::SCSI_INITIATOR);
     OutputStream out = open_shared_output(this, path, root_->par("scsiIniFinishFileNew"), nullptr);
     // An I/O counts from its arrival, as waiting until it is given its I/O
     // index: an initiator whose first I/O still waits (a run cut short just

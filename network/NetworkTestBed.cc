@@ -14,14 +14,13 @@
 
 namespace {
 
-// The space held on each output file system for the end of the run, beyond
-// a block for each file the run holds open: the finish files hold a block
+// The space held on the file system of the finish files: they hold a block
 // for each initiator, a row for each disk and a column for each LUN, and the
 // shipped bed's 57 KB come to some 40 bytes for each of its 1,449 modules;
-// END_BYTES_PER_MODULE leaves room for a bed of larger devices, and
-// END_BYTES for the last rows of the logs.
-constexpr size_t END_BYTES_PER_MODULE = 256;
-constexpr size_t END_BYTES = 1 << 20;
+// FINISH_BYTES_PER_MODULE leaves room for a bed of larger devices, and
+// FINISH_BYTES_PER_FILE for each file's last block.
+constexpr size_t FINISH_BYTES_PER_MODULE = 128;
+constexpr size_t FINISH_BYTES_PER_FILE = 16 << 10;
 // The files the end makes in the finish folder: the folder, the four finish
 // files, each under a name of its own while it is written, and some to spare.
 constexpr int END_FILES = 12;
@@ -228,8 +227,8 @@ void NetworkTestBed::take_run_folder()
 }
 
 // The run ends while each file system it writes to still has room for the
-// last rows of the files it holds open, and the space of its end is held
-// there once the network is made.
+// last rows of the files it holds open, and the space of the finish files
+// is held on theirs once the network is made.
 void NetworkTestBed::watch_output_folders()
 {
     ResourceWatch& watch = simulation.resourceWatch();
@@ -239,10 +238,13 @@ void NetworkTestBed::watch_output_folders()
         if (names_output_folder(p))
             watch.watchFolder(progData + par(p.name).stringValue());
     for (const char* log : RUN_LOG_SETTINGS)
-        watch.watchFolder(prog_data_folder(par(log).stringValue()));
-    simulation.atEndOfSetUp([finish = progData + par("finishDir").stringValue()] {
+        watch.watchFolder(prog_data_folder(par(log).stringValue()), true);
+    const std::string finish = progData + par("finishDir").stringValue();
+    simulation.atEndOfSetUp([finish] {
         const size_t modules = static_cast<size_t>(simulation.lastModuleId() + 1);
-        simulation.resourceWatch().holdDiskReserve(END_BYTES + modules * END_BYTES_PER_MODULE);
+        const size_t files = std::size(FinishFile::ALL);
+        simulation.resourceWatch().holdFinishRoom(
+            finish, modules * FINISH_BYTES_PER_MODULE + files * FINISH_BYTES_PER_FILE, files);
         simulation.finishFileInodes().hold(finish, END_FILES);
     });
 }

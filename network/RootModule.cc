@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "device/SettingCatalogue.h"
+#include "network/FinishFiles.h"
 #include "network/TempFileRecycling.h"
 #include "sim/cModule.h"
 
@@ -117,4 +118,5 @@ void clear_shared_outputs(cModule* root)
         std::string(root->par("progDataDir").stringValue()) + root->par("finishDir").stringValue();
     for (const char* name : FinishFile::ALL)
         remove_plain_file(finishDir + name + ".Finish");
+    forget_finish_files(root);
 }

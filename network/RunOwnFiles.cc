@@ -108,7 +108,7 @@ std::string run_own_file(cModule* root, const std::string& path)
     const std::string finish = progData + root->par("finishDir").stringValue();
     if (file.follows(finish, rest))
         for (const char* summary : FinishFile::ALL)
-            if (rest == std::string(summary) + ".Finish")
+            if (rest == std::string(summary) + ".Finish" || rest == std::string(summary) + ".Finish.tmp")
                 return "the summary file \"" + finish + rest + "\" of " + setting_text(root, "finishDir");
     for (const OutputFolder& folder : output_folders()) {
         const std::string prefix = progData + root->par(folder.setting).stringValue();

@@ -37,20 +37,20 @@ size_t number_in(const std::string& file)
 struct GroupFiles {
     const char* limit;
     const char* usage;
-    // The keys of memory.stat: the file pages the group holds and can drop,
-    // and those of them waiting to be written, which it cannot drop yet.
-    const char* inactiveFile;
-    const char* dirty;
-    const char* writeback;
+    // The keys of memory.stat: the file pages the group holds, and those of
+    // them in memory only (tmpfs, shared memory), which it cannot write out.
+    const char* file;
+    const char* shmem;
     const char* version;
 };
-constexpr GroupFiles V2{"memory.max", "memory.current", "inactive_file", "file_dirty", "file_writeback", "cgroup v2"};
-constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_inactive_file",
-                        "total_dirty",           "total_writeback",       "cgroup v1"};
+constexpr GroupFiles V2{"memory.max", "memory.current", "file", "shmem", "cgroup v2"};
+constexpr GroupFiles V1{"memory.limit_in_bytes", "memory.usage_in_bytes", "total_cache", "total_shmem", "cgroup v1"};
 
-// The limit of one control group and its use, less the file pages that the
-// group drops before it runs short; unbounded where it has no limit. A
-// version 1 group without a limit says so with a figure near 2^63.
+// The limit of one control group and its use, less its file pages, which
+// the kernel writes back where they are dirty and drops before the group
+// runs short: the run's rows in the page cache are not the run's memory.
+// Unbounded where the group has no limit. A version 1 group without a limit
+// says so with a figure near 2^63.
 MemoryHeadroom::Limit group_limit(const std::string& folder, const std::string& group, const GroupFiles& files)
 {
     MemoryHeadroom::Limit l;
@@ -61,12 +61,10 @@ MemoryHeadroom::Limit group_limit(const std::string& folder, const std::string& 
     if (usage == SIZE_MAX)
         return l;
     const std::string stat = folder + "/memory.stat";
-    const size_t inactive = figure_of(stat, files.inactiveFile, 1);
-    const size_t dirty = figure_of(stat, files.dirty, 1);
-    const size_t writeback = figure_of(stat, files.writeback, 1);
-    size_t dropped = inactive == SIZE_MAX ? 0 : inactive;
-    dropped -= std::min(dropped, dirty == SIZE_MAX ? 0 : dirty);
-    dropped -= std::min(dropped, writeback == SIZE_MAX ? 0 : writeback);
+    const size_t file = figure_of(stat, files.file, 1);
+    const size_t shmem = figure_of(stat, files.shmem, 1);
+    size_t dropped = file == SIZE_MAX ? 0 : file;
+    dropped -= std::min(dropped, shmem == SIZE_MAX ? 0 : shmem);
     l.used = usage - std::min(usage, dropped);
     l.limit = limit;
     l.room = limit - std::min(limit, l.used);
@@ -126,6 +124,11 @@ MemoryHeadroom::Limit process_limit(int resource, size_t used, const char* name)
 }
 
 } // namespace
+
+MemoryHeadroom::Limit MemoryHeadroom::ofGroup(const std::string& folder, const std::string& group, int version)
+{
+    return group_limit(folder, group, version == 1 ? V1 : V2);
+}
 
 MemoryHeadroom MemoryHeadroom::now()
 {

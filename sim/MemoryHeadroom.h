@@ -26,8 +26,9 @@ struct MemoryHeadroom {
     // The system's memory: in use, of its MemTotal; what it has available.
     Limit system;
     // The tightest memory limit of the control groups above the process. A
-    // group's use counts the file pages it holds and can drop at once
-    // (inactive_file, less those still to be written) as free.
+    // group's use leaves out its file pages, which the kernel writes back
+    // and drops before the group runs short, but not those in memory only
+    // (tmpfs, shared memory).
     Limit group;
     // The tighter of the limits of address space and of data memory.
     Limit address;
@@ -35,4 +36,7 @@ struct MemoryHeadroom {
     // The memory the system and the groups leave.
     size_t memory() const { return system.room < group.room ? system.room : group.room; }
     static MemoryHeadroom now();
+    // The limit of the control group `group` whose files are in `folder`,
+    // of version 1 or 2 of the memory controller.
+    static Limit ofGroup(const std::string& folder, const std::string& group, int version);
 };

@@ -1,5 +1,6 @@
 #include "sim/ResourceWatch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,13 +11,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "sim/AddressSanitizer.h"
-#include "sim/FileHandleReserve.h"
 #include "sim/MemoryHeadroom.h"
 #include "sim/cMessage.h"
 
@@ -33,8 +34,10 @@ std::string size_text(double bytes)
 }
 
 // The space left on the file system of `folder` to a program without the
-// system's own reserve, its size and its block; false where it cannot be read.
-bool free_space(const std::string& folder, size_t& left, size_t& size, size_t& block)
+// system's own reserve, its size and its block, and the files (inodes) left
+// (SIZE_MAX on a file system that does not count them); false where it
+// cannot be read.
+bool free_space(const std::string& folder, size_t& left, size_t& size, size_t& block, size_t& files)
 {
     struct statvfs fs;
     if (::statvfs(folder.c_str(), &fs) != 0)
@@ -42,7 +45,25 @@ bool free_space(const std::string& folder, size_t& left, size_t& size, size_t& b
     left = static_cast<size_t>(fs.f_bavail) * fs.f_frsize;
     size = static_cast<size_t>(fs.f_blocks) * fs.f_frsize;
     block = fs.f_bsize;
+    files = fs.f_files > 0 ? static_cast<size_t>(fs.f_favail) : SIZE_MAX;
     return true;
+}
+
+// The plain files the process holds open on the file system `device`.
+size_t files_open_on(dev_t device)
+{
+    size_t n = 0;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return 0;
+    while (const dirent* e = ::readdir(fds)) {
+        struct stat st;
+        if (e->d_name[0] != '.' && ::fstat(std::atoi(e->d_name), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_dev == device)
+            ++n;
+    }
+    ::closedir(fds);
+    return n;
 }
 
 // "; the files that took most: A (1.2 MB), B (300 KB), C (12 KB), of 480
@@ -123,28 +144,7 @@ ResourceWatch::~ResourceWatch()
     releaseDiskReserve();
 }
 
-bool ResourceWatch::Trend::short_after(double now, size_t room, size_t reserve, double checkGap)
-{
-    // The room moves in steps (a slab of messages, a block of a file): two
-    // reads close together, as at a check that the timer and the event
-    // count both call for, often see none, and a rate taken from them would
-    // call fast-shrinking room still until the next read a period later.
-    if (lastRead < 0 || now - lastRead >= kRateSpan) {
-        if (lastRead >= 0)
-            shrinkRate = lastRoom > room ? static_cast<double>(lastRoom - room) / (now - lastRead) : 0;
-        lastRead = now;
-        lastRoom = room;
-    }
-    const double left = static_cast<double>(room) - static_cast<double>(reserve);
-    if (left < 2 * shrinkRate * checkGap)
-        return true;
-    // Ample room waits for the next period; room that could run out before
-    // then is read at every check.
-    nextRead = left > 2 * shrinkRate * kReadPeriod ? now + kReadPeriod : now;
-    return false;
-}
-
-void ResourceWatch::watchFolder(const std::string& folder)
+void ResourceWatch::watchFolder(const std::string& folder, bool log)
 {
     struct stat st;
     const std::filesystem::path there = existing_part(folder, st);
@@ -154,35 +154,55 @@ void ResourceWatch::watchFolder(const std::string& folder)
         if (f.device == st.st_dev)
             return;
     const std::string held = S_ISDIR(st.st_mode) ? there.string() : there.parent_path().string();
-    folders_.push_back(Folder{folder, held, st.st_dev, 0, -1, Trend{}});
+    folders_.push_back(Folder{folder, held, st.st_dev, 0, {}, log, RoomTrend(0)});
 }
 
-void ResourceWatch::holdDiskReserve(size_t bytes)
+void ResourceWatch::holdFinishRoom(const std::string& folder, size_t bytes, size_t parts)
+{
+    releaseDiskReserve();
+    watchFolder(folder);
+    struct stat st;
+    if (existing_part(folder, st).empty() || parts == 0)
+        return;
+    for (Folder& f : folders_) {
+        if (f.device != st.st_dev)
+            continue;
+        for (size_t i = 0; i < parts; ++i) {
+            const int held = hold_space(f.there, bytes / parts);
+            if (held >= 0)
+                f.held.push_back(held);
+            else
+                f.reserve += bytes / parts;
+        }
+    }
+}
+
+void ResourceWatch::releaseFinishRoomPart()
 {
     for (Folder& f : folders_) {
-        if (f.held >= 0)
-            ::close(f.held);
-        f.held = hold_space(f.there, bytes);
-        f.reserve = f.held < 0 ? bytes : 0;
+        if (!f.held.empty()) {
+            ::close(f.held.back());
+            f.held.pop_back();
+            return;
+        }
     }
 }
 
 void ResourceWatch::releaseDiskReserve()
 {
-    for (Folder& f : folders_)
-        if (f.held >= 0) {
-            ::close(f.held);
-            f.held = -1;
-        }
+    for (Folder& f : folders_) {
+        for (int held : f.held)
+            ::close(held);
+        f.held.clear();
+        f.reserve = 0;
+    }
 }
 
 void ResourceWatch::clear()
 {
     releaseDiskReserve();
     folders_.clear();
-    lastCheck_ = -1;
-    nextMemoryRead_ = 0;
-    system_ = group_ = address_ = Trend{};
+    system_ = group_ = address_ = RoomTrend(kFastestMemoryGrowth);
 }
 
 std::string ResourceWatch::mountPoint(const std::string& path)
@@ -221,8 +241,8 @@ void ResourceWatch::describeRefusal(const std::string& path, int reason, std::st
     } else {
         title = "Disk space ran out";
         cause += ", on " + fileSystem;
-        size_t left = 0, size = 0, block = 0;
-        if (free_space(mountPoint(path), left, size, block))
+        size_t left = 0, size = 0, block = 0, files = 0;
+        if (free_space(mountPoint(path), left, size, block, files))
             cause += ", " + size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size));
         struct statvfs files {};
         if (::statvfs(mountPoint(path).c_str(), &files) == 0 && files.f_files > 0 && files.f_favail == 0)
@@ -259,52 +279,48 @@ size_t ResourceWatch::memoryReserve()
     return base + static_cast<size_t>(std::max(0L, cMessage::liveMessageCount())) * perMessage;
 }
 
-ResourceWatch::Shortage ResourceWatch::check(double now, std::string& why)
+ResourceWatch::Shortage ResourceWatch::check(uint64_t events, double now, std::string& why)
 {
-    const double checkGap = lastCheck_ >= 0 ? now - lastCheck_ : 0;
-    lastCheck_ = now;
-    if (now >= nextMemoryRead_ && memory_short(now, checkGap, why))
+    if (memory_short(events, now, why))
         return Shortage::MEMORY;
-    if (disk_short(now, checkGap, why))
+    if (disk_short(events, now, why))
         return Shortage::DISK;
     return Shortage::NONE;
 }
 
-bool ResourceWatch::memory_short(double now, double checkGap, std::string& why)
+bool ResourceWatch::memory_short(uint64_t events, double now, std::string& why)
 {
+    if (!system_.readDue(events, now) && !group_.readDue(events, now) && !address_.readDue(events, now))
+        return false;
     const MemoryHeadroom room = MemoryHeadroom::now();
     const size_t reserve = memoryReserve();
-    nextMemoryRead_ = now + kReadPeriod;
     for (auto [limit, trend] :
          {std::pair{&room.system, &system_}, std::pair{&room.group, &group_}, std::pair{&room.address, &address_}}) {
         if (!limit->bounded())
             continue;
-        if (trend->short_after(now, limit->room, reserve, checkGap)) {
+        if (trend->shortAfter(events, now, limit->room, reserve)) {
             why = size_text(static_cast<double>(limit->used)) + " in use of " +
                   size_text(static_cast<double>(limit->limit)) + ", " + limit->name + "; " +
                   size_text(static_cast<double>(limit->room)) + " left, kept for the end of the run";
             return true;
         }
-        nextMemoryRead_ = std::min(nextMemoryRead_, trend->nextRead);
     }
     return false;
 }
 
-bool ResourceWatch::disk_short(double now, double checkGap, std::string& why)
+bool ResourceWatch::disk_short(uint64_t events, double now, std::string& why)
 {
-    size_t files = SIZE_MAX;
     for (Folder& f : folders_) {
-        if (now < f.trend.nextRead)
+        if (!f.trend.readDue(events, now))
             continue;
-        size_t left = 0, size = 0, block = 0;
-        if (!free_space(f.path, left, size, block)) {
-            f.trend.nextRead = now + kReadPeriod;
+        size_t left = 0, size = 0, block = 0, files = 0;
+        if (!free_space(f.path, left, size, block, files))
             continue;
-        }
-        if (files == SIZE_MAX)
-            files = static_cast<size_t>(std::max(0L, FileHandleReserve::open_now()));
-        if (f.trend.short_after(now, left, f.reserve + files * block, checkGap)) {
+        const size_t kept = (f.log ? kBlocksKept : std::max(kBlocksKept, files_open_on(f.device))) * block;
+        const bool noFiles = files < kFilesKept;
+        if (noFiles || f.trend.shortAfter(events, now, left, f.reserve + kept)) {
             why = size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size)) +
+                  (noFiles ? " and " + std::to_string(files) + " files (inodes)" : "") +
                   " on the file system of the output folder \"" + f.path + "\", kept for the finish files" +
                   largest_files(f.path);
             return true;

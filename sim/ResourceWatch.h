@@ -3,8 +3,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "sim/AddressSanitizer.h"
+#include "sim/RoomTrend.h"
 
 // Watches, while a run goes, the memory that the process can still be given
 // (MemoryHeadroom) and the free space of the file systems that the run's
@@ -13,17 +17,19 @@
 // rather than being killed by the system or failing at a write refused.
 //
 // The kernel calls check() at its periodic check, every so many events;
-// the watch reads the figures a few times a second of wall time, and at
-// every check only where the room left would run out before the next read
-// at the rate it has been shrinking. It calls it short while what is left
-// is less than the reserve that the end of the run needs and twice what
-// the room shrinks by between two checks.
+// each room is read and judged by its RoomTrend, against the run's events:
+// it is short while what is left over the reserve that the end of the run
+// needs would not hold twice what the room shrinks by over a check's worth
+// of events, and it is read at every check once the fastest growth could
+// take that before the next read.
 //
-// The space of the finish files is held from the set-up on, in a file of
-// their size on each file system watched that has no name in any folder
-// (it goes with the process however it ends), and given back just before
-// they are written: so they are written though another program filled the
-// disk meanwhile, or the run's own rows filled it between two reads.
+// The space of the finish files is held from the set-up on, on the file
+// system where they go, in files of their size that have no name in any
+// folder (they go with the process however it ends), one for each finish
+// file, each given back just before its file is written: so they are
+// written though another program filled the disk meanwhile, or the run's
+// own rows filled it between two reads. Every other file system watched
+// keeps a few blocks, for the last rows of the files open there.
 class ResourceWatch {
   public:
     enum class Shortage { NONE, MEMORY, DISK };
@@ -34,20 +40,27 @@ class ResourceWatch {
     ~ResourceWatch();
 
     // Watches the file system of `folder` (of the nearest folder above it
-    // that is there yet), keeping a block free for each file the process
-    // holds open; a folder of a file system watched already adds nothing.
-    void watchFolder(const std::string& folder);
-    // Holds `bytes` on each file system watched for the end of the run.
-    // Where the space cannot be held, the watch keeps it free instead.
-    void holdDiskReserve(size_t bytes);
-    // Gives back the space held for the end of the run.
+    // that is there yet), keeping kFilesKept files (inodes) free, and a
+    // block for each file the process holds open there, or kBlocksKept
+    // blocks for a file system that holds only a `log` (a row now and then); a
+    // folder of a file system watched already adds nothing.
+    void watchFolder(const std::string& folder, bool log = false);
+    // Holds `bytes` in `parts` equal parts on the file system of `folder`,
+    // watched from now on, for the finish files. Where the space cannot be
+    // held, the watch keeps it free instead.
+    void holdFinishRoom(const std::string& folder, size_t bytes, size_t parts);
+    // Gives back one part of the space held for the finish files.
+    void releaseFinishRoomPart();
+    // Gives back all the space held for the finish files.
     void releaseDiskReserve();
+    static constexpr size_t kBlocksKept = 4;
+    static constexpr size_t kFilesKept = 8;
     // Forgets the folders and the figures read, for a new network.
     void clear();
 
-    // Reads what is due at wall-clock time `now` (seconds); what runs short,
-    // with the figures that say so in `why`.
-    Shortage check(double now, std::string& why);
+    // Reads what is due after `events` events, at wall-clock time `now`
+    // (seconds); what runs short, with the figures that say so in `why`.
+    Shortage check(uint64_t events, double now, std::string& why);
 
     // What a write of `path` that the file system refused with `reason`
     // (ENOSPC, EFBIG or EDQUOT) met, as the run's stop tells it: `title`
@@ -63,36 +76,30 @@ class ResourceWatch {
     // The memory kept for the end of a run: what its end takes, writing
     // the finish files and tearing down the network, at most.
     static size_t memoryReserve();
-    // The wall time between two reads while the room is ample.
-    static constexpr double kReadPeriod = 0.25;
-    // The shortest wall time over which a rate of shrinking is taken.
-    static constexpr double kRateSpan = 0.05;
+    // The fastest the run's memory grows, in bytes an event over a check's
+    // worth of events: a burst of I/Os that stay open, the most the model
+    // keeps for each event, grows it by 352 bytes an event at most on the
+    // plain build.
+#ifdef VELMORA_ASAN
+    static constexpr double kFastestMemoryGrowth = 2048;
+#else
+    static constexpr double kFastestMemoryGrowth = 512;
+#endif
 
   private:
-    // The readings of one room, and when it is to be read next.
-    struct Trend {
-        double lastRead = -1;
-        size_t lastRoom = 0;
-        double shrinkRate = 0; // bytes a second
-        double nextRead = 0;
-
-        // Takes a reading; true when the room is short.
-        bool short_after(double now, size_t room, size_t reserve, double checkGap);
-    };
     struct Folder {
         std::string path;
         std::string there; // the folder of the file system, as it is now
         dev_t device;
-        size_t reserve; // kept free; 0 where it is held in `held`
-        int held;       // the unnamed file that holds the reserve, or -1
-        Trend trend;
+        size_t reserve;        // kept free for the finish files, where it is not held
+        std::vector<int> held; // the unnamed files that hold their space
+        bool log;
+        RoomTrend trend;
     };
 
-    bool memory_short(double now, double checkGap, std::string& why);
-    bool disk_short(double now, double checkGap, std::string& why);
+    bool memory_short(uint64_t events, double now, std::string& why);
+    bool disk_short(uint64_t events, double now, std::string& why);
 
-    double lastCheck_ = -1;
-    double nextMemoryRead_ = 0;
-    Trend system_, group_, address_;
+    RoomTrend system_{kFastestMemoryGrowth}, group_{kFastestMemoryGrowth}, address_{kFastestMemoryGrowth};
     std::vector<Folder> folders_;
 };

@@ -213,7 +213,7 @@ void cSimulation::checkLimits()
         return;
     }
     std::string why;
-    const ResourceWatch::Shortage shortage = watch_.check(now, why);
+    const ResourceWatch::Shortage shortage = watch_.check(eventCount_, now, why);
     if (shortage == ResourceWatch::Shortage::MEMORY && ending_) {
         // What is left is kept for the end: the instant gives way to it. The
         // finish files' room on disk is held from set-up, so a disk found
@@ -434,12 +434,16 @@ RunOutcome cSimulation::run()
 
 void cSimulation::callFinish()
 {
-    // The space and the files held for the finish files are theirs now.
-    watch_.releaseDiskReserve();
+    // The files held for the finish files are theirs now; their room is
+    // given back file by file as each is begun.
     finishInodes_.release();
     for (cModule* mod : modules_)
         if (mod)
             mod->callFinish();
+    std::vector<std::function<void()>> steps;
+    steps.swap(finishSteps_);
+    for (const std::function<void()>& step : steps)
+        step();
 }
 
 void cSimulation::callAbandonRun()
@@ -463,6 +467,7 @@ void cSimulation::deleteNetwork()
     modules_.clear();
     startQueue_.clear();
     setUpChecks_.clear();
+    finishSteps_.clear();
     runObjects_.clear();
     runObjectsByType_.clear();
     simTime_ = 0;

@@ -138,6 +138,8 @@ class cSimulation {
     // and before the first event: for checks that need the whole network
     // read. A check that fails fails the set-up.
     void atEndOfSetUp(std::function<void()> check) { setUpChecks_.push_back(std::move(check)); }
+    // Runs `step` once every module has finished (callFinish), once.
+    void afterFinish(std::function<void()> step) { finishSteps_.push_back(std::move(step)); }
     RunOutcome run();
     void callFinish();
     // In place of callFinish() after a run stopped part-way: the abandonRun()
@@ -292,6 +294,7 @@ class cSimulation {
     std::exception_ptr pendingError_;
     std::vector<cSimpleModule*> startQueue_;
     std::vector<std::function<void()>> setUpChecks_;
+    std::vector<std::function<void()>> finishSteps_;
     std::vector<std::shared_ptr<void>> runObjects_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> runObjectsByType_;
     static volatile std::sig_atomic_t interruptSignal_;

@@ -10,10 +10,13 @@
 # - In a group of the size the README gives (80 MB) the shipped bed (some
 #   65 MB at its peak) runs to its end: the room that the set-up keeps free
 #   of the system's memory is not taken from a group's.
-# - In a group of 768 MB, I/Os that stay open until the group's memory runs
-#   short end the run as a limit ends it, with its finish files, and the
-#   group never reaches its limit (the kernel never had to reclaim its
-#   memory, which it cannot do with file pages still to be written).
+# - In groups of 64 MB (the set-up takes some 32 MB) and 768 MB, I/Os that
+#   stay open until the group's memory runs short end the run as a limit
+#   ends it, with its finish files, while the room kept for its end (8 MB
+#   and more) is left, and the kernel never had to kill in the group. The
+#   group may reach its limit for the page cache of the files the run
+#   writes (its 28 MB workload file), which the kernel writes back and
+#   drops: that is not the run's memory.
 program=$1
 source=$2
 work=$3
@@ -41,7 +44,8 @@ make_group() {
     done
 }
 # run_in_group BYTES: runs the copy in $work in a new group of that limit;
-# the exit code in $rc, the times the group reached its limit in $hits.
+# the exit code in $rc, the times the group reached its limit in $hits, the
+# kills of the kernel in it in $kills.
 run_in_group() {
     make_group "$1"
     (cd "$work" && sh -c "echo \$\$ > '$group/cgroup.procs' && exec '$program' -f omnetpp.ini --quiet" > out.txt 2> err.txt)
@@ -50,6 +54,11 @@ run_in_group() {
         hits=$(cat "$group/memory.failcnt")
     else
         hits=$(awk '$1 == "max" { print $2 }' "$group/memory.events")
+    fi
+    if [ -f "$group/memory.events" ]; then
+        kills=$(awk '$1 == "oom" || $1 == "oom_kill" { n += $2 } END { print n + 0 }' "$group/memory.events")
+    else
+        kills=$(awk '$1 == "oom_kill" { n += $2 } END { print n + 0 }' "$group/memory.oom_control")
     fi
     # The group is empty once its process has gone.
     tries=0
@@ -89,14 +98,22 @@ if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os re
     failed=1
 fi
 
-rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
-run_in_group 805306368
-echo "768 MB, 1,000,000 I/Os open: exit code $rc, the limit reached $hits times: $(grep '^<!> Memory' "$work/err.txt")"
-if [ "$hits" != 0 ]; then
-    echo "FAILED: the group reached its limit"
-    failed=1
-fi
-check_limit_stop "$work" "$rc" "^<!> Memory running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of 768\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
-    "memory limit" || failed=1
+for mb in 64 768; do
+    rm -rf "$work" && mkdir -p "$work" && find "$source" -maxdepth 1 -type f -exec cp -t "$work" {} + && make_burst "$work" || failed=1
+    run_in_group $((mb << 20))
+    said=$(grep '^<!> Memory' "$work/err.txt")
+    echo "$mb MB, 1,000,000 I/Os open: exit code $rc, the limit reached $hits times, $kills kills: $said"
+    if [ "$kills" != 0 ]; then
+        echo "FAILED: the kernel killed in the group"
+        failed=1
+    fi
+    check_limit_stop "$work" "$rc" "^<!> Memory running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: [0-9.]+ MB in use of $mb\.0 MB, the memory limit of the control group /velmora-memory-run-[0-9]+ \(cgroup v[12] memory\.(limit_in_bytes|max)\); [0-9.]+ MB left, kept for the end of the run$" \
+        "memory limit" || failed=1
+    left=$(printf '%s\n' "$said" | sed -nE 's/.*; ([0-9.]+) MB left, kept for the end of the run$/\1/p')
+    if ! awk -v left="${left:-0}" 'BEGIN { exit !(left + 0 >= 8) }'; then
+        echo "FAILED: the run stopped with less than the 8 MB kept for its end left"
+        failed=1
+    fi
+done
 rm -rf "$work"
 exit $failed

@@ -15,6 +15,10 @@
 #   which its .IoResp files outgrow;
 # - an output folder with room but few files (inodes), whose next file
 #   cannot be made.
+# A file system that holds only a log (64 KB for Warnings.txt, which takes
+# some 20 KB) or only the finish files (1 MB for their 58 KB) does not stop
+# the run: it runs to its end with its finish files whole. Finish files are
+# whole wherever written: they end with a row's newline.
 # Before them, an output file removed while the run writes it is told at the
 # end, naming the file and from when its rows are lost.
 # The file-system cases are skipped (77) where no file system can be mounted.
@@ -61,11 +65,33 @@ mount_small() {
         exit $((failed ? 1 : 77))
     fi
 }
+# finish_whole NAME FOLDER: each finish file in FOLDER ends with a newline.
+finish_whole() {
+    for f in "$2"/*.Finish; do
+        if [ -s "$f" ] && [ "$(tail -c 1 "$f" | od -An -c | tr -d ' ')" != '\n' ]; then
+            echo "FAILED: $1: $f is cut in the middle of a row"
+            failed=1
+        fi
+    done
+}
 # disk_stop NAME CAUSE: the run in $work, with exit code $rc, ended at the
 # disk space limit with the line CAUSE.
 disk_stop() {
     echo "$1: exit code $rc: $(grep '^<!> Disk' "$work/err.txt" | cut -c1-300)"
     check_limit_stop "$work" "$rc" "$2" "disk space limit" || { echo "FAILED: $1"; failed=1; }
+    finish_whole "$1" "$work/progData/finish"
+}
+# ran_whole NAME FINISH: the run in $work, with exit code $rc, ran to its end
+# with its four finish files whole in the folder FINISH.
+ran_whole() {
+    echo "$1: exit code $rc: $(tail -n 1 "$work/err.txt")"
+    if [ "$rc" -ne 0 ] || ! tail -n 1 "$work/err.txt" | grep -Eq "^\*\* 5561 I/Os requested, 5561 completed, 0 aborted; " ||
+        [ "$(ls "$2"/*.Finish 2>/dev/null | wc -l)" -ne 4 ]; then
+        echo "FAILED: $1: the run did not run to its end with its finish files"
+        grep '^<!> Disk' "$work/err.txt"
+        failed=1
+    fi
+    finish_whole "$1" "$2"
 }
 # ended_early NAME CAUSE: the same for a run that may end before any I/O
 # was issued (and an initiator's finish block written).
@@ -117,6 +143,22 @@ wait "$run"
 rc=$?
 disk_stop "6 MB filled by another writer" "^<!> Disk space (running out|ran out)${cut_instant} at t=[0-9.]+ s after [0-9]+ events: "
 umount "$work/progData"
+
+# A file system of SIZE at $work/MOUNT for the output that SETTING puts there
+# alone: the run goes on to its end, with its finish files whole in FINISH.
+for case in "Warnings.txt alone on 64 KB|logs|64k|warningsFile = \"logs/Warnings.txt\"|progData/finish" \
+    "finishDir alone on 1 MB|fin|1m|finishDir = \"../fin/\"|fin"; do
+    IFS='|' read -r name mounted size setting finish <<EOF2
+$case
+EOF2
+    fresh_copy
+    mount_small "$work/$mounted" "$size"
+    printf '[Parameters]\nVelmora.%s\ninclude omnetpp.ini\n' "$setting" > "$work/alone.ini"
+    (cd "$work" && exec "$program" -f alone.ini --quiet > out.txt 2> err.txt)
+    rc=$?
+    ran_whole "$name" "$work/$finish"
+    umount "$work/$mounted"
+done
 
 fresh_copy
 mount_small "$work/resp" 512k
