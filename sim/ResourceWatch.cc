@@ -244,9 +244,9 @@ void ResourceWatch::describeRefusal(const std::string& path, int reason, std::st
         size_t left = 0, size = 0, block = 0, files = 0;
         if (free_space(mountPoint(path), left, size, block, files))
             cause += ", " + size_text(static_cast<double>(left)) + " left of " + size_text(static_cast<double>(size));
-        struct statvfs files {};
-        if (::statvfs(mountPoint(path).c_str(), &files) == 0 && files.f_files > 0 && files.f_favail == 0)
-            cause += ", and no file left of its " + std::to_string(files.f_files) + " (inodes)";
+        struct statvfs vfs {};
+        if (::statvfs(mountPoint(path).c_str(), &vfs) == 0 && vfs.f_files > 0 && vfs.f_favail == 0)
+            cause += ", and no file left of its " + std::to_string(vfs.f_files) + " (inodes)";
         struct stat st;
         existing_part(path, st);
         for (const Folder& f : folders_)
