@@ -100,6 +100,7 @@ class Fc4Controller : public cSimpleModule {
     // Deletes a message that never reached its service; the SCSI
     // initiator's command primitive goes without its command block.
     void drop(cMessage* msg);
+    void drop_for_restart(cMessage* msg);
     // Drops a message its grant cannot serve, with a warning, and ends the
     // grant.
     void drop_unserved(cMessage* msg, const char* text);
@@ -140,6 +141,8 @@ class Fc4Controller : public cSimpleModule {
     // Requests scheduled to this module and not yet arrived; a link drop
     // cancels them so that a stale login does not outlive it.
     std::vector<cMessage*> pendingSelf_;
+    // `link_` in another form: while the device is down no login holds, and
+    // what comes then is refused or dropped by kind (DeviceDownKinds.h).
     bool deviceDown_ = true;
     // The port's link, ended as a PORT_DOWN arrives, ahead of the work
     // queued for the processor before it. The layer's modules hand their

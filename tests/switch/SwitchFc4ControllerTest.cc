@@ -339,3 +339,80 @@ TEST_F(SwitchFc4Controller, APortUpThatComesWhileTheLossWaitsItsTurnBringsThePor
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SwitchFc4Controller, AFabricLoginTakenInOnALinkThatFailedMeanwhileFixesNoMode)
+{
+    // A fabric login reaches switch 1's port on the live link at 1 s; the
+    // cable fails while the link services take it in, and comes back 1.1 s
+    // later.
+    writeFile("LateFlogi.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
+    build("Velmora.linkEventFile = \"LateFlogi.txt\"");
+    up(1).inject(1.0, flogi());
+    ASSERT_EQ(run(), "") << errorModule;
+
+    // The login's outcome and its accept, made for the failed link, are
+    // dropped; the port comes back as the E_Port it was.
+    EXPECT_EQ(warningCount("WARNING: Late F_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.0070 ms (now #2)"),
+              1)
+        << readFile("out/Warnings.txt");
+    EXPECT_TRUE(down(1).carrying("FC_ELS_FLOGI_ACC").empty());
+    for (int s : {1, 2}) {
+        EXPECT_TRUE(centre(s).portEventsOfKind(F_PORT_UP).empty()) << s;
+        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+        ASSERT_EQ(ups.size(), 2u) << s;
+        EXPECT_GT(ups[1]->time, 2.1) << s;
+        EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SwitchFc4Controller, APortUpWhoseLinkFailedWhileItWaitedIsDropped)
+{
+    // On the live link a routing packet holds the controller for 20 us from
+    // 1 s; a PORT_UP waits behind it, and the cable fails before its turn.
+    writeFile("LateUp.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
+    build("Velmora.linkEventFile = \"LateUp.txt\"");
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(1.0, sequence_of(hello, TYPE_SW_ILS, 0x7004));
+    up(1).inject(1.000001, new cMessage("PORT_UP", PORT_UP, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Late PORT_UP dropped: made for the link of SwPort[0] #1, which link down ended at "
+                           "1000.0070 ms (now #2)"),
+              1)
+        << readFile("out/Warnings.txt");
+    // One loss, and one return as an E_Port after the cable's.
+    for (int s : {1, 2}) {
+        EXPECT_EQ(centre(s).portEventsOfKind(DEV_DOWN).size(), 1u) << s;
+        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+        ASSERT_EQ(ups.size(), 2u) << s;
+        EXPECT_GT(ups[1]->time, 2.1) << s;
+    }
+}
+
+TEST_F(SwitchFc4Controller, RoutingPacketsHeldForALinkThatFailedBeforeThePortCameUpAreDropped)
+{
+    // Sw2's FC-4 takes no part, so Sw1's port stays down, without a mode: a
+    // routing packet that comes at 0.5 s is held, the link drops at 1 s and
+    // comes back at 2 s.
+    build("Velmora.linkEventFile = \"IslDrop.txt\"");
+    up(2).holdFrom(0);
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(0.5, sequence_of(hello, TYPE_SW_ILS, 0x7005));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Late FSPF_HELLO dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.00"),
+              1)
+        << readFile("out/Warnings.txt");
+    EXPECT_TRUE(centre(1).arrivalsOfKind(76).empty());
+    EXPECT_EQ(up(1).ofKind(PORT_UP).size(), 2u);
+}
+
+} // namespace
