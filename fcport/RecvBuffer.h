@@ -60,6 +60,9 @@ class RecvBuffer : public cSimpleModule {
     // frame than the last one handed out since the buffer was emptied is
     // such a late one.
     bool for_emptied_out_frame(unsigned long gid) const;
+    // Drops `msg`, with its row, when it answers such a frame.
+    bool dropped_for_emptied_out_frame(cMessage* msg);
+    void warn_emptied(const char* work, unsigned long gid);
     long port_mode() const;
     [[noreturn]] void fail(cMessage* msg, const char* text);
 
