@@ -102,7 +102,10 @@ class Fc4Controller : public cSimpleModule {
     void drop(cMessage* msg);
     void drop_for_restart(cMessage* msg);
     // Drops a message its grant cannot serve, with a warning, and ends the
-    // grant.
+    // grant. The FCP pair went with its record, so no number is left to
+    // compare: `warn_stale`'s case, its row in the Parts' words. (A pair slot
+    // taken again by a new login meanwhile is not told apart: the slot index
+    // carries no number.)
     void drop_unserved(cMessage* msg, const char* text);
     void schedule_self(cMessage* msg, simtime_t at);
     bool fcpIni() const;

@@ -121,6 +121,8 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     cMessage* release_held_up();
     void adopt_address(const LocalFrameActive& record);
     // Discards a request for which the pair is missing, and frees the controller.
+    // The pair's login went with its record, so no number is left to compare:
+    // `warn_stale`'s case, its row in the Parts' words.
     void drop_request(cMessage* msg);
     // The port's `addressId`, or null when it has none.
     cPar* port_address();
@@ -164,7 +166,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     // `link_` in another form: from the served LINK_DOWN to the next LINK_UP
     // no link holds, so what FC-4 or the centre hands down meanwhile was made
     // for an ended link and is dropped with its row; a pair's report then is
-    // a fault.
+    // a fault, and a sequence a pair sends is dropped with an alert.
     bool portDown_ = true;
     // The port's link, ended as a LINK_DOWN arrives. The LINK_DOWN waits in
     // REQ_PROC_QUE behind the request a pair holds; a LINK_UP that comes
