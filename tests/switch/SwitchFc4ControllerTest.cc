@@ -249,27 +249,46 @@ TEST_F(SwitchFc4Controller, APortLostAgainBeforeItCameUpAgreesItsLinkParametersA
 
 namespace {
 
-TEST_F(SwitchFc4Controller, LinkParametersAgreedOnALinkThatFailedMeanwhileFixNoMode)
+// At 1 s a service of switch 1's port takes up bring-up work on the live
+// link: a new request for link parameters, or a fabric login from the far
+// end. The cable fails before the outcome comes, and comes back 1.1 s later:
+// the outcome, made for the failed link, fixes no mode, and the port comes
+// back as the E_Port it was.
+TEST_F(SwitchFc4Controller, ABringUpOutcomeMadeForALinkThatFailedMeanwhileFixesNoMode)
 {
-    // At 1 s switch 1 asks for the link parameters again on the live link;
-    // the cable fails while the answer waits out its receive cost, and
-    // comes back 1.1 s later.
-    writeFile("LateElp.txt", "@Sw1.SwPort[0]\nD 1000.045\nU 2100\n");
-    build("Velmora.linkEventFile = \"LateElp.txt\"");
-    up(1).inject(1.0, new cMessage("REQ_ILS_ELP", REQ_ILS_ELP, 0));
-    ASSERT_EQ(run(), "") << errorModule;
+    struct Case {
+        const char* events;
+        cMessage* (*work)();
+        const char* row;
+    };
+    const Case cases[] = {
+        {"@Sw1.SwPort[0]\nD 1000.045\nU 2100\n", [] { return new cMessage("REQ_ILS_ELP", REQ_ILS_ELP, 0); },
+         "WARNING: Late E_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down ended at 1000.0470 "
+         "ms (now #2)"},
+        {"@Sw1.SwPort[0]\nD 1000.005\nU 2100\n", flogi,
+         "WARNING: Late F_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down ended at 1000.0070 "
+         "ms (now #2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        writeFile("LateOutcome.txt", c.events);
+        build("Velmora.linkEventFile = \"LateOutcome.txt\"");
+        up(1).inject(1.0, c.work());
+        ASSERT_EQ(run(), "") << errorModule;
 
-    EXPECT_EQ(warningCount("WARNING: Late E_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down "
-                           "ended at 1000.0470 ms (now #2)"),
-              1)
-        << readFile("out/Warnings.txt");
-    for (int s : {1, 2}) {
-        // One loss, and one return as an E_Port after it.
-        EXPECT_EQ(up(s).ofKind(PORT_DOWN).size(), 1u) << s;
-        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
-        ASSERT_EQ(ups.size(), 2u) << s;
-        EXPECT_GT(ups[1]->time, 2.1) << s;
-        EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+        EXPECT_EQ(warningCount(c.row), 1) << readFile("out/Warnings.txt");
+        EXPECT_TRUE(down(1).carrying("FC_ELS_FLOGI_ACC").empty());
+        for (int s : {1, 2}) {
+            // One loss, and one return as an E_Port after it.
+            EXPECT_EQ(up(s).ofKind(PORT_DOWN).size(), 1u) << s;
+            EXPECT_TRUE(centre(s).portEventsOfKind(F_PORT_UP).empty()) << s;
+            const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+            ASSERT_EQ(ups.size(), 2u) << s;
+            EXPECT_GT(ups[1]->time, 2.1) << s;
+            EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+        }
+        TearDown();
+        SetUp();
     }
 }
 
@@ -336,36 +355,6 @@ TEST_F(SwitchFc4Controller, APortUpThatComesWhileTheLossWaitsItsTurnBringsThePor
     const auto elps = down(1).carrying("SW_ILS_ELP");
     ASSERT_EQ(elps.size(), 2u);
     EXPECT_NEAR(elps[1]->time, 0.50002 + 0.02 + 10e-6, 1e-9);
-}
-
-} // namespace
-
-namespace {
-
-TEST_F(SwitchFc4Controller, AFabricLoginTakenInOnALinkThatFailedMeanwhileFixesNoMode)
-{
-    // A fabric login reaches switch 1's port on the live link at 1 s; the
-    // cable fails while the link services take it in, and comes back 1.1 s
-    // later.
-    writeFile("LateFlogi.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
-    build("Velmora.linkEventFile = \"LateFlogi.txt\"");
-    up(1).inject(1.0, flogi());
-    ASSERT_EQ(run(), "") << errorModule;
-
-    // The login's outcome and its accept, made for the failed link, are
-    // dropped; the port comes back as the E_Port it was.
-    EXPECT_EQ(warningCount("WARNING: Late F_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down "
-                           "ended at 1000.0070 ms (now #2)"),
-              1)
-        << readFile("out/Warnings.txt");
-    EXPECT_TRUE(down(1).carrying("FC_ELS_FLOGI_ACC").empty());
-    for (int s : {1, 2}) {
-        EXPECT_TRUE(centre(s).portEventsOfKind(F_PORT_UP).empty()) << s;
-        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
-        ASSERT_EQ(ups.size(), 2u) << s;
-        EXPECT_GT(ups[1]->time, 2.1) << s;
-        EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
-    }
 }
 
 } // namespace
