@@ -87,6 +87,8 @@ class Fc4Controller : public cSimpleModule {
     void proc_port_down_while_down(cMessage* msg);
     void proc_flogi_done(cMessage* msg);
     void proc_oesb_free(cMessage* msg);
+    // Hands FC-2 a request of an FCP engine with its pair's exchange engine;
+    // a pair slot left empty is `drop_unserved`'s case.
     void pass_with_ee_index(cMessage* msg, const char* missingText);
     void pass_path_message(cMessage* msg);
     void take_new_login_request(cMessage* msg);
