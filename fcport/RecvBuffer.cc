@@ -88,8 +88,10 @@ long RecvBuffer::port_mode() const
 void RecvBuffer::take_answer(cMessage* msg)
 {
     const bool rejected = msg->kind() == RJT_FRM_FWD;
-    if (!linkDown_ && dropped_for_emptied_out_frame(msg))
+    if (!linkDown_ && for_emptied_out_frame(answered_gid(this, msg))) {
+        drop_answer_of_emptied_frame(msg);
         return;
+    }
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "RJT/ACK_FRM_FWD or ACK_FRM_RX came but link is down!",
@@ -108,8 +110,10 @@ void RecvBuffer::take_answer(cMessage* msg)
 
 void RecvBuffer::take_completion(cMessage* msg)
 {
-    if (!linkDown_ && dropped_for_emptied_out_frame(msg))
+    if (!linkDown_ && for_emptied_out_frame(answered_gid(this, msg))) {
+        drop_answer_of_emptied_frame(msg);
         return;
+    }
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "COM_FRM_FWD/RX came but link is down!",
@@ -181,14 +185,10 @@ bool RecvBuffer::for_emptied_out_frame(unsigned long gid) const
     return !hasOut_ || gid != outGid_;
 }
 
-bool RecvBuffer::dropped_for_emptied_out_frame(cMessage* msg)
+void RecvBuffer::drop_answer_of_emptied_frame(cMessage* msg)
 {
-    const unsigned long gid = answered_gid(this, msg);
-    if (!for_emptied_out_frame(gid))
-        return false;
-    warn_emptied(msg->name(), gid);
+    warn_emptied(msg->name(), answered_gid(this, msg));
     delete msg;
-    return true;
 }
 
 // The row of a piece of work made for frame `gid`, which the link's last
