@@ -117,9 +117,7 @@ void Receiver::_10b8b_decoding_n_forward(cMessage* msg)
     case FC_FRAME_PAYLOAD:
     case FC_FRAME_TAIL: {
         if (part_of_cut_frame(msg)) {
-            warn_stale(this, StaleWork{msg->name()}, ended_text("frame " + std::to_string(cutGid_), cutCause_, cutAt_),
-                       OpenFailText::QUOTED);
-            delete_message(msg);
+            drop_part_of_cut_frame(msg);
         } else if (port_stat() != PS_AC && !part_of_frame_in(msg)) {
             EV << "Port State is not AC, reject message " << msg->name() << ".\n";
             delete_message(msg);
@@ -253,6 +251,13 @@ void Receiver::make_fake_tail()
         tail->setNetEtime(simTime());
     send(tail, toRxbuf_);
     tailIn_ = true;
+}
+
+void Receiver::drop_part_of_cut_frame(cMessage* part)
+{
+    warn_stale(this, StaleWork{part->name()}, ended_text("frame " + std::to_string(cutGid_), cutCause_, cutAt_),
+               OpenFailText::QUOTED);
+    delete_message(part);
 }
 
 void Receiver::cut_off_frame(const char* cause)

@@ -44,6 +44,8 @@ class Receiver : public cSimpleModule {
     void cut_off_frame(const char* cause);
     void make_fake_tail();
     bool part_of_cut_frame(cMessage* msg);
+    // With its row, off the path every part takes.
+    [[gnu::cold, gnu::noinline]] void drop_part_of_cut_frame(cMessage* part);
     bool part_of_frame_in(cMessage* msg);
     long port_stat() const;
     static void add_to(cPar& par, long delta);
