@@ -385,6 +385,29 @@ TEST_F(SwitchFc4Controller, APortUpWhoseLinkFailedWhileItWaitedIsDropped)
     }
 }
 
+TEST_F(SwitchFc4Controller, WorkQueuedForALinkThatFailedIsDroppedWithItsRowsOnceTheLossIsServed)
+{
+    // On the live link a routing packet holds the controller for 20 us from
+    // 1 s; the cable fails at 1000.005 ms. One packet waits ahead of the
+    // loss, one comes behind it.
+    writeFile("QueuedLoss.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
+    build("Velmora.linkEventFile = \"QueuedLoss.txt\"");
+    unsigned long key = 0x7010;
+    for (double at : {1.0, 1.000001, 1.000015}) {
+        auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+        up(1).inject(at, sequence_of(hello, TYPE_SW_ILS, key++));
+    }
+    ASSERT_EQ(run(), "") << errorModule;
+
+    // The one ahead is dropped as it is taken up, the one behind as the loss
+    // empties the queue.
+    EXPECT_EQ(warningCount("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.0070 ms (now #2)"),
+              2)
+        << readFile("out/Warnings.txt");
+    EXPECT_EQ(centre(1).portEventsOfKind(DEV_DOWN).size(), 1u);
+}
+
 TEST_F(SwitchFc4Controller, RoutingPacketsHeldForALinkThatFailedBeforeThePortCameUpAreDropped)
 {
     // Sw2's FC-4 takes no part, so Sw1's port stays down, without a mode: a
