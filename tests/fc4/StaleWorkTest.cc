@@ -76,6 +76,23 @@ const StaleCase cases[] = {
          EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 2u);
          EXPECT_EQ(t.sentBetween("FCP_CMND", 0, 0, 10), 0u);
      }},
+    {"ACommandQueuedBehindALinkDropThatWaitsForTheProcessor",
+     [](StaleWork& t) {
+         // A read holds the processor for its send cost across the drop at
+         // 1 s; a second read comes while the drop waits for the processor.
+         t.hostCpu->onUpper = [&t, sent = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
+             if (msg->kind() != CREATE_IT_PATH || sent)
+                 return;
+             sent = true;
+             const int fcp = static_cast<int>(msg->par("fcpIndex").longValue());
+             cpu.sendDown(t.newCommand(SCSI_READ, 4096, fcp, 1000), fc4, 1.0 - t.kSend / 2 - simTime());
+             cpu.sendDown(t.newCommand(SCSI_READ, 4096, fcp, 1001), fc4, 1.0 + t.kSend / 4 - simTime());
+         };
+         t.fabric->linkEvents = {{1.0, 0, false}, {1.5, 0, true}};
+     },
+     "WARNING: Late SEND_SCSI_CMD dropped: made for the link of NxPort[0] #1, which link down ended at 1000.0000 ms "
+     "(now #2)",
+     [](StaleWork& t) { EXPECT_EQ(t.sentBetween("FCP_CMND", 0, 0.9, 1.5), 0u); }},
     {"ALoginRequestMadeBeforeALinkDropTookTheAddress",
      [](StaleWork& t) {
          auto* req = new cMessage("REQ_PLOGI", REQ_PLOGI, 0);
