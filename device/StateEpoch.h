@@ -10,13 +10,18 @@ class cModule;
 
 // Work that comes after the state it was made for has ended.
 //
-// A state that work or an answer can be made for (a port's link, a login, an
-// exchange, an I-T pair, a frame out of a buffer) keeps a StateEpoch. The
-// event that ends the state (link down, logout, pair removed, time-out,
-// buffer emptied) calls end(), which advances the epoch's number. Work
-// queued for a processor or a timer, and a request that crosses the fabric,
-// carries the number of the state it was made for; its answer carries it
-// back. Where the work or the answer is taken up, one check compares the
+// A state that work or an answer can be made for keeps a StateEpoch: a node
+// port's address, a port's link as its FC-2 controller, its FC-4 controller
+// or its state machine sees it, a switch port's link for its name-server
+// queries, an I-T pair at its FCP engine (docs/LAYERS.md lists them, with
+// who carries and who checks each number). Logins, exchanges and frames keep
+// none: identities unique in the run serve as their number (a frame's id, a
+// path's opening, an I/O ID), or a record kept by key tells that the state
+// has gone (warn_stale). The event that ends the state (link down, logout,
+// a new login on the engine) calls end(), which advances the epoch's number.
+// Work queued for a processor or a timer, and a request that crosses the
+// fabric, carries the number of the state it was made for; its answer
+// carries it back. Where the work or the answer is taken up, one check compares the
 // two: drop_if_stale() drops stale work with the one row every late piece of
 // work gets, and the caller frees it. A number that matches is current work,
 // and whatever then goes wrong with it is a fault of the configuration, told

@@ -46,6 +46,7 @@ const KindText refusals[] = {
     {ABTX_TO_RM_OESB, "ERROR: cannot receive %s when device is down"},
 };
 
+// Made for a link that has ended (see DeviceDownKinds.h): one row each.
 const KindText drops[] = {
     {SEND_SCSI_CMD, "ignore SEND_SCSI_CMD when device is down!"},
     {SEND_DATA_IN, "ignore SEND_DATA_IN when device is down!"},

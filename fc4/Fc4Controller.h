@@ -87,6 +87,8 @@ class Fc4Controller : public cSimpleModule {
     void proc_port_down_while_down(cMessage* msg);
     void proc_flogi_done(cMessage* msg);
     void proc_oesb_free(cMessage* msg);
+    // Hands FC-2 a request of an FCP engine with its pair's exchange engine;
+    // a pair slot left empty is `drop_unserved`'s case.
     void pass_with_ee_index(cMessage* msg, const char* missingText);
     void pass_path_message(cMessage* msg);
     // A LOGO that FC-2 asked for goes to the link services, unless this
@@ -109,8 +111,12 @@ class Fc4Controller : public cSimpleModule {
     // Deletes a message that never reached its service; the SCSI
     // initiator's command primitive goes without its command block.
     void drop(cMessage* msg);
+    void drop_for_restart(cMessage* msg);
     // Drops a message its grant cannot serve, with a warning, and ends the
-    // grant.
+    // grant. The FCP pair went with its record, so no number is left to
+    // compare: `warn_stale`'s case, its row in the Parts' words. (A pair slot
+    // taken again by a new login meanwhile is not told apart: the slot index
+    // carries no number.)
     void drop_unserved(cMessage* msg, const char* text);
     void schedule_self(cMessage* msg, simtime_t at);
     bool fcpIni() const;
@@ -148,6 +154,8 @@ class Fc4Controller : public cSimpleModule {
     // Requests scheduled to this module and not yet arrived; a link drop
     // cancels them so that a stale login does not outlive it.
     std::vector<cMessage*> pendingSelf_;
+    // `link_` in another form: while the device is down no login holds, and
+    // what comes then is refused or dropped by kind (DeviceDownKinds.h).
     bool deviceDown_ = true;
     // The port's link, ended as a PORT_DOWN arrives, ahead of the work
     // queued for the processor before it. The layer's modules hand their

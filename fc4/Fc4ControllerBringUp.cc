@@ -12,16 +12,18 @@ void Fc4Controller::proc_port_up(cMessage* msg)
 {
     cPar& flogiDone = *flogiDone_;
     cPar& flogiLrDone = *flogiLrDone_;
-    loginLink_ = port_up_link(msg);
+    const StateEpoch::Number upFor = port_up_link(msg);
     if (flogiDone.boolValue() && flogiLrDone.boolValue())
         error("ERROR: Received PORT_READY but both FLOGI and FLOGI_LR already finished !");
     delete msg;
     if (!flogiDone.boolValue()) {
         clear_fc4_resource();
+        loginLink_ = upFor;
         schedule_self(plain("REQ_FLOGI", REQ_FLOGI), simTime() + (fcpIni() ? 0.1 : 0.05));
         release_resource();
         return;
     }
+    loginLink_ = upFor;
     flogiLrDone.setBoolValue(true);
     deviceDown_ = false;
     port_->par("currBbCnt").setLongValue(0);
@@ -33,6 +35,15 @@ void Fc4Controller::proc_port_up(cMessage* msg)
     stamp_address(registration);
     send(registration, toFcgs_);
     release_held_sequences();
+}
+
+// Work queued for the login that a link drop ended goes with its row; on the
+// link that holds, a bring-up that starts afresh drops what it finds.
+void Fc4Controller::drop_for_restart(cMessage* msg)
+{
+    const StateEpoch::Number madeFor = msg->kind() == PORT_UP ? port_up_link(msg) : loginLink_;
+    drop_if_stale(this, link_, madeFor, OpenFailText::ERROR_BANG, [msg] { return StaleWork{msg->name()}; });
+    drop(msg);
 }
 
 StateEpoch::Number Fc4Controller::port_up_link(cMessage* up)
@@ -77,7 +88,7 @@ void Fc4Controller::clear_fc4_resource()
             if (msg->kind() == PORT_UP && !link_.stale(port_up_link(msg)))
                 ups.push_back(msg);
             else
-                drop(msg);
+                drop_for_restart(msg);
         }
     for (cMessage* up : ups)
         normalQue_.insert(up);

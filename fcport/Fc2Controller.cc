@@ -228,20 +228,12 @@ void Fc2Controller::handle(cMessage* msg)
     case LINK_UP: take_link_up(msg); break;
     case LINK_DOWN: take_link_down(msg); break;
     case REQ_PLOUT:
-        if (portDown_) {
-            warnings(LogKind::WARNING, "PORT_DOWN ignores any REQ_PLOUT request!");
-            delete_message(msg);
-        } else {
+        if (!ignored_while_down(msg, "PORT_DOWN ignores any REQ_PLOUT request!"))
             remove_eepair(msg);
-        }
         break;
     case REQ_EEPAIR:
-        if (portDown_) {
-            warnings(LogKind::WARNING, "PORT_DOWN ignores any REQ_EEPAIR request!");
-            delete_message(msg);
-        } else {
+        if (!ignored_while_down(msg, "PORT_DOWN ignores any REQ_EEPAIR request!"))
             alloc_eepair(msg);
-        }
         break;
     case ABT_SIO_REQ_ESB: queue_or_ignore(msg, "PORT_DOWN ignores ABT_SIO_REQ_ESB!"); break;
     case ABT_SIO_ACK_ESB: pass_up_or_fail(msg, "ERROR: cannot receive ABT_SIO_ACK when PORT_DOWN!"); break;
@@ -298,14 +290,7 @@ void Fc2Controller::handle_req_frm_fwd(cMessage* msg, Source from)
 void Fc2Controller::handle_seq_payload(cMessage* msg, Source from)
 {
     switch (from) {
-    case FROM_FC4:
-        if (portDown_) {
-            warnings(LogKind::WARNING, "PORT_DOWN ignores any FC_SEQ_PAYLOAD to be sent out!");
-            delete_message(msg);
-        } else {
-            into_request_queue(msg);
-        }
-        break;
+    case FROM_FC4: queue_or_ignore(msg, "PORT_DOWN ignores any FC_SEQ_PAYLOAD to be sent out!"); break;
     case FROM_PAIR:
         if (portDown_) {
             warnings(LogKind::ALERT,
@@ -322,12 +307,29 @@ void Fc2Controller::handle_seq_payload(cMessage* msg, Source from)
 
 void Fc2Controller::queue_or_ignore(cMessage* msg, const char* downWarning)
 {
-    if (portDown_) {
-        warnings(LogKind::WARNING, downWarning);
-        delete msg;
-    } else {
+    if (!ignored_while_down(msg, downWarning))
         into_request_queue(msg);
-    }
+}
+
+bool Fc2Controller::ignored_while_down(cMessage* msg, const char* downWarning)
+{
+    if (!portDown_)
+        return false;
+    warnings(LogKind::WARNING, downWarning);
+    delete_message(msg);
+    return true;
+}
+
+// Work queued for the link that ended: a frame and each request get their
+// row, a frame's later parts and the queue tokens go with it.
+void Fc2Controller::drop_queued(cMessage* msg)
+{
+    const int kind = msg->kind();
+    if (kind == FC_FRAME_HEAD || kind == REQ_FRM_FWD)
+        tell_stale(this, link_, queuedFor_, StaleWork{"frame"}, OpenFailText::ERROR_BANG);
+    else if (kind != FC_FRAME_PAYLOAD && kind != FC_FRAME_TAIL && kind != REQ_QUE_OUT)
+        tell_stale(this, link_, queuedFor_, StaleWork{msg->name()}, OpenFailText::ERROR_BANG);
+    delete_message(msg);
 }
 
 void Fc2Controller::pass_up_or_fail(cMessage* msg, const char* downError)
@@ -419,7 +421,7 @@ void Fc2Controller::clear_resources()
 {
     for (cQueue* q : {&localQue_, &remoteQue_, &rmtQueAnx_, &arbiQue_, &txQue_, &server_.queue()})
         while (!q->empty())
-            delete_message(static_cast<cMessage*>(q->pop()));
+            drop_queued(static_cast<cMessage*>(q->pop()));
     update_tx_que_len();
     if (frmRxFlag_ == FRM_RX_LOC && locRxActive_.hasCtxPtr && locRxActive_.ctxPtr)
         warnings(LogKind::WARNING, "PORT_DOWN Clearing FC2 - The receiving frame ctxPtr also deleted!");

@@ -109,11 +109,15 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void handle_seq_payload(cMessage* msg, Source from);
     // A request for a pair that FC-4 may send only while the port is up.
     void queue_or_ignore(cMessage* msg, const char* downWarning);
+    // True, with `downWarning` written and `msg` freed, while the port is
+    // down: what FC-4 hands down then was made for a link that has ended.
+    bool ignored_while_down(cMessage* msg, const char* downWarning);
     // A report of a pair to FC-4; while the port is down it is a fault,
     // told by `downError`, in which a %s stands for the message's name. The
     // text is formatted only then: these reports come with every exchange.
     void pass_up_or_fail(cMessage* msg, const char* downError);
     void into_request_queue(cMessage* msg);
+    void drop_queued(cMessage* msg);
     void end_request(cMessage* msg);
     void link_down(cMessage* msg);
     void take_link_down(cMessage* msg);
@@ -122,6 +126,8 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     cMessage* release_held_up();
     void adopt_address(const LocalFrameActive& record);
     // Discards a request for which the pair is missing, and frees the controller.
+    // The pair's login went with its record, so no number is left to compare:
+    // `warn_stale`'s case, its row in the Parts' words.
     void drop_request(cMessage* msg);
     // Asks FC-4 to log out `peer`, which sent an FCP frame while this port
     // holds no login with it: once per E_D_TOV, until the peer logs in again.
@@ -166,6 +172,10 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     int frmOuFlag_ = FRM_OU_IDLE;
     int frmTxFlag_ = FRM_TX_IDLE;
     int frmRxFlag_ = FRM_RX_IDLE;
+    // `link_` in another form: from the served LINK_DOWN to the next LINK_UP
+    // no link holds, so what FC-4 or the centre hands down meanwhile was made
+    // for an ended link and is dropped with its row; a pair's report then is
+    // a fault, and a sequence a pair sends is dropped with an alert.
     bool portDown_ = true;
     // The port's link, ended as a LINK_DOWN arrives. The LINK_DOWN waits in
     // REQ_PROC_QUE behind the request a pair holds; a LINK_UP that comes

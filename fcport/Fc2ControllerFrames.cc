@@ -290,11 +290,10 @@ void Fc2Controller::ini_frame_tx()
 // came back; the LINK_DOWN, when served, empties the other queues.
 bool Fc2Controller::dropped_stale_tx_queue()
 {
-    const auto frame = [] { return StaleWork{"frame"}; };
-    if (!drop_if_stale(this, link_, queuedFor_, OpenFailText::ERROR_BANG, frame))
+    if (!link_.stale(queuedFor_))
         return false;
     while (!txQue_.empty())
-        delete_message(static_cast<cMessage*>(txQue_.pop()));
+        drop_queued(static_cast<cMessage*>(txQue_.pop()));
     update_tx_que_len();
     return true;
 }

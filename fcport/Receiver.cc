@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "device/StateEpoch.h"
 #include "device/WarningsLog.h"
 #include "fcport/FrameParts.h"
 #include "fcport/PortCodes.h"
@@ -40,12 +41,12 @@ void Receiver::handle(cMessage* msg)
         switch (msg->kind()) {
         case EV_RX_LOS:
             lossOfSignal_ = true;
-            cut_off_frame();
+            cut_off_frame("loss of signal");
             send(msg, toPsm_);
             return;
         case EV_RX_GOS: delete msg; return;
         case IDLE:
-            cut_off_frame();
+            cut_off_frame("an IDLE");
             _10b8b_decoding_n_forward(msg);
             return;
         default: _10b8b_decoding_n_forward(msg); return;
@@ -59,6 +60,8 @@ void Receiver::handle(cMessage* msg)
         send(msg, toPsm_);
         return;
     default:
+        // The lost signal is the link's end in another form: what still comes
+        // crossed a link that has ended, and no frame of it is taken in.
         EV << "Rx is in Loss-of-Singal state, ignore all incoming messages!\n";
         delete_message(msg);
         return;
@@ -114,12 +117,11 @@ void Receiver::_10b8b_decoding_n_forward(cMessage* msg)
     case FC_FRAME_PAYLOAD:
     case FC_FRAME_TAIL: {
         if (part_of_cut_frame(msg)) {
-            EV << "Late " << msg->name() << " of a frame already completed as aborted, drop it.\n";
-            delete_message(msg);
+            drop_part_of_cut_frame(msg);
         } else if (port_stat() != PS_AC && !part_of_frame_in(msg)) {
             EV << "Port State is not AC, reject message " << msg->name() << ".\n";
             delete_message(msg);
-            cut_off_frame();
+            cut_off_frame("a refused part");
         } else {
             proc_fc_frame(msg);
         }
@@ -251,7 +253,14 @@ void Receiver::make_fake_tail()
     tailIn_ = true;
 }
 
-void Receiver::cut_off_frame()
+void Receiver::drop_part_of_cut_frame(cMessage* part)
+{
+    warn_stale(this, StaleWork{part->name()}, ended_text("frame " + std::to_string(cutGid_), cutCause_, cutAt_),
+               OpenFailText::QUOTED);
+    delete_message(part);
+}
+
+void Receiver::cut_off_frame(const char* cause)
 {
     if (frameIn_ && !tailIn_) {
         if (!payIn_)
@@ -259,6 +268,8 @@ void Receiver::cut_off_frame()
         make_fake_tail();
         hasCutFrame_ = true;
         cutGid_ = frmGid_;
+        cutCause_ = cause;
+        cutAt_ = simTime();
     }
     frameIn_ = false;
 }

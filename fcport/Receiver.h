@@ -15,7 +15,8 @@
 // it comes in its parts are taken whatever the port state, and a frame cut
 // off by an IDLE, a loss of signal or a refused part is completed with a
 // replacement payload (when missing) and an EOFa tail. Parts of a frame so
-// completed that still arrive afterwards are dropped.
+// completed that still arrive afterwards are dropped, each with the row of
+// late work naming the frame and what cut it off.
 class Receiver : public cSimpleModule {
   public:
     using cSimpleModule::cSimpleModule;
@@ -39,9 +40,12 @@ class Receiver : public cSimpleModule {
     void start();
     void handle(cMessage* msg);
     // Completes the frame coming in, if any, and forgets it.
-    void cut_off_frame();
+    // `cause` names what cut it off, for the rows of its late parts.
+    void cut_off_frame(const char* cause);
     void make_fake_tail();
     bool part_of_cut_frame(cMessage* msg);
+    // With its row, off the path every part takes.
+    [[gnu::cold, gnu::noinline]] void drop_part_of_cut_frame(cMessage* part);
     bool part_of_frame_in(cMessage* msg);
     long port_stat() const;
     static void add_to(cPar& par, long delta);
@@ -56,6 +60,8 @@ class Receiver : public cSimpleModule {
     bool headIn_ = false, payIn_ = false, tailIn_ = false;
     bool hasCutFrame_ = false;
     unsigned long cutGid_ = 0;
+    const char* cutCause_ = "";
+    simtime_t cutAt_ = 0;
 
     mutable cPar* portStat_ = nullptr;
     cPar* rxFrmDelta_ = nullptr;

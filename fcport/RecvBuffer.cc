@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "device/StateEpoch.h"
 #include "device/WarningsLog.h"
 #include "fcport/FrameParts.h"
 #include "fcport/LatePortDown.h"
@@ -87,16 +88,14 @@ long RecvBuffer::port_mode() const
 void RecvBuffer::take_answer(cMessage* msg)
 {
     const bool rejected = msg->kind() == RJT_FRM_FWD;
-    const bool late = !linkDown_ && for_emptied_out_frame(answered_gid(this, msg));
+    if (!linkDown_ && for_emptied_out_frame(answered_gid(this, msg))) {
+        drop_answer_of_emptied_frame(msg);
+        return;
+    }
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "RJT/ACK_FRM_FWD or ACK_FRM_RX came but link is down!",
                               OpenFailText::ERROR_BANG);
-        return;
-    }
-    if (late) {
-        warnings(LogKind::WARNING,
-                 "RJT/ACK_FRM_FWD or ACK_FRM_RX came for a frame emptied out when the link went down, dropped!");
         return;
     }
     if (!bufOut_)
@@ -111,15 +110,14 @@ void RecvBuffer::take_answer(cMessage* msg)
 
 void RecvBuffer::take_completion(cMessage* msg)
 {
-    const bool late = !linkDown_ && for_emptied_out_frame(answered_gid(this, msg));
+    if (!linkDown_ && for_emptied_out_frame(answered_gid(this, msg))) {
+        drop_answer_of_emptied_frame(msg);
+        return;
+    }
     delete msg;
     if (linkDown_) {
         ::warnings_as_written(this, LogKind::WARNING, "COM_FRM_FWD/RX came but link is down!",
                               OpenFailText::ERROR_BANG);
-        return;
-    }
-    if (late) {
-        warnings(LogKind::WARNING, "COM_FRM_FWD/RX came for a frame emptied out when the link went down, dropped!");
         return;
     }
     if (!bufOut_)
@@ -187,11 +185,25 @@ bool RecvBuffer::for_emptied_out_frame(unsigned long gid) const
     return !hasOut_ || gid != outGid_;
 }
 
+void RecvBuffer::drop_answer_of_emptied_frame(cMessage* msg)
+{
+    warn_emptied(msg->name(), answered_gid(this, msg));
+    delete msg;
+}
+
+// The row of a piece of work made for frame `gid`, which the link's last
+// failure emptied out of the buffer.
+void RecvBuffer::warn_emptied(const char* work, unsigned long gid)
+{
+    warn_stale(this, StaleWork{work}, ended_text("frame " + std::to_string(gid), "link down", failAt_),
+               OpenFailText::ERROR_BANG);
+}
+
 bool RecvBuffer::rest_of_emptied_frame(cMessage* part, unsigned long gid)
 {
     if (!hasEmptiedFrame_ || gid != emptiedGid_)
         return false;
-    EV << "Late " << part->name() << " of a frame emptied out at link failure, drop it.\n";
+    warn_emptied(part->name(), gid);
     if (part->kind() == FC_FRAME_TAIL)
         hasEmptiedFrame_ = false;
     delete_message(part);
@@ -205,8 +217,14 @@ void RecvBuffer::empty_recv_buf()
     hasOut_ = false;
     emptiedGid_ = inGid_;
     frameIn_ = false;
-    while (!buf_.empty())
-        delete_message(static_cast<cMessage*>(buf_.pop()));
+    if (bufOut_)
+        warn_emptied("frame", outGid_);
+    while (!buf_.empty()) {
+        auto* part = static_cast<cMessage*>(buf_.pop());
+        if (part->kind() == FC_FRAME_HEAD)
+            warn_emptied("frame", frame_gid_of(this, part));
+        delete_message(part);
+    }
     freeBufSize_ = recvBufSize_;
     uncredited_ = 0;
     bufOut_ = false;

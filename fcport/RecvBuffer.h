@@ -60,6 +60,10 @@ class RecvBuffer : public cSimpleModule {
     // frame than the last one handed out since the buffer was emptied is
     // such a late one.
     bool for_emptied_out_frame(unsigned long gid) const;
+    // Drops `msg`, an answer for such a frame, with its row; off the path
+    // every answer takes.
+    [[gnu::cold, gnu::noinline]] void drop_answer_of_emptied_frame(cMessage* msg);
+    [[gnu::cold, gnu::noinline]] void warn_emptied(const char* work, unsigned long gid);
     long port_mode() const;
     [[noreturn]] void fail(cMessage* msg, const char* text);
 

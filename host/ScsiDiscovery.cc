@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "device/InputFile.h"
+#include "device/StateEpoch.h"
 #include "device/WarningsLog.h"
 #include "host/ScsiLayer.h"
 #include "messages/MsgKinds.h"
@@ -363,7 +364,7 @@ void ScsiLayer::remove_it_path(int initiator, int target)
     pt->currSio = pt->maxSio = 0;
     pt->active = pt->open = false;
     --openPathNum_;
-    pt->queue->clear();
+    drop_path_queue(*pt);
     pt->queue->setName("not_in_use");
     abort_queued_ctrl_ios(*pt);
     for (auto it = abortedSios_.begin(); it != abortedSios_.end();)
@@ -398,6 +399,23 @@ void ScsiLayer::abort_queued_ctrl_ios(const LunPathTable& pt)
         iofail("SCSI_IO", -1, -1, -1, "SCSI_IO_ABORT  [IT path(s) unavailable]");
         ++ioAbrtNum_;
         delete ctrl;
+    }
+}
+
+// The commands waiting for a slot of the path go with it, each with its row;
+// their I/Os are retried or aborted as every I/O of the path is.
+void ScsiLayer::drop_path_queue(LunPathTable& pt)
+{
+    const std::string ended =
+        ended_text("IT_PATH [" + std::to_string(pt.iniAddrId) + "," + std::to_string(pt.tarAddrId) + "]", "its removal",
+                   simTime());
+    while (!pt.queue->empty()) {
+        auto* cmd = static_cast<SendScsiCmd*>(pt.queue->pop());
+        warn_stale(this,
+                   StaleWork{cmd->name(), static_cast<long>(cmd->getIoId()), -1, -1, static_cast<long>(cmd->getLun()),
+                             static_cast<long>(cmd->getFc4Index())},
+                   ended, OpenFailText::QUOTED);
+        cMessage::disposeObject(cmd);
     }
 }
 

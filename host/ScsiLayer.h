@@ -205,6 +205,7 @@ class ScsiLayer : public cSimpleModule {
     void warn_if_unmasked(const std::string& lunWwn);
     void abort_queued_ctrl_ios(const LunPathTable& pt);
     void warn_of_removed_path(cMessage* ctrl);
+    void drop_path_queue(LunPathTable& pt);
     LunPathTable* path_of(const IoTable* io);
     IoStatCounters& stats_of(unsigned char cmdCode);
     std::uint32_t take_io_id();

@@ -78,14 +78,11 @@ void SwitchFc4Controller::start()
     for (int i = 0; i < 3; ++i)
         openCount_[i] = &layer_->submodule(services[i])->par("currConCurrIu");
 
-    fromFc2_ = gate("from_fc2");
-    fromSwctrl_ = gate("from_swctrl");
+    ends_ = SwitchPortGates(this);
     fromSwils_ = gate("from_swils");
-    toFc2_ = gate("to_fc2");
     toFcgs_ = gate("to_fcgs");
     toFcels_ = gate("to_fcels");
     toSwils_ = gate("to_swils");
-    toSwctrl_ = gate("to_swctrl");
 }
 
 cMessage* SwitchFc4Controller::plain(const char* name, int kind) const
@@ -104,7 +101,7 @@ void SwitchFc4Controller::handle(cMessage* msg)
     switch (msg->kind()) {
     case NEXT_MSG: end_of_request(msg); break;
     case FC_SEQ_PAYLOAD:
-        if (gate(msg->arrivalGateId()) == fromFc2_)
+        if (msg->arrivedOn(ends_.fromFc2))
             seq_from_fc2(msg);
         else
             seq_from_service(msg);
@@ -167,7 +164,7 @@ void SwitchFc4Controller::seq_from_service(cMessage* msg)
         return;
     if (devDown_ && elpDone_->boolValue())
         error("ERROR: Can not handle FC_SEQ_PAYLOAD from FC-4 modules when DEV_DOWN!");
-    send(msg, toFc2_);
+    send(msg, ends_.toFc2);
 }
 
 void SwitchFc4Controller::oesb_free(cMessage* msg)
@@ -184,7 +181,7 @@ void SwitchFc4Controller::oesb_free(cMessage* msg)
 
 void SwitchFc4Controller::fspf_packet(cMessage* msg)
 {
-    if (gate(msg->arrivalGateId()) == fromSwctrl_) {
+    if (msg->arrivedOn(ends_.fromSwctrl)) {
         if (devDown_) {
             warnings(LogKind::WARNING, "DEV_DOWN ignores PSPF_PACKET from SwCtrl Centre!");
             delete_message(msg);
@@ -194,7 +191,7 @@ void SwitchFc4Controller::fspf_packet(cMessage* msg)
         queue(msg);
     } else if (gate(msg->arrivalGateId()) == fromSwils_) {
         if (!devDown_) {
-            send(msg, toSwctrl_);
+            send(msg, ends_.toSwctrl);
             return;
         }
         fspfHeldFor_ = servedLink_;
@@ -222,7 +219,7 @@ void SwitchFc4Controller::service_result(cMessage* msg)
 {
     if (devDown_)
         error("ERROR: %s can not be received when link is down!", msg->name());
-    send(msg, toSwctrl_);
+    send(msg, ends_.toSwctrl);
 }
 
 // The centre asks for the port it was told is up: its request is made for
@@ -350,6 +347,7 @@ void SwitchFc4Controller::dispatch_oesb_free(cMessage* msg)
 void SwitchFc4Controller::open_exchange(cMessage* msg)
 {
     if (open_exchanges() >= defConCurrSeq_) {
+        heldFor_ = servedLink_;
         heldQue_.insert(msg);
         release_resource();
         return;
@@ -401,7 +399,7 @@ void SwitchFc4Controller::proc_port_up(cMessage* msg)
 void SwitchFc4Controller::proc_port_down(cMessage* msg)
 {
     clear_fc4_resource();
-    send(plain("DEV_DOWN", DEV_DOWN), toSwctrl_);
+    send(plain("DEV_DOWN", DEV_DOWN), ends_.toSwctrl);
     release_resource();
     delete msg;
 }
@@ -411,7 +409,7 @@ void SwitchFc4Controller::clear_fc4_resource()
     devDown_ = true;
     server_.set_busy(false);
     drop_ended_work();
-    empty_into(heldQue_, *this);
+    drop_ended_held();
     if (!fspfHeld_.empty() && link_->stale(fspfHeldFor_))
         release_held_fspf();
     elpDone_->setBoolValue(false);
@@ -432,10 +430,19 @@ void SwitchFc4Controller::drop_ended_work()
         auto* msg = static_cast<cMessage*>(queue.pop());
         if (msg->kind() == PORT_UP)
             madeFor = link_of(msg);
-        if (link_->stale(from_centre(msg) ? link_of(msg) : madeFor))
-            delete_message(msg);
-        else
+        if (current(msg, from_centre(msg) ? link_of(msg) : madeFor))
             queue.insert(msg);
+    }
+}
+
+// The held requests were all taken up for one link, that of their time.
+void SwitchFc4Controller::drop_ended_held()
+{
+    const int count = heldQue_.length();
+    for (int i = 0; i < count; ++i) {
+        auto* msg = static_cast<cMessage*>(heldQue_.pop());
+        if (current(msg, heldFor_))
+            heldQue_.insert(msg);
     }
 }
 
@@ -446,7 +453,7 @@ void SwitchFc4Controller::release_held_fspf()
     while (!fspfHeld_.empty()) {
         auto* msg = static_cast<cMessage*>(fspfHeld_.pop());
         if (current(msg, fspfHeldFor_))
-            send(msg, toSwctrl_);
+            send(msg, ends_.toSwctrl);
     }
 }
 
@@ -485,7 +492,7 @@ void SwitchFc4Controller::elp_outcome(cMessage* msg)
     newBbCredit_ = long_par(msg, "newBbCredit");
     newConCurrSeq_ = long_par(msg, "newConCurrSeq");
     if (msg->par("reqLr").boolValue())
-        sendDelayed(plain("REQ_LINK_RESET", REQ_LINK_RESET), swils::LINK_RESET_DELAY, toFc2_);
+        sendDelayed(plain("REQ_LINK_RESET", REQ_LINK_RESET), swils::LINK_RESET_DELAY, ends_.toFc2);
     delete msg;
     portMode_->setLongValue(E_PORT_MODE);
     elpDone_->setBoolValue(true);
@@ -511,7 +518,7 @@ void SwitchFc4Controller::e_port_up()
     port_->par("currEdTov").setLongValue(newEdTov_);
     port_->par("currRaTov").setLongValue(newRaTov_);
     port_->par("currBbCredit").setLongValue(newBbCredit_);
-    send(plain("E_PORT_UP", E_PORT_UP), toSwctrl_);
+    send(plain("E_PORT_UP", E_PORT_UP), ends_.toSwctrl);
 }
 
 void SwitchFc4Controller::f_port_up()
@@ -525,7 +532,7 @@ void SwitchFc4Controller::f_port_up()
     up->addPar("portId").setLongValue(portId_);
     up->addPar("portName").setLongValue(portName_);
     up->addPar("nodeName").setLongValue(nodeName_);
-    send(up, toSwctrl_);
+    send(up, ends_.toSwctrl);
 }
 
 Define_Module_Interface(SwitchFc4Controller, switchFc4ControllerItems);

@@ -7,6 +7,7 @@
 #include "device/RunLog.h"
 #include "device/StateEpoch.h"
 #include "sim/Sim.h"
+#include "switch/SwitchPortGates.h"
 
 // The FC-4 dispatcher of a switch port (`Fc4Ctrl`), between the port's FC-2
 // layer, its three FC-4 services (`FcGs`, `FcEls`, `SwIls`) and the switch
@@ -68,6 +69,7 @@ class SwitchFc4Controller : public cSimpleModule {
     bool current(cMessage* msg, StateEpoch::Number madeFor);
     void release_held_fspf();
     void drop_ended_work();
+    void drop_ended_held();
     bool port_up_waiting() const;
     // The link a PORT_UP or a centre's request was stamped with.
     static StateEpoch::Number link_of(const cMessage* up);
@@ -79,6 +81,7 @@ class SwitchFc4Controller : public cSimpleModule {
     static void empty_into(cQueue& queue, SwitchFc4Controller& owner);
 
     cQueue heldQue_;
+    StateEpoch::Number heldFor_ = StateEpoch::NONE;
     // FSPF packets the far end sent before this port came up; the centre
     // gets them once it is up.
     cQueue fspfHeld_;
@@ -86,6 +89,9 @@ class SwitchFc4Controller : public cSimpleModule {
     // Held requests count as work: a release looks whether one may now open.
     RequestServer server_{"REQ_PROC_QUE", [this] { proc_request(); },
                           [this] { return !server_.empty() || !heldQue_.empty(); }};
+    // `link_` in another form for what the centre asks: while the port is
+    // down no link holds, so a request of the centre was made for one that
+    // has ended, or for none, and is dropped with its row.
     bool devDown_ = true;
     simtime_t startTime_ = 0;
     long defConCurrSeq_ = 0;
@@ -112,12 +118,9 @@ class SwitchFc4Controller : public cSimpleModule {
     cPar* portMode_ = nullptr;
     const cPar* openCount_[3] = {nullptr, nullptr, nullptr};
 
-    cGate* fromFc2_ = nullptr;
-    cGate* fromSwctrl_ = nullptr;
+    SwitchPortGates ends_;
     cGate* fromSwils_ = nullptr;
-    cGate* toFc2_ = nullptr;
     cGate* toFcgs_ = nullptr;
     cGate* toFcels_ = nullptr;
     cGate* toSwils_ = nullptr;
-    cGate* toSwctrl_ = nullptr;
 };

@@ -179,7 +179,10 @@ void SwitchNameServer::proc_sw_rscn(SwIlsPacket* packet, int port)
 // down finds no neighbour to ask once it runs, even when the link is up
 // again but its Hello exchange has not yet named the neighbour: it is
 // dropped. A neighbour that comes back sends its news again, and a domain
-// reached again makes the switch ask for the port lists anew.
+// reached again makes the switch ask for the port lists anew. The neighbour
+// known now stands for the link's number: work of a lost ISL that finds its
+// neighbour named again asks the neighbour of now, which answers for the
+// fabric as it is.
 bool SwitchNameServer::neighbour_still_known(const char* work, int port) const
 {
     if (fspf_.neighbour_known(port))
@@ -196,7 +199,8 @@ bool SwitchNameServer::neighbour_still_known(const char* work, int port) const
 // port has registered anew: the port is this switch's own, up as an F_Port,
 // so the news is old. Taking it would drop a live port and tell the fabric it
 // is gone, and the peers that had logged in with it would end their logins
-// while it keeps its own.
+// while it keeps its own. The port's F_Port state stands for the entry's
+// number here; an entry of another switch's port keeps none.
 bool SwitchNameServer::own_port_up(std::uint32_t portId) const
 {
     if ((portId >> 16) != (domainId_ & 0xFF))

@@ -30,6 +30,9 @@ class SwitchPortTable {
     Entry& operator[](int port) { return entries_[static_cast<size_t>(port)]; }
     const Entry& operator[](int port) const { return entries_[static_cast<size_t>(port)]; }
     cModule* module(int port) const { return modules_[static_cast<size_t>(port)]; }
+    // The port's link in another form for a frame in flight, whose entry its
+    // id keys: a part or answer for a port down now was made for a link that
+    // has ended, and is dropped or answered with its row.
     bool up(int port) const { return (*this)[port].state != PORT_DOWN_STATE; }
     bool e_port(int port) const { return (*this)[port].state == E_PORT_STATE; }
     bool f_port(int port) const { return (*this)[port].state == F_PORT_STATE; }

@@ -19,12 +19,9 @@ SwitchTransport::SwitchTransport(const char* name, cModule* parent, unsigned sta
 
 void SwitchTransport::activity()
 {
-    fromFc2_ = findGate("from_fc2");
+    ends_ = SwitchPortGates(this);
     fromFc4_ = findGate("from_fc4");
-    fromSwctrl_ = findGate("from_swctrl");
-    toFc2_ = gate("to_fc2");
     toFc4_ = gate("to_fc4");
-    toSwctrl_ = gate("to_swctrl");
     for (;;)
         pass_on(receive());
 }
@@ -47,7 +44,7 @@ void SwitchTransport::pass_on(cMessage* msg)
     case GOT_GFF_ID:
     case GOT_GID_FT:
     case GOT_SW_RSCN:
-    case RECV_PID_LIST: send(msg, toSwctrl_); break;
+    case RECV_PID_LIST: send(msg, ends_.toSwctrl); break;
     case REQ_GFF_ID:
     case ACC_GFF_ID:
     case RJT_GFF_ID:
@@ -62,10 +59,10 @@ void SwitchTransport::pass_on(cMessage* msg)
 // Frames and their forwarding answers run between FC-2 and the centre only.
 void SwitchTransport::pass_frame_part(cMessage* msg)
 {
-    if (msg->arrivedOn(fromSwctrl_))
-        send(msg, toFc2_);
-    else if (msg->arrivedOn(fromFc2_))
-        send(msg, toSwctrl_);
+    if (msg->arrivedOn(ends_.fromSwctrl))
+        send(msg, ends_.toFc2);
+    else if (msg->arrivedOn(ends_.fromFc2))
+        send(msg, ends_.toSwctrl);
     else
         error("---> %s came from wrong place", msg->name());
 }
@@ -73,10 +70,10 @@ void SwitchTransport::pass_frame_part(cMessage* msg)
 // Routing packets run between the centre and the port's FC-4 layer only.
 void SwitchTransport::pass_fspf_packet(cMessage* msg)
 {
-    if (msg->arrivedOn(fromSwctrl_))
+    if (msg->arrivedOn(ends_.fromSwctrl))
         send(msg, toFc4_);
     else if (msg->arrivedOn(fromFc4_))
-        send(msg, toSwctrl_);
+        send(msg, ends_.toSwctrl);
     else
         error("---> FSPF_PACKET came from wrong place");
 }

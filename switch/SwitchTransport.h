@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/Sim.h"
+#include "switch/SwitchPortGates.h"
 
 // The port transport of a switch port (`SwTrans`): joins the port's FC-2
 // controller and FC-4 controller to the switch control centre. It keeps no
@@ -16,10 +17,7 @@ class SwitchTransport : public cSimpleModule {
     void pass_frame_part(cMessage* msg);
     void pass_fspf_packet(cMessage* msg);
 
-    int fromFc2_ = -1;
+    SwitchPortGates ends_;
     int fromFc4_ = -1;
-    int fromSwctrl_ = -1;
-    cGate* toFc2_ = nullptr;
     cGate* toFc4_ = nullptr;
-    cGate* toSwctrl_ = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fc4/SequenceEnvelope.h"
 #include "fcport/SequenceFrames.h"
@@ -64,6 +66,20 @@ class StaleWork : public SanTest, public ::testing::WithParamInterface<StaleCase
         return new_envelope(iu, key, root, route);
     }
 
+    // Once the first path is made, the initiator hands over a read of I/O
+    // ID `ioId` for it at each time `at`.
+    void readsOnFirstPath(std::vector<std::pair<double, unsigned long>> reads)
+    {
+        hostCpu->onUpper = [this, reads, sent = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
+            if (msg->kind() != CREATE_IT_PATH || sent)
+                return;
+            sent = true;
+            const int fcp = static_cast<int>(msg->par("fcpIndex").longValue());
+            for (const auto& [at, ioId] : reads)
+                cpu.sendDown(newCommand(SCSI_READ, 4096, fcp, ioId), fc4, at - simTime());
+        };
+    }
+
     // Sequences `unit` sent by `from` in [t0, t1).
     size_t sentBetween(const std::string& unit, int from, double t0, double t1) const
     {
@@ -79,13 +95,7 @@ const StaleCase cases[] = {
      [](StaleWork& t) {
          // The initiator makes a read for its first path and hands it over
          // only after the link went down and the pair was logged in anew.
-         t.hostCpu->onUpper = [&t, sent = false](TestProcessor& cpu, cMessage* msg, int fc4) mutable {
-             if (msg->kind() != CREATE_IT_PATH || sent)
-                 return;
-             sent = true;
-             const int fcp = static_cast<int>(msg->par("fcpIndex").longValue());
-             cpu.sendDown(t.newCommand(SCSI_READ, 4096, fcp, 1000), fc4, 2.0 - simTime());
-         };
+         t.readsOnFirstPath({{2.0, 1000}});
          t.targetsAnswer();
          t.fabric->linkEvents = {{1.0, 0, false}, {1.2, 0, true}};
      },
@@ -95,6 +105,16 @@ const StaleCase cases[] = {
          EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 2u);
          EXPECT_EQ(t.sentBetween("FCP_CMND", 0, 0, 10), 0u);
      }},
+    {"ACommandQueuedBehindALinkDropThatWaitsForTheProcessor",
+     [](StaleWork& t) {
+         // A read holds the processor for its send cost across the drop at
+         // 1 s; a second read comes while the drop waits for the processor.
+         t.readsOnFirstPath({{1.0 - t.kSend / 2, 1000}, {1.0 + t.kSend / 4, 1001}});
+         t.fabric->linkEvents = {{1.0, 0, false}, {1.5, 0, true}};
+     },
+     "WARNING: Late SEND_SCSI_CMD dropped: made for the link of NxPort[0] #1, which link down ended at 1000.0000 ms "
+     "(now #2)",
+     [](StaleWork& t) { EXPECT_EQ(t.sentBetween("FCP_CMND", 0, 0.9, 1.5), 0u); }},
     {"ALoginRequestMadeBeforeALinkDropTookTheAddress",
      [](StaleWork& t) {
          auto* req = new cMessage("REQ_PLOGI", REQ_PLOGI, 0);

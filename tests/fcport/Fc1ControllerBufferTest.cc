@@ -156,6 +156,27 @@ TEST_F(Fc1RecvBufferTest, PortFailEmptiesTheBuffersAndLateAnswersOnlyWarn)
     EXPECT_NE(warn.find("COM_FRM_FWD/RX came but link is down!"), std::string::npos);
 }
 
+// A link failure empties the buffer with a row for each frame in it, and
+// the parts of a cut frame that come after it go with theirs.
+TEST_F(Fc1RecvBufferTest, AFrameCutByALinkFailureIsDroppedWithItsRows)
+{
+    probe->at(1e-6, [](Probe& p) { p.put(make_head(1, 0x010100), "from_rx"); });
+    probe->at(2e-6, [](Probe& p) { p.put(plain(PORT_FAIL), "from_psm"); });
+    probe->at(3e-6, [](Probe& p) {
+        p.put(make_payload(1, 10), "from_rx");
+        p.put(make_tail(1), "from_rx");
+    });
+    run();
+    EXPECT_EQ(probe->namesOn("to_fc1ctrl"), (std::vector<std::string>{"REQ_FRM_RX", "PORT_FAIL"}));
+    const std::string warn = readFile("Warnings.log");
+    for (const char* work : {"frame", "FC_FRAME_PAYLOAD", "FC_FRAME_TAIL"})
+        EXPECT_NE(warn.find(std::string("WARNING: Late ") + work +
+                            " dropped: made for frame 1, which link down ended at 0.0020 ms"),
+                  std::string::npos)
+            << work << "\n"
+            << warn;
+}
+
 TEST_F(Fc1RecvBufferTest, FramesHeldWhenTheLinkResetCompletesFinishWithoutACredit)
 {
     unitPort->par("rxBufSize").setLongValue(4);
@@ -202,10 +223,11 @@ TEST_F(Fc1RecvBufferTest, AnAnswerForAFrameEmptiedOutIsDroppedAndTheCheckStaysOn
     EXPECT_DOUBLE_EQ(probe->got[3].time, 5e-6);
     ASSERT_EQ(probe->namesOn("to_psm"), std::vector<std::string>{"R_RDY"});
     const std::string warn = readFile("Warnings.log");
-    EXPECT_NE(warn.find("RJT/ACK_FRM_FWD or ACK_FRM_RX came for a frame emptied out when the link went down, dropped!"),
-              std::string::npos);
-    EXPECT_NE(warn.find("COM_FRM_FWD/RX came for a frame emptied out when the link went down, dropped!"),
-              std::string::npos);
+    // The answer at 4 us, when frame 2 is out, and the completion at 7 us.
+    const std::string row = "WARNING: Late ANSWER dropped: made for frame 1, which link down ended at 0.0020 ms";
+    const size_t first = warn.find(row);
+    ASSERT_NE(first, std::string::npos) << warn;
+    EXPECT_NE(warn.find(row, first + 1), std::string::npos) << warn;
 }
 
 class Fc1LayerBuildTest : public Fc1Test {};

@@ -112,6 +112,13 @@ TEST_F(Fc1ReceiverTest, AFrameCutOffByAnIdleIsCompletedAsAbortedAndItsLatePartsA
     EXPECT_EQ(tail(2)->getFrmGid(), 1u);
     EXPECT_FALSE(payload(4)->getFakePay());
     EXPECT_EQ(tail(5)->getEof(), static_cast<unsigned long>(EOFt));
+    const std::string warn = readFile("Warnings.log");
+    for (const char* part : {"FC_FRAME_PAYLOAD", "FC_FRAME_TAIL"})
+        EXPECT_NE(warn.find(std::string("WARNING: Late ") + part +
+                            " dropped: made for frame 1, which an IDLE ended at 0.0020 ms"),
+                  std::string::npos)
+            << part << "\n"
+            << warn;
 }
 
 TEST_F(Fc1ReceiverTest, WhileTheSignalIsLostOnlyItsGainIsHeard)

@@ -364,6 +364,55 @@ TEST_F(Fc2ControllerTest, ALinkBounceWhileAPairWorksReachesFc4InOrder)
     }
 }
 
+// The end of a frame's transmission that comes after the link it left on
+// dropped and came back ends no transmission on the new link.
+TEST_F(Fc2ControllerTest, TheTransmissionEndOfAFrameOfADroppedLinkIsDropped)
+{
+    // The far end's R_RDY would come back after the run.
+    twoHosts(1.5e-3);
+    // The frame's tail starts on the line at 20.2 us; the link drops and
+    // comes back before.
+    fc1Scripts[port(a)->fullPath()] = {0, 10e-6, 15e-6};
+    scripts[fc4(a)] = loggedIn(ADDR_B, [](Scripted& s) {
+        Envelope e;
+        e.length = 2000;
+        s.out(e.make());
+    });
+    scripts[fc4(b)] = loggedIn(ADDR_A);
+    run();
+
+    ASSERT_EQ(fc1Records[port(a)->fullPath()].frameTxOkTimes.size(), 1u);
+    EXPECT_GT(fc1Records[port(a)->fullPath()].frameTxOkTimes[0], 15e-6);
+    EXPECT_TRUE(ctrl(port(a))->portIsUp());
+    EXPECT_TRUE(warned("WARNING: Late FRAME_TX_OK dropped: made for the link of NxPort[0] #1, which link down ended "
+                       "at 0.0100 ms (now #2)"))
+        << readFile("logs/Warnings.log");
+}
+
+// A sequence FC-4 hands down after the link went down, while the LINK_DOWN
+// waits for the pair that holds the controller until 1.15 us, waits behind
+// it and goes, with its row, as the LINK_DOWN empties the queues.
+TEST_F(Fc2ControllerTest, ASequenceQueuedBehindAWaitingLinkDownGoesWithItsRow)
+{
+    twoHosts();
+    fc1Scripts[port(a)->fullPath()] = {0, 0.5e-6, -1};
+    scripts[fc4(a)] = loggedIn(ADDR_B, [](Scripted& s) {
+        s.out(Envelope().make());
+        s.wait(0.8e-6 - simTime());
+        Envelope late;
+        late.context = context_object("queued behind the loss");
+        s.out(late.make());
+    });
+    scripts[fc4(b)] = loggedIn(ADDR_A);
+    run();
+
+    EXPECT_EQ(ofKind(got(a), PORT_DOWN).size(), 1u);
+    EXPECT_TRUE(warned("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of NxPort[0] #1, which link down "
+                       "ended at 0.0005 ms (now #2)"))
+        << readFile("logs/Warnings.log");
+    EXPECT_EQ(deletedContexts, (std::vector<std::string>{"queued behind the loss"}));
+}
+
 TEST_F(Fc2ControllerTest, ASecondLinkDownBeforeLinkUpEndsTheRun)
 {
     twoHosts();

@@ -59,6 +59,37 @@ TEST_F(ScsiPathLoss, AReadInFlightOnALostPortIsIssuedAgainOnTheOtherWithItsFirst
     expectCleanEnd();
 }
 
+// One sub-I/O at a time per path: two reads wait for the slot that the
+// first holds when port 0 goes down. They go with the path, each with its
+// row, and all three are issued again on port 1.
+TEST_F(ScsiPathLoss, CommandsWaitingOnALostPathGoWithItWithTheirRows)
+{
+    ScsiBedSetup setup;
+    setup.hostPorts = 2;
+    setup.c3Seq = 1;
+    setup.maskRows = {"LUN_A 0,1 - -"};
+    setup.linkEvents = "@Host1.NxPort[0]\nD 1000\nU 2000\n";
+    TestProcessor::LunTarget target = two_luns();
+    target.delay = [](const ScsiCdb& cdb, unsigned long) { return cdb.getCmdCode() == SCSI_READ ? 0.3 : 0.0; };
+    setup.targets = {target};
+    setup.plan = {{0.9, "LUN_A", SCSI_READ, 512, 64, 3},
+                  {0.91, "LUN_A", SCSI_READ, 512, 65, 4},
+                  {0.92, "LUN_A", SCSI_READ, 512, 66, 5}};
+    build(setup);
+    ASSERT_EQ(run(), "");
+
+    const std::string warn = readFile(warningsFile());
+    for (const char* io : {"11", "12"})
+        EXPECT_EQ(countOf(warn, std::string("WARNING: Late SEND_SCSI_CMD of I/O ID ") + io +
+                                    ", LUN 1, initiator 0 dropped: made for IT_PATH [328192,328194], which its "
+                                    "removal ended at 1000.0220 ms"),
+                  1)
+            << io << "\n"
+            << warn;
+    EXPECT_EQ(scsi().readStats().succ, 3);
+    expectCleanEnd();
+}
+
 TEST_F(ScsiPathLoss, WithItsOnlyPathGoneALunHasNoPathUntilTheNextDiscovery)
 {
     ScsiBedSetup setup;

@@ -249,27 +249,46 @@ TEST_F(SwitchFc4Controller, APortLostAgainBeforeItCameUpAgreesItsLinkParametersA
 
 namespace {
 
-TEST_F(SwitchFc4Controller, LinkParametersAgreedOnALinkThatFailedMeanwhileFixNoMode)
+// At 1 s a service of switch 1's port takes up bring-up work on the live
+// link: a new request for link parameters, or a fabric login from the far
+// end. The cable fails before the outcome comes, and comes back 1.1 s later:
+// the outcome, made for the failed link, fixes no mode, and the port comes
+// back as the E_Port it was.
+TEST_F(SwitchFc4Controller, ABringUpOutcomeMadeForALinkThatFailedMeanwhileFixesNoMode)
 {
-    // At 1 s switch 1 asks for the link parameters again on the live link;
-    // the cable fails while the answer waits out its receive cost, and
-    // comes back 1.1 s later.
-    writeFile("LateElp.txt", "@Sw1.SwPort[0]\nD 1000.045\nU 2100\n");
-    build("Velmora.linkEventFile = \"LateElp.txt\"");
-    up(1).inject(1.0, new cMessage("REQ_ILS_ELP", REQ_ILS_ELP, 0));
-    ASSERT_EQ(run(), "") << errorModule;
+    struct Case {
+        const char* events;
+        cMessage* (*work)();
+        const char* row;
+    };
+    const Case cases[] = {
+        {"@Sw1.SwPort[0]\nD 1000.045\nU 2100\n", [] { return new cMessage("REQ_ILS_ELP", REQ_ILS_ELP, 0); },
+         "WARNING: Late E_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down ended at 1000.0470 "
+         "ms (now #2)"},
+        {"@Sw1.SwPort[0]\nD 1000.005\nU 2100\n", flogi,
+         "WARNING: Late F_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down ended at 1000.0070 "
+         "ms (now #2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        writeFile("LateOutcome.txt", c.events);
+        build("Velmora.linkEventFile = \"LateOutcome.txt\"");
+        up(1).inject(1.0, c.work());
+        ASSERT_EQ(run(), "") << errorModule;
 
-    EXPECT_EQ(warningCount("WARNING: Late E_PORT_FOUND dropped: made for the link of SwPort[0] #1, which link down "
-                           "ended at 1000.0470 ms (now #2)"),
-              1)
-        << readFile("out/Warnings.txt");
-    for (int s : {1, 2}) {
-        // One loss, and one return as an E_Port after it.
-        EXPECT_EQ(up(s).ofKind(PORT_DOWN).size(), 1u) << s;
-        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
-        ASSERT_EQ(ups.size(), 2u) << s;
-        EXPECT_GT(ups[1]->time, 2.1) << s;
-        EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+        EXPECT_EQ(warningCount(c.row), 1) << readFile("out/Warnings.txt");
+        EXPECT_TRUE(down(1).carrying("FC_ELS_FLOGI_ACC").empty());
+        for (int s : {1, 2}) {
+            // One loss, and one return as an E_Port after it.
+            EXPECT_EQ(up(s).ofKind(PORT_DOWN).size(), 1u) << s;
+            EXPECT_TRUE(centre(s).portEventsOfKind(F_PORT_UP).empty()) << s;
+            const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+            ASSERT_EQ(ups.size(), 2u) << s;
+            EXPECT_GT(ups[1]->time, 2.1) << s;
+            EXPECT_EQ(port(s)->par("portMode").longValue(), E_PORT_MODE) << s;
+        }
+        TearDown();
+        SetUp();
     }
 }
 
@@ -372,6 +391,72 @@ TEST_F(SwitchFc4Controller, ACentreRequestForALinkThatEndedWhileTheLossWaitedIsD
     ASSERT_EQ(elps.size(), 2u);
     EXPECT_GT(elps[1]->time, 5.0);
     EXPECT_TRUE(down(1).carrying("SW_ILS_SW_RSCN").empty());
+}
+
+TEST_F(SwitchFc4Controller, APortUpWhoseLinkFailedWhileItWaitedIsDropped)
+{
+    // On the live link a routing packet holds the controller for 20 us from
+    // 1 s; a PORT_UP waits behind it, and the cable fails before its turn.
+    writeFile("LateUp.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
+    build("Velmora.linkEventFile = \"LateUp.txt\"");
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(1.0, sequence_of(hello, TYPE_SW_ILS, 0x7004));
+    up(1).inject(1.000001, new cMessage("PORT_UP", PORT_UP, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Late PORT_UP dropped: made for the link of SwPort[0] #1, which link down ended at "
+                           "1000.0070 ms (now #2)"),
+              1)
+        << readFile("out/Warnings.txt");
+    // One loss, and one return as an E_Port after the cable's.
+    for (int s : {1, 2}) {
+        EXPECT_EQ(centre(s).portEventsOfKind(DEV_DOWN).size(), 1u) << s;
+        const auto ups = centre(s).portEventsOfKind(E_PORT_UP);
+        ASSERT_EQ(ups.size(), 2u) << s;
+        EXPECT_GT(ups[1]->time, 2.1) << s;
+    }
+}
+
+TEST_F(SwitchFc4Controller, WorkQueuedForALinkThatFailedIsDroppedWithItsRowsOnceTheLossIsServed)
+{
+    // On the live link a routing packet holds the controller for 20 us from
+    // 1 s; the cable fails at 1000.005 ms. One packet waits ahead of the
+    // loss, one comes behind it.
+    writeFile("QueuedLoss.txt", "@Sw1.SwPort[0]\nD 1000.005\nU 2100\n");
+    build("Velmora.linkEventFile = \"QueuedLoss.txt\"");
+    unsigned long key = 0x7010;
+    for (double at : {1.0, 1.000001, 1.000015}) {
+        auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+        up(1).inject(at, sequence_of(hello, TYPE_SW_ILS, key++));
+    }
+    ASSERT_EQ(run(), "") << errorModule;
+
+    // The one ahead is dropped as it is taken up, the one behind as the loss
+    // empties the queue.
+    EXPECT_EQ(warningCount("WARNING: Late FC_SEQ_PAYLOAD dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.0070 ms (now #2)"),
+              2)
+        << readFile("out/Warnings.txt");
+    EXPECT_EQ(centre(1).portEventsOfKind(DEV_DOWN).size(), 1u);
+}
+
+TEST_F(SwitchFc4Controller, RoutingPacketsHeldForALinkThatFailedBeforeThePortCameUpAreDropped)
+{
+    // Sw2's FC-4 takes no part, so Sw1's port stays down, without a mode: a
+    // routing packet that comes at 0.5 s is held, the link drops at 1 s and
+    // comes back at 2 s.
+    build("Velmora.linkEventFile = \"IslDrop.txt\"");
+    up(2).holdFrom(0);
+    auto* hello = static_cast<FspfPacket*>(fspf_packet("FSPF_HELLO", 0x14, 40));
+    up(1).inject(0.5, sequence_of(hello, TYPE_SW_ILS, 0x7005));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(warningCount("WARNING: Late FSPF_HELLO dropped: made for the link of SwPort[0] #1, which link down "
+                           "ended at 1000.00"),
+              1)
+        << readFile("out/Warnings.txt");
+    EXPECT_TRUE(centre(1).arrivalsOfKind(76).empty());
+    EXPECT_EQ(up(1).ofKind(PORT_UP).size(), 2u);
 }
 
 } // namespace
