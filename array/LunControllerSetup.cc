@@ -167,42 +167,45 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     const long maxDisks = static_cast<long>(lun("DSK_NUM").max);
     const long maxStripeKB = static_cast<long>(lun("STRIPE_DEPTH").max);
     if (dskNum < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"",
-            wwn, file);
+        refuse_out_of_range_at(
+            this, row.place(1, lun("DSK_NUM")),
+            "---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"", wwn,
+            file);
     // Each position needs a disk of its own, and three digits name at most
     // 1000 of them.
     if (dskNum > maxDisks)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-            wwn, maxDisks, file);
+        refuse_out_of_range_at(
+            this, row.place(1, lun("DSK_NUM")),
+            "---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
+            maxDisks, file);
     if (blkKB < 1)
-        refuse_out_of_range(this,
-                            "---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"",
-                            wwn, file);
+        refuse_out_of_range_at(
+            this, row.place(2, lun("BLK_SIZE")),
+            "---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
     if (!valid_block_size(blkKB))
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, row.place(2, lun("BLK_SIZE")),
             "---> LUN_WWN [%s] : BLK_SIZE must be one of the followings: 4K, 8K, 16K, 32K, or 64K. Please check "
             "section [6] of the file \"%s\"",
             wwn, file);
     if (conCurr < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
+        refuse_out_of_range_at(
+            this, row.place(3, lun("CON_CURR_LUNIO")),
+            "---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
             file);
     if (strKB < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
-            file);
+        refuse_out_of_range_at(
+            this, row.place(4, lun("STRIPE_DEPTH")),
+            "---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
     // The depth is kept in bytes in 32 bits.
     if (strKB > maxStripeKB)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, row.place(4, lun("STRIPE_DEPTH")),
             "---> LUN_WWN [%s] : STRIPE_DEPTH must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
             maxStripeKB, file);
     if (strKB % blkKB != 0)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, row.place(4, lun("STRIPE_DEPTH")),
             "---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
             "\"%s\"",
             wwn, file);

@@ -58,20 +58,23 @@ void TxEvGenerator::initialize()
     root_ = find_root(this);
     maxLinkEv_ = root_long_setting(this, root_, "maxLinkEv");
     if (maxLinkEv_ < 1)
-        refuse_out_of_range(this, "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "maxLinkEv",
+                           "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
     minEvInt_ = root_double_setting(this, root_, "minEvInt");
     if (minEvInt_ < 1000)
-        refuse_out_of_range(
-            this, "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(
+            this, root_, "minEvInt",
+            "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
     // A negative delay would put the end of the link events before their start.
     const double evEndDelay = root_double_setting(this, root_, "evEndDelay");
     if (evEndDelay < 0)
-        refuse_out_of_range(this,
-                            "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "evEndDelay",
+                           "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
     const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
     if (!(evEndDelay <= endDelay.max))
-        refuse_out_of_range(
-            this, "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
+        refuse_root_worded(
+            this, root_, "evEndDelay",
+            "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
             range_text(endDelay).c_str());
 
     port_ = parentModule()->parentModule();

@@ -36,7 +36,8 @@ void SwitchNameServer::initNsDb(cModule* root, std::uint32_t domain)
     domainId_ = domain;
     const long size = root_long_setting(owner_, root_, "maxNsDbEntry");
     if (size < 1)
-        refuse_out_of_range(owner_, "---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(owner_, root_, "maxNsDbEntry",
+                           "---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
     if (size < root_->par("realNxPortNum").longValue())
         refuse_out_of_range(
             owner_,

@@ -95,10 +95,12 @@ void ZoneSetFile::init_zone_set(ZoneSet& zones) const
 {
     const long maxZoneNum = root_long_setting(reader_, root_, "maxZoneNum");
     if (maxZoneNum <= 0)
-        refuse_out_of_range(reader_, "---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(reader_, root_, "maxZoneNum",
+                           "---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
     const long maxZoneMem = root_long_setting(reader_, root_, "maxZoneMem");
     if (maxZoneMem <= 0)
-        refuse_out_of_range(reader_, "---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(reader_, root_, "maxZoneMem",
+                           "---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
     zones.create(static_cast<int>(maxZoneNum), static_cast<int>(maxZoneMem));
     if (first_) {
         EV << "\n========== Zone Set Activation ==========\n";
