@@ -230,7 +230,7 @@ void TxEvGenerator::take_event_line(const std::string& line)
             error("---> Link Events : \"%s\" found consecutive Link Up events. Check the event prior to \"%s\". "
                   "Please look into the file \"%s\" to make a correction",
                   portName_.c_str(), line.c_str(), file);
-        add_link_event(true, event_time(text, line), line, portName_);
+        add_link_event(true, event_time(line), line, portName_);
         break;
     case 'D':
     case 'd':
@@ -238,7 +238,7 @@ void TxEvGenerator::take_event_line(const std::string& line)
             error("---> Link Events : \"%s\" found consecutive Link Down events. Check the event prior to \"%s\". "
                   "Please look into the file \"%s\" to make a correction",
                   portName_.c_str(), line.c_str(), file);
-        add_link_event(false, event_time(text, line), line, portName_);
+        add_link_event(false, event_time(line), line, portName_);
         break;
     default:
         error("---> Link Events : \"%s\" found unknown event \"%s\". Please check the file \"%s\"", portName_.c_str(),
@@ -246,18 +246,27 @@ void TxEvGenerator::take_event_line(const std::string& line)
     }
 }
 
-double TxEvGenerator::event_time(const std::string& text, const std::string& line) const
+double TxEvGenerator::event_time(const std::string& line) const
 {
-    // A time that is not a number reads as 0, which the interval check
-    // refuses, as it does a negative time.
+    // The time is the line's printable text after its letter, blanks
+    // anywhere read the same: a time missing, or text after it, is refused
+    // rather than read as some other time.
+    const std::string written = printable(line).substr(1);
     double timeMs = 0;
-    if (readDecimalDouble(text.c_str() + 1, timeMs) == DecimalStatus::NOT_A_NUMBER)
-        return 0;
+    const char* end = nullptr;
+    if (written.empty())
+        error("---> Link Events : \"%s\" found no timer value for the event \"%s\". Please check the file \"%s\"\n"
+              "Line %ld holds the event's letter alone, where an event line is its letter and its time in ms",
+              portName_.c_str(), line.c_str(), event_file(), eventLine_);
+    if (readDecimalDouble(written.c_str(), timeMs, &end) == DecimalStatus::OK && *end != '\0')
+        error("---> Link Events : \"%s\" found \"%s\" after the timer value of the event \"%s\". Please check the "
+              "file \"%s\"\nLine %ld, field 2 \"%s\": an event line is its letter and its time in ms",
+              portName_.c_str(), end, line.c_str(), event_file(), eventLine_, written.c_str());
     // Times below 0 are left to the interval check.
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
     if (!(timeMs <= s.max))
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, value_place(eventLine_, 1, written, s),
             "---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
             "within %s. Please check the file \"%s\"",
             portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
@@ -277,8 +286,11 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
                             port.c_str(), static_cast<int>(maxLinkEv_), file);
     const double interval = timeMs - prevTimeMs_;
     if (!validate_interval(interval))
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             this,
+            opp_format("Line %ld, field 2 \"%s\": an event comes at least minEvInt, %g ms, after the event before "
+                       "it, the first at least that after 0 ms",
+                       eventLine_, printable(line).substr(1).c_str(), minEvInt_),
             "---> Link Events : \"%s\" found wrong timer value for the event \"%s\". Inter-events time should >= "
             "%.3f ms. Please check the file \"%s\"",
             port.c_str(), line.c_str(), minEvInt_, file);
