@@ -205,7 +205,9 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
             maxStripeKB, file);
     if (strKB % blkKB != 0)
         refuse_out_of_range_at(
-            this, row.place(4, lun("STRIPE_DEPTH")),
+            this,
+            opp_format("Line %ld, fields 5 and 3 \"%s\" and \"%s\": STRIPE_DEPTH must be a multiple of BLK_SIZE",
+                       row.lineNumber(), row.text(4).c_str(), row.text(2).c_str()),
             "---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
             "\"%s\"",
             wwn, file);

@@ -68,12 +68,13 @@ std::string layout_text(const std::vector<Token>& tokens)
 }
 
 // "Line 3, value 1 \"0\": CYL_NUM must be within [1,10000000]": where the
-// value at `at`, from 0, stands.
-std::string value_line(const std::vector<Token>& tokens, int at)
+// value at `at`, from 0, stands, and its range, or the `rule` it breaks
+// inside the range.
+std::string value_line(const std::vector<Token>& tokens, int at, const char* rule = nullptr)
 {
     const Setting& s = setting(SettingFile::DISK_MODEL, "", valueNames[at]);
-    return opp_format("Line %ld, value %d \"%s\": %s must be within %s", tokens[at].line, at + 1,
-                      tokens[at].text.c_str(), s.name, range_text(s).c_str());
+    return opp_format("Line %ld, value %d \"%s\": %s %s%s", tokens[at].line, at + 1, tokens[at].text.c_str(), s.name,
+                      rule ? rule : "must be within ", rule ? "" : range_text(s).c_str());
 }
 
 // Takes the values of the file one by one; a value that is absent or is not
@@ -203,7 +204,8 @@ void check_params(const cModule* owner, const std::string& model, const std::str
                   const std::vector<Token>& tokens)
 {
     // Each check names the model and the file; the first that fails ends the run.
-    // `at`: the value the check names, from 0.
+    // `at`: the value the check names, from 0; below 0 (-3), one that the
+    // check refuses by a rule inside its range.
     const struct {
         bool failed;
         int at;
@@ -217,7 +219,7 @@ void check_params(const cModule* owner, const std::string& model, const std::str
         {p.secPerTrk < 1, 2,
          "---> \"%s\" : at least one sector per track must be setup. Check the file \"%s\" to make a correction"},
         {p.bandNum < 1, 3, "---> \"%s\" : at least one band must be setup. Check the file \"%s\" to make a correction"},
-        {p.bandNum % 2 == 0, 3,
+        {p.bandNum % 2 == 0, -3,
          "---> \"%s\" : disk bands must be odd number. Check the file \"%s\" to make a correction"},
         {!(p.cpb > 0 && p.cpb < 1), 4,
          "---> \"%s\" : CPB index should be within (0,1). Check the file \"%s\" to make a correction"},
@@ -250,10 +252,12 @@ void check_params(const cModule* owner, const std::string& model, const std::str
     };
     for (const auto& c : checks)
         if (c.failed)
-            refuse_out_of_range_at(owner, value_line(tokens, c.at), c.text, model.c_str(), file.c_str());
+            refuse_out_of_range_at(owner,
+                                   c.at < 0 ? value_line(tokens, -c.at, "must be odd") : value_line(tokens, c.at),
+                                   c.text, model.c_str(), file.c_str());
     if (p.buffer_bytes() < p.dskSecSize)
         refuse_out_of_range_at(
-            owner, value_line(tokens, 9),
+            owner, value_line(tokens, 9, "must hold at least one sector"),
             "---> \"%s\" : at least %d bytes buffer must be setup. Check the file \"%s\" to make a correction",
             model.c_str(), static_cast<int>(p.dskSecSize), file.c_str());
     for (const auto& c : timingChecks)

@@ -442,10 +442,10 @@ TEST_F(SettingCatalogue, ARowOfAValueTooManyOrTooFewIsRefusedNamingItsLine)
         {"Sw1.conf", data_row_after("[1]")},
         {"HostCpu.ini", data_row_after("[2]")},
         {"VM36G15K.params.ini", [&lineNo](const std::string&, const std::string&) { return ++lineNo == 3; }},
-        {"VM36G15K.seek.full.ini", [](const std::string& line, const std::string&) { return line.rfind("5 ", 0) == 0; }},
-        {"LinkEvents.txt", [](const std::string& line, const std::string& before) {
-             return before.rfind('@', 0) == 0 && !is_skipped(line);
-         }},
+        {"VM36G15K.seek.full.ini",
+         [](const std::string& line, const std::string&) { return line.rfind("5 ", 0) == 0; }},
+        {"LinkEvents.txt", [](const std::string& line,
+                              const std::string& before) { return before.rfind('@', 0) == 0 && !is_skipped(line); }},
     };
     for (const Case& c : cases) {
         const std::string shipped = readFile(c.file);
@@ -453,8 +453,8 @@ TEST_F(SettingCatalogue, ARowOfAValueTooManyOrTooFewIsRefusedNamingItsLine)
             lineNo = 0;
             SCOPED_TRACE(std::string(c.file) + (tooMany ? ": a value too many" : ": a value too few"));
             auto pick = c.pick;
-            writeFile(c.file, tooMany ? with_line_edited(shipped, pick, extra)
-                                      : with_line_edited(shipped, pick, short_of_one));
+            writeFile(c.file,
+                      tooMany ? with_line_edited(shipped, pick, extra) : with_line_edited(shipped, pick, short_of_one));
             const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
             EXPECT_EQ(run.rc, 1) << run.err;
             EXPECT_TRUE(mentions(run.err, c.file)) << run.err;
