@@ -29,6 +29,13 @@ std::string printable(const std::string& text, char skip = '\0')
     return out;
 }
 
+// The text of an event line's time: its printable characters after its
+// letter, up to a ';'.
+std::string event_time_text(const std::string& line)
+{
+    return printable(line.substr(0, line.find(';'))).substr(1);
+}
+
 // A line that begins with a TAB or a blank is skipped whatever it holds;
 // one that holds more than a comment was most likely meant to be read.
 bool is_indented_item(const std::string& line)
@@ -248,10 +255,10 @@ void TxEvGenerator::take_event_line(const std::string& line)
 
 double TxEvGenerator::event_time(const std::string& line) const
 {
-    // The time is the line's printable text after its letter, blanks
-    // anywhere read the same: a time missing, or text after it, is refused
-    // rather than read as some other time.
-    const std::string written = printable(line).substr(1);
+    // The time is the line's printable text after its letter up to a ';',
+    // which begins a comment, blanks anywhere read the same: a time missing,
+    // or text after it, is refused rather than read as some other time.
+    const std::string written = event_time_text(line);
     double timeMs = 0;
     const char* end = nullptr;
     if (written.empty())
@@ -290,7 +297,7 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
             this,
             opp_format("Line %ld, field 2 \"%s\": an event comes at least minEvInt, %g ms, after the event before "
                        "it, the first at least that after 0 ms",
-                       eventLine_, printable(line).substr(1).c_str(), minEvInt_),
+                       eventLine_, event_time_text(line).c_str(), minEvInt_),
             "---> Link Events : \"%s\" found wrong timer value for the event \"%s\". Inter-events time should >= "
             "%.3f ms. Please check the file \"%s\"",
             port.c_str(), line.c_str(), minEvInt_, file);

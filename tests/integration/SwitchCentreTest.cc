@@ -184,7 +184,9 @@ TEST_F(SwitchCentre, NameServerListsWrapAfterNsDbOutColIdentifiers)
 TEST_F(SwitchCentre, ZeroIdentifiersPerLineIsRefused)
 {
     build(one_read("Velmora.nsDbOutCol = 0"));
-    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"\n"
+                     "Velmora.nsDbOutCol = 0, line 3 in section [Parameters] of the file \"(text)\": nsDbOutCol must "
+                     "be within [1,1000000]" +
                          std::string(RANGES_LISTED));
 }
 
@@ -432,11 +434,12 @@ TEST_F(SwitchCentre, SectionOneOfTheSwitchFileIsChecked)
          "Missing Domain_ID setup. Please check section [1] of the file \"switch.conf\"\nSection [1] of the file "
          "\"switch.conf\", whose marker is on line 1, has no row for it"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n240 10000 2000 SwCpu\n",
-         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\"" +
+         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\"\n"
+         "Line 3, field 1 \"240\": Domain_ID must be within [1,239]" +
              std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 0 2000 SwCpu\n",
          "---> Domain[5] : R_A_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file "
-         "\"switch.conf\"" +
+         "\"switch.conf\"\nLine 3, field 2 \"0\": R_A_TOV must be within [1,4294967295] ms" +
              std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000 SwCpu x\n",
          "---> Switch Construct setting : at most 4 parameters can be setup. Please check section [1] of the file "
@@ -489,7 +492,7 @@ TEST_F(SwitchCentre, SectionOneAndTheZoneSetAreReadAsOtherEditorsSaveThem)
     writeFile("switch.conf", "[1]\n" + head + "0x0B 10000 2000 SwCpu\n" + rest);
     build();
     EXPECT_EQ(run(), "---> Invalid Domain_ID 0x0B. Must within [1,239]. Please check section [1] of the file "
-                     "\"switch.conf\"" +
+                     "\"switch.conf\"\nLine 3, field 1 \"0x0B\": Domain_ID must be within [1,239]" +
                          std::string(RANGES_LISTED));
 }
 
@@ -537,7 +540,8 @@ TEST_F(SwitchCentre, AProgramDataPrefixWithoutItsSlashIsWarnedOfOnce)
 TEST_F(SwitchCentre, MoreSwitchesThanDomainsEndTheRun)
 {
     build(one_read("Velmora.maxDomNum = 0"));
-    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"\nVelmora.maxDomNum "
+                     "= 0, line 3 in section [Parameters] of the file \"(text)\": maxDomNum must be within [1,239]" +
                          std::string(RANGES_LISTED));
 }
 
