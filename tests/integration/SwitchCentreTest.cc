@@ -306,11 +306,18 @@ TEST_F(SwitchCentre, ZoneSetFilesThatNameNoZoneOrNoNPortEndTheRun)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Host1.NxPort[0]\n[Late]\n",
-         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file"},
+         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file\n"
+         "Line 1 \"Host1.NxPort[0]\" of the ZoneSet file \"zoneSet.txt\" comes before the first zone name line, "
+         "\"[name]\""},
+        // The read that meets the end of the file gives an empty member line.
         {"; no zone yet\n",
-         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file"},
-        {"[Z]\nHost9.NxPort[0]\n", "---> Zone[Z] : found no module Velmora.Host9.NxPort[0]"},
-        {"[Z]\nHost1.Fc4[0]\n", "---> Zone[Z] : Velmora.Host1.Fc4[0]  is not an N_Port"},
+         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file\n"
+         "Line 2 \"\" of the ZoneSet file \"zoneSet.txt\" comes before the first zone name line, \"[name]\""},
+        {"[Z]\nHost9.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Host9.NxPort[0]\nLine 2 \"Host9.NxPort[0]\" of the ZoneSet file "
+         "\"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
+        {"[Z]\nHost1.Fc4[0]\n", "---> Zone[Z] : Velmora.Host1.Fc4[0]  is not an N_Port\nLine 2 \"Host1.Fc4[0]\" of "
+                                "the ZoneSet file \"zoneSet.txt\" names a module that is no N_Port"},
     };
     for (const auto& [text, error] : cases) {
         writeFile("zoneSet.txt", text);
@@ -350,7 +357,20 @@ TEST_F(SwitchCentre, ZoneNamesAndMembersAreReadAsWrittenOrRefusedWithTheirLine)
          "---> ZoneSet file \"zoneSet.txt\" line 2 : the zone name line \"[Z] ; the host's zone\" must end with ']'; a "
          "comment needs a line of its own, beginning with ';'"},
         {"[Z]\nDev1.Chip[0].NxPort[0]\nHost1.NxPort[0]junk\n",
-         "---> Zone[Z] : found no module Velmora.Host1.NxPort[0]junk"},
+         "---> Zone[Z] : found no module Velmora.Host1.NxPort[0]junk\nLine 3 \"Host1.NxPort[0]junk\" of the ZoneSet "
+         "file \"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
+        {"[Z]\nDev1.Chip[0].NxPort[0]\n// the host\nHost1.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.//thehost\nLine 3 \"// the host\" of the ZoneSet file "
+         "\"zoneSet.txt\": "
+         "a comment takes a line of its own, beginning with ';'"},
+        {"[Z]\nDev1.Chip[0].NxPort[0] Host1.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Dev1.Chip[0].NxPort[0]Host1.NxPort[0]\nLine 2 "
+         "\"Dev1.Chip[0].NxPort[0] "
+         "Host1.NxPort[0]\" of the ZoneSet file \"zoneSet.txt\" holds 2 names, where a member line names one port by "
+         "its path"},
+        {"[Z]\nDev1.Chip[0].NxPort[0]\nHost01.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Host01.NxPort[0]\nLine 3 \"Host01.NxPort[0]\" of the ZoneSet file "
+         "\"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
         {"[Z]\nDev1.Chip[0].NxPort[0]\nHost1.NxPort[00]\n",
          "---> Zone[Z] : \"Host1.NxPort[00]\" on line 3 of the ZoneSet file \"zoneSet.txt\" names no module "
          "exactly; the nearest is Velmora.Host1.NxPort[0]"},
@@ -415,11 +435,16 @@ TEST_F(SwitchCentre, TooFewZonesOrMembersEndTheRun)
     writeFile("zoneSet.txt", "[A]\nHost1.NxPort[0]\n[B]\nHost1.NxPort[0]\nDev1.Chip[0].NxPort[0]\n");
     build(one_read("Velmora.maxZoneNum = 1"));
     EXPECT_EQ(run(),
-              "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"" + std::string(RANGES_LISTED));
+              "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"\nLine 4 of the ZoneSet file "
+              "\"zoneSet.txt\" goes past maxZoneNum, set as Velmora.maxZoneNum = 1, line 3 in section "
+              "[Parameters] of the file \"(text)\"" +
+                  std::string(RANGES_LISTED));
     simulation.deleteNetwork();
     build(one_read("Velmora.maxZoneMem = 1"));
     EXPECT_EQ(run(), "---> Zone[B] : maximum 1 zone members can be setup for each zone. Please consider a larger "
-                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"" +
+                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"\nLine 5 of the ZoneSet file "
+                     "\"zoneSet.txt\" goes past maxZoneMem, set as Velmora.maxZoneMem = 1, line 3 in section "
+                     "[Parameters] of the file \"(text)\"" +
                          std::string(RANGES_LISTED));
 }
 
