@@ -273,32 +273,45 @@ void LunController::extract_disk_id(const std::string& list, std::vector<DiskAtt
     }
 }
 
-cModule* LunController::member_disk(const std::string& token, const std::string& confFile)
+namespace {
+
+// The disks a group holds: the size of its vector of disks.
+int disks_of(const cModule* group)
+{
+    const cModule* first = group->submodule("Disk", 0);
+    return first ? first->size() : 0;
+}
+
+} // namespace
+
+cModule* LunController::member_disk(const std::string& token, const std::string& confFile, const std::string& listText)
 {
     const char* wwn = lunWwn_.c_str();
     const char* file = confFile.c_str();
     const int acp = digit(token[0]), grp = digit(token[1]), dsk = digit(token[2]);
     cModule* board = acp < 0 ? nullptr : device_->submodule("Acp", acp);
     if (!board)
-        error("---> LUN_WWN [%s] : invalid ACP_ID for setting up DISK %s. Please check section [6] of the file \"%s\"",
-              wwn, token.c_str(), file);
+        error("---> LUN_WWN [%s] : invalid ACP_ID for setting up DISK %s. Please check section [6] of the file "
+              "\"%s\"%s names DISK %s, whose first digit names no board of the array",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str());
     cModule* group = grp < 0 ? nullptr : board->submodule("ArrGrp", grp);
     if (!group)
         error("---> LUN_WWN [%s] : invalid ARRGRP_ID for setting up DISK %s. Please check section [6] of the file "
-              "\"%s\"",
-              wwn, token.c_str(), file);
+              "\"%s\"%s names DISK %s, whose second digit names no array group of Acp[%d]",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str(), acp);
     cModule* disk = dsk < 0 ? nullptr : group->submodule("Disk", dsk);
     if (!disk)
         error("---> LUN_WWN [%s] : invalid DISK_ID for setting up DISK %s. Please check section [6] of the file "
-              "\"%s\"",
-              wwn, token.c_str(), file);
+              "\"%s\"%s names DISK %s, whose third digit names no disk of Acp[%d].ArrGrp[%d], which holds %d by its "
+              "diskCount in section [5]",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str(), acp, grp, disks_of(group));
     return disk;
 }
 
 void LunController::bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile,
                               const std::string& listText)
 {
-    cModule* disk = member_disk(token, confFile);
+    cModule* disk = member_disk(token, confFile, listText);
     if (disk->par("inUse").boolValue())
         error("---> LUN_WWN [%s] : DISK %s is not available. Probably it is occupied. Please check section [6] of "
               "the file \"%s\"%s names DISK %s, which a LUN row before it, or an earlier place of this row, "

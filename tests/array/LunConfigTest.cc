@@ -401,11 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                    std::string(RANGES_LISTED)},
         BadSetup{"L1 2 4 1 4 000,0001 -\n", "---> LUN_WWN [L1] : 0001 is an invalid Disk_ID"},
         BadSetup{"L1 1 4 1 4 200 -\n", "---> LUN_WWN [L1] : invalid ACP_ID for setting up DISK 200. Please check "
-                                       "section [6] of the file \"array.conf\""},
+                                       "section [6] of the file \"array.conf\"\nLine 13, field 6 \"200\" names DISK "
+                                       "200, whose first digit names no board of the array"},
         BadSetup{"L1 1 4 1 4 020 -\n", "---> LUN_WWN [L1] : invalid ARRGRP_ID for setting up DISK 020. Please "
-                                       "check section [6] of the file \"array.conf\""},
+                                       "check section [6] of the file \"array.conf\"\nLine 13, field 6 \"020\" names "
+                                       "DISK 020, whose second digit names no array group of Acp[0]"},
+        // A disk count below the disks a LUN names.
         BadSetup{"L1 1 4 1 4 004 -\n", "---> LUN_WWN [L1] : invalid DISK_ID for setting up DISK 004. Please check "
-                                       "section [6] of the file \"array.conf\""},
+                                       "section [6] of the file \"array.conf\"\nLine 13, field 6 \"004\" names DISK "
+                                       "004, whose third digit names no disk of Acp[0].ArrGrp[0], which holds 4 by its "
+                                       "diskCount in section [5]"},
         BadSetup{"L1 2 4 1 4 000 000\n", "---> LUN_WWN [L1] : DISK 000 is not available. Probably it is occupied. "
                                          "Please check section [6] of the file \"array.conf\"\nLine 13, field 7 "
                                          "\"000\" names DISK 000, which a LUN row before it, or an earlier place of "
