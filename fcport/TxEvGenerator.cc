@@ -289,8 +289,12 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
 {
     const char* file = event_file();
     if (static_cast<long>(events_.size()) >= maxLinkEv_)
-        refuse_out_of_range(this, "---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"",
-                            port.c_str(), static_cast<int>(maxLinkEv_), file);
+        refuse_out_of_range_at(this,
+                               opp_format("Line %ld is the port's event %ld; maxLinkEv is set as %s", eventLine_,
+                                          static_cast<long>(events_.size()) + 1,
+                                          root_setting_place(root_, "maxLinkEv").c_str()),
+                               "---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"",
+                               port.c_str(), static_cast<int>(maxLinkEv_), file);
     const double interval = timeMs - prevTimeMs_;
     if (!validate_interval(interval))
         refuse_out_of_range_at(

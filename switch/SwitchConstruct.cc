@@ -199,8 +199,10 @@ void SwitchConstruct::initConst()
                            "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
     maxDomNum_ = static_cast<int>(maxDomNum);
     if (root_->par("realDomNum").longValue() > maxDomNum_)
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             this,
+            opp_format("The network has %ld switches; maxDomNum is set as %s", root_->par("realDomNum").longValue(),
+                       root_setting_place(root_, "maxDomNum").c_str()),
             "---> Maximum %d Domains can be installed. Please consider a larger value for \"maxDomNum\" in the file "
             "\"omnetpp.ini\"",
             maxDomNum_);

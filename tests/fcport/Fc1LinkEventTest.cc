@@ -342,7 +342,8 @@ const BadEventsCase badCases[] = {
     {"TwoSectionsForOnePort", "@DevA.NxPort[0]\nD 1000\n@DevA.NxPort[0]\n", 10, 1000, 500,
      "---> Link Events : found duplicate port name: \"DevA.NxPort[0]\" in the file \"links.txt\""},
     {"MoreEventsThanMaxLinkEv", "@DevA.NxPort[0]\nD 1000\nU 3000\nD 5000\n", 2, 1000, 500,
-     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\"" +
+     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\"\nLine 4 "
+     "is the port's event 3; maxLinkEv is set as maxLinkEv = 2 in the file \"omnetpp.ini\"" +
          std::string(RANGES_LISTED)},
     {"ALineLongerThan255Characters", longLine.c_str(), 10, 1000, 500,
      "---> Link Events : found a line longer than 255 characters. Please check the file \"links.txt\""},
