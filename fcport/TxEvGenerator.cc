@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <iomanip>
+#include <vector>
 
 #include "device/InputFile.h"
 #include "device/OutputFile.h"
@@ -29,11 +30,28 @@ std::string printable(const std::string& text, char skip = '\0')
     return out;
 }
 
-// The text of an event line's time: its printable characters after its
-// letter, up to a ';'.
+// The values of an event line after its letter, which may stand against
+// it ("d1000"), up to a ';', which begins a comment: runs of printable
+// characters.
+std::vector<std::string> event_values(const std::string& line)
+{
+    std::vector<std::string> values(1);
+    for (char c : line.substr(1, line.find(';') - 1)) {
+        if (std::isgraph(static_cast<unsigned char>(c)))
+            values.back() += c;
+        else if (!values.back().empty())
+            values.emplace_back();
+    }
+    if (values.back().empty())
+        values.pop_back();
+    return values;
+}
+
+// The text of an event line's time: its first value.
 std::string event_time_text(const std::string& line)
 {
-    return printable(line.substr(0, line.find(';'))).substr(1);
+    const std::vector<std::string> values = event_values(line);
+    return values.empty() ? std::string() : values.front();
 }
 
 // A line that begins with a TAB or a blank is skipped whatever it holds;
@@ -255,12 +273,17 @@ void TxEvGenerator::take_event_line(const std::string& line)
 
 double TxEvGenerator::event_time(const std::string& line) const
 {
-    // The time is the line's printable text after its letter up to a ';',
-    // which begins a comment, blanks anywhere read the same: a time missing,
+    // An event line is its letter and its time: a time missing, or a value
     // or text after it, is refused rather than read as some other time.
-    const std::string written = event_time_text(line);
+    const std::vector<std::string> values = event_values(line);
+    const std::string written = values.empty() ? std::string() : values.front();
     double timeMs = 0;
     const char* end = nullptr;
+    if (values.size() > 1)
+        error("---> Link Events : \"%s\" found \"%s\" after the timer value of the event \"%s\". Please check the "
+              "file \"%s\"\nLine %ld holds %zu values after the event's letter, where an event line is its letter and "
+              "its time in ms",
+              portName_.c_str(), values[1].c_str(), line.c_str(), event_file(), eventLine_, values.size());
     if (written.empty())
         error("---> Link Events : \"%s\" found no timer value for the event \"%s\". Please check the file \"%s\"\n"
               "Line %ld holds the event's letter alone, where an event line is its letter and its time in ms",

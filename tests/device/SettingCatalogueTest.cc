@@ -387,29 +387,44 @@ TEST_F(SettingCatalogue, LinkEventTimesAtTheirEdges)
 }
 
 // `text` with the first line for which `pick` is true (given the line and
-// the one before it) edited by `edit`.
+// the one before it) edited by `edit`; `edited` is set to its number.
 template <class Pick, class Edit>
-std::string with_line_edited(const std::string& text, Pick pick, Edit edit)
+std::string with_line_edited(const std::string& text, Pick pick, Edit edit, long& edited)
 {
     std::istringstream in(text);
     std::ostringstream out;
     std::string previous;
-    bool done = false;
+    edited = 0;
+    long number = 0;
     for (std::string line; std::getline(in, line);) {
-        const bool now = !done && pick(line, previous);
+        ++number;
+        const bool now = edited == 0 && pick(line, previous);
         previous = line;
         if (now) {
             line = edit(line);
-            done = true;
+            edited = number;
         }
         out << line << "\n";
     }
-    EXPECT_TRUE(done);
+    EXPECT_GT(edited, 0);
     return out.str();
 }
 
+// Whether `text` names line `number`: "Line 12," or "line 12 ", not "line 120".
+bool names_line(const std::string& text, long number)
+{
+    for (const char* word : {"Line ", "line "}) {
+        const std::string named = word + std::to_string(number);
+        for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + 1))
+            if (!std::isdigit(static_cast<unsigned char>(text[at + named.size()])))
+                return true;
+    }
+    return false;
+}
+
 // A row of each kind of file given a value too many and a value too few is
-// refused naming the file and the line, never read with its values shifted.
+// refused naming the file and that row's line, never read with its values
+// shifted into the rows after it.
 TEST_F(SettingCatalogue, ARowOfAValueTooManyOrTooFewIsRefusedNamingItsLine)
 {
     const auto extra = [](const std::string& line) { return line + " 7"; };
@@ -453,12 +468,13 @@ TEST_F(SettingCatalogue, ARowOfAValueTooManyOrTooFewIsRefusedNamingItsLine)
             lineNo = 0;
             SCOPED_TRACE(std::string(c.file) + (tooMany ? ": a value too many" : ": a value too few"));
             auto pick = c.pick;
-            writeFile(c.file,
-                      tooMany ? with_line_edited(shipped, pick, extra) : with_line_edited(shipped, pick, short_of_one));
+            long edited = 0;
+            writeFile(c.file, tooMany ? with_line_edited(shipped, pick, extra, edited)
+                                      : with_line_edited(shipped, pick, short_of_one, edited));
             const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
             EXPECT_EQ(run.rc, 1) << run.err;
             EXPECT_TRUE(mentions(run.err, c.file)) << run.err;
-            EXPECT_TRUE(names_a_line(run.err)) << run.err;
+            EXPECT_TRUE(names_line(run.err, edited)) << "line " << edited << ": " << run.err;
         }
         writeFile(c.file, shipped);
     }

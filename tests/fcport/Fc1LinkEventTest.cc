@@ -192,7 +192,7 @@ TEST_F(Fc1LinkEventTest, TheGeneratorWithTheLatestLastEventHoldsTheEndMark)
 
 TEST_F(Fc1LinkEventTest, LowerCaseCodesAndBlanksAnywhereReadTheSame)
 {
-    writeFile("links.txt", "@ DevB . NxPort[0]\nd1000\n  ; indented comment\nu 2 500.25\n");
+    writeFile("links.txt", "@ DevB . NxPort[0]\nd1000\n  ; indented comment\nu 2500.25 ; a note\n");
     twoPorts("links.txt");
     run(0.1);
     EXPECT_EQ(readFile("LinkEvConf.txt"),
@@ -360,6 +360,10 @@ const BadEventsCase badCases[] = {
      "check the file \"links.txt\"\nLine 2, field 2 \"0x1000\": an event line is its letter and its time in ms"},
     {"AValueAfterTheTime", "@DevA.NxPort[0]\nD 1200 x\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found \"x\" after the timer value of the event \"D 1200 x\". Please "
+     "check the file \"links.txt\"\nLine 2 holds 2 values after the event's letter, where an event line is its "
+     "letter and its time in ms"},
+    {"TextAfterTheTime", "@DevA.NxPort[0]\nD 1200x\n", 10, 1000, 500,
+     "---> Link Events : \"DevA.NxPort[0]\" found \"x\" after the timer value of the event \"D 1200x\". Please "
      "check the file \"links.txt\"\nLine 2, field 2 \"1200x\": an event line is its letter and its time in ms"},
     {"NoTime", "@DevA.NxPort[0]\nD 1200\nU\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found no timer value for the event \"U\". Please check the file "
