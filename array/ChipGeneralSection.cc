@@ -8,6 +8,11 @@ namespace {
 
 constexpr int FIELDS = 7;
 
+std::string place(const ChipGeneralRow& row, int column, const char* name)
+{
+    return row.line.place(column, setting(SettingFile::ARRAY, "[1]", name));
+}
+
 } // namespace
 
 ChipGeneralRow read_chip_general_row(const cModule* reader, const std::string& confFile, long chipIdx, int chipNum,
@@ -25,20 +30,21 @@ ChipGeneralRow read_chip_general_row(const cModule* reader, const std::string& c
     row.maxTarLun = line.asLong(4, chip("MaxTarLun"));
     row.maxRdWrIo = line.asLong(5, chip("MaxRdWrIo"));
     row.maxCtrlIo = line.asLong(6, chip("MaxCtrlIo"));
+    row.line = line;
     return row;
 }
 
 void check_chip_bus(const cModule* reader, const ChipGeneralRow& row, const char* file)
 {
     if (row.cpcBusWidth < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, place(row, 1, "CpcBusWidth"),
             "---> Chip[%ld] General Configuration : invalid CpcBusWidth. Must >= 1-bit. Normally should "
             "choose 16, 32, or 64-bit. Please check section [1] of the file \"%s\"",
             row.chipIdx, file);
     if (row.cpcBusClock < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, place(row, 2, "CpcBusClock"),
             "---> Chip[%ld] General Configuration : invalid CpcBusClock. Must >= 1-MHz. Normally should "
             "choose 33, 66, 100 or 133-MHz. Please check section [1] of the file \"%s\"",
             row.chipIdx, file);
@@ -47,20 +53,20 @@ void check_chip_bus(const cModule* reader, const ChipGeneralRow& row, const char
 void check_chip_io_limits(const cModule* reader, const ChipGeneralRow& row, const char* file)
 {
     if (row.maxTarLun < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, place(row, 4, "MaxTarLun"),
             "---> Chip[%ld] General Configuration : invalid MaxTarLun. At least one LUN must be setup for "
             "each Target Port. Please check section [1] of the file \"%s\"",
             row.chipIdx, file);
     if (row.maxRdWrIo < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, place(row, 5, "MaxRdWrIo"),
             "---> Chip[%ld] General Configuration : invalid MaxRdWrIo. Must >= 1. Please check section [1] "
             "of the file \"%s\"",
             row.chipIdx, file);
     if (row.maxCtrlIo < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, place(row, 6, "MaxCtrlIo"),
             "---> Chip[%ld] General Configuration : invalid MaxCtrlIo. Must >= 1. Please check section [1] "
             "of the file \"%s\"",
             row.chipIdx, file);

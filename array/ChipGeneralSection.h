@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "device/ConfigRow.h"
+
 class cModule;
 
 // The row of one host-interface board in section "[1]" of the storage
@@ -23,6 +25,7 @@ struct ChipGeneralRow {
     long maxTarLun = 0;
     long maxRdWrIo = 0;
     long maxCtrlIo = 0;
+    ConfigRow line; // where the values stand, for their refusals
 };
 
 // Reads section "[1]" (from its marker to the "[2]" marker or the end of the

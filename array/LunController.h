@@ -101,7 +101,8 @@ class LunController : public cSimpleModule {
     void warn_of_short_mirror_list(const ConfigRow& row) const;
     // `listText` names the row's list that holds `token` (list_text).
     void bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile, const std::string& listText);
-    cModule* member_disk(const std::string& token, const std::string& confFile);
+    // `listText` names the list's line and field (list_text()).
+    cModule* member_disk(const std::string& token, const std::string& confFile, const std::string& listText);
     // "\nLine 19, field 6 \"000,001\"": the row's list that fills `disks`.
     std::string list_text(const std::vector<DiskAttr>& disks) const;
     void check_duplicate(const std::string& confFile);

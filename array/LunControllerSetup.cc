@@ -167,42 +167,47 @@ void LunController::read_lun_line(const ConfigRow& row, const std::string& confF
     const long maxDisks = static_cast<long>(lun("DSK_NUM").max);
     const long maxStripeKB = static_cast<long>(lun("STRIPE_DEPTH").max);
     if (dskNum < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"",
-            wwn, file);
+        refuse_out_of_range_at(
+            this, row.place(1, lun("DSK_NUM")),
+            "---> LUN_WWN [%s] : at least one disk must be setup. Please check section [6] of the file \"%s\"", wwn,
+            file);
     // Each position needs a disk of its own, and three digits name at most
     // 1000 of them.
     if (dskNum > maxDisks)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"",
-            wwn, maxDisks, file);
+        refuse_out_of_range_at(
+            this, row.place(1, lun("DSK_NUM")),
+            "---> LUN_WWN [%s] : DSK_NUM must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
+            maxDisks, file);
     if (blkKB < 1)
-        refuse_out_of_range(this,
-                            "---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"",
-                            wwn, file);
+        refuse_out_of_range_at(
+            this, row.place(2, lun("BLK_SIZE")),
+            "---> LUN_WWN [%s] : BLK_SIZE must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
     if (!valid_block_size(blkKB))
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, row.place(2, lun("BLK_SIZE")),
             "---> LUN_WWN [%s] : BLK_SIZE must be one of the followings: 4K, 8K, 16K, 32K, or 64K. Please check "
             "section [6] of the file \"%s\"",
             wwn, file);
     if (conCurr < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
+        refuse_out_of_range_at(
+            this, row.place(3, lun("CON_CURR_LUNIO")),
+            "---> LUN_WWN [%s] : CON_CURR_LUNIO must be > zero. Please check section [6] of the file \"%s\"", wwn,
             file);
     if (strKB < 1)
-        refuse_out_of_range(
-            this, "---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn,
-            file);
+        refuse_out_of_range_at(
+            this, row.place(4, lun("STRIPE_DEPTH")),
+            "---> LUN_WWN [%s] : STRIPE_DEPTH must be > zero. Please check section [6] of the file \"%s\"", wwn, file);
     // The depth is kept in bytes in 32 bits.
     if (strKB > maxStripeKB)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, row.place(4, lun("STRIPE_DEPTH")),
             "---> LUN_WWN [%s] : STRIPE_DEPTH must be within [1,%ld]. Please check section [6] of the file \"%s\"", wwn,
             maxStripeKB, file);
     if (strKB % blkKB != 0)
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             this,
+            opp_format("Line %ld, fields 5 and 3 \"%s\" and \"%s\": STRIPE_DEPTH must be a multiple of BLK_SIZE",
+                       row.lineNumber(), row.text(4).c_str(), row.text(2).c_str()),
             "---> LUN_WWN [%s] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please check section [6] of the file "
             "\"%s\"",
             wwn, file);
@@ -268,32 +273,45 @@ void LunController::extract_disk_id(const std::string& list, std::vector<DiskAtt
     }
 }
 
-cModule* LunController::member_disk(const std::string& token, const std::string& confFile)
+namespace {
+
+// The disks a group holds: the size of its vector of disks.
+int disks_of(const cModule* group)
+{
+    const cModule* first = group->submodule("Disk", 0);
+    return first ? first->size() : 0;
+}
+
+} // namespace
+
+cModule* LunController::member_disk(const std::string& token, const std::string& confFile, const std::string& listText)
 {
     const char* wwn = lunWwn_.c_str();
     const char* file = confFile.c_str();
     const int acp = digit(token[0]), grp = digit(token[1]), dsk = digit(token[2]);
     cModule* board = acp < 0 ? nullptr : device_->submodule("Acp", acp);
     if (!board)
-        error("---> LUN_WWN [%s] : invalid ACP_ID for setting up DISK %s. Please check section [6] of the file \"%s\"",
-              wwn, token.c_str(), file);
+        error("---> LUN_WWN [%s] : invalid ACP_ID for setting up DISK %s. Please check section [6] of the file "
+              "\"%s\"%s names DISK %s, whose first digit names no board of the array",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str());
     cModule* group = grp < 0 ? nullptr : board->submodule("ArrGrp", grp);
     if (!group)
         error("---> LUN_WWN [%s] : invalid ARRGRP_ID for setting up DISK %s. Please check section [6] of the file "
-              "\"%s\"",
-              wwn, token.c_str(), file);
+              "\"%s\"%s names DISK %s, whose second digit names no array group of Acp[%d]",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str(), acp);
     cModule* disk = dsk < 0 ? nullptr : group->submodule("Disk", dsk);
     if (!disk)
         error("---> LUN_WWN [%s] : invalid DISK_ID for setting up DISK %s. Please check section [6] of the file "
-              "\"%s\"",
-              wwn, token.c_str(), file);
+              "\"%s\"%s names DISK %s, whose third digit names no disk of Acp[%d].ArrGrp[%d], which holds %d by its "
+              "diskCount in section [5]",
+              wwn, token.c_str(), file, listText.c_str(), token.c_str(), acp, grp, disks_of(group));
     return disk;
 }
 
 void LunController::bind_disk(const std::string& token, DiskAttr& attr, const std::string& confFile,
                               const std::string& listText)
 {
-    cModule* disk = member_disk(token, confFile);
+    cModule* disk = member_disk(token, confFile, listText);
     if (disk->par("inUse").boolValue())
         error("---> LUN_WWN [%s] : DISK %s is not available. Probably it is occupied. Please check section [6] of "
               "the file \"%s\"%s names DISK %s, which a LUN row before it, or an earlier place of this row, "

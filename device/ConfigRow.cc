@@ -79,6 +79,11 @@ void ConfigRow::outOfRange(int i, const Setting& s) const
          where() + RANGES_LISTED);
 }
 
+std::string ConfigRow::place(int i, const Setting& s) const
+{
+    return value_place(lineNumber_, i, text(i), s);
+}
+
 void ConfigRow::check(int i, const Setting& s, double value) const
 {
     if (!catalogue_accepts(s, value))

@@ -70,6 +70,10 @@ class ConfigRow {
     // not a port number"), naming the line, the field and the file, and
     // then `after`, a line of its own.
     [[noreturn]] void refuse(int i, const std::string& what, const char* after = "") const;
+    // Where field `i`, a value of the setting `s`, stands, for a refusal
+    // that its reader words itself: "Line 23, field 5 \"0\": RxBuf must be
+    // within [1,65535]" (see refuse_out_of_range_at).
+    std::string place(int i, const Setting& s) const;
     // Stops the run when the line is a section marker ("[3.1.2]"), which
     // stands where no row of the section can: out of order, or a section
     // given twice.

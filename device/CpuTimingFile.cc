@@ -40,16 +40,16 @@ void CpuTimingFile::read_clocks(ConfigFileReader& file)
         row.check_count(2, "---> Hardware clock setup incorrect : ");
         cpuClock_ = row.asDouble(0, setting(SettingFile::CPU_MODEL, "[1]", "CPU_Clock"));
         if (!(cpuClock_ > 0))
-            refuse_out_of_range(
-                reader_,
+            refuse_out_of_range_at(
+                reader_, row.place(0, setting(SettingFile::CPU_MODEL, "[1]", "CPU_Clock")),
                 "---> CPU clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
                 "\"%s\"",
                 name);
         cpuSet = true;
         memClock_ = row.asDouble(1, setting(SettingFile::CPU_MODEL, "[1]", "MEM_Clock"));
         if (!(memClock_ > 0))
-            refuse_out_of_range(
-                reader_,
+            refuse_out_of_range_at(
+                reader_, row.place(1, setting(SettingFile::CPU_MODEL, "[1]", "MEM_Clock")),
                 "---> MEM clock setup incorrect : clock must > 0MHz. Please check section [1] of the file "
                 "\"%s\"",
                 name);
@@ -89,7 +89,7 @@ CpuTiming CpuTimingFile::read(const std::vector<std::string>& taskList)
                            taskName.c_str(), name);
         for (int i = 1; i <= 3; ++i)
             warn_unread_timing(row, i);
-        found[k] = setup_task_timing(taskName, row.text(1), row.text(2), row.text(3), k == 0, k + 1 == taskList.size());
+        found[k] = setup_task_timing(row, k == 0, k + 1 == taskList.size());
     }
 
     // Every task that is missing is named, in list order, before the run stops.
@@ -105,57 +105,61 @@ CpuTiming CpuTimingFile::read(const std::vector<std::string>& taskList)
     return CpuTiming{cpuClock_, memClock_, found};
 }
 
-void CpuTimingFile::check_field(const std::string& taskName, const char* field, double mean, double stddev) const
+void CpuTimingFile::check_field(const std::string& taskName, const char* field, double mean, double stddev,
+                                const std::string& place) const
 {
     const char* task = taskName.c_str();
     const char* name = fileName_.c_str();
     if (!(mean > 0))
-        refuse_out_of_range(
-            reader_,
+        refuse_out_of_range_at(
+            reader_, place,
             "---> Timing setup incorrect for task \"%s\" : mean %s must > 0. Please check section [2] of "
             "the file \"%s\"",
             task, field, name);
     if (!(stddev >= 0))
-        refuse_out_of_range(
-            reader_,
+        refuse_out_of_range_at(
+            reader_, place,
             "---> Timing setup incorrect for task \"%s\" : stddev %s must >= 0. Please check section [2] "
             "of the file \"%s\"",
             task, field, name);
     if (!(mean > stddev))
-        refuse_out_of_range(
-            reader_,
+        refuse_out_of_range_at(
+            reader_, place,
             "---> Timing setup incorrect for task \"%s\" : mean %s must > stddev %s. Please check section "
             "[2] of the file \"%s\"",
             task, field, field, name);
     const Setting& s = setting(SettingFile::CPU_MODEL, "[2]", field);
     if (!catalogue_accepts(s, mean))
-        refuse_out_of_range(reader_,
-                            "---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
-                            "section [2] of the file \"%s\"",
-                            task, field, mean, range_text(s).c_str(), name);
+        refuse_out_of_range_at(
+            reader_, place,
+            "---> Timing setup incorrect for task \"%s\" : mean %s %g must be within %s. Please check "
+            "section [2] of the file \"%s\"",
+            task, field, mean, range_text(s).c_str(), name);
 }
 
-void CpuTimingFile::read_field(const std::string& taskName, const char* field, const std::string& text, double& mean,
-                               double& stddev) const
+void CpuTimingFile::read_field(const ConfigRow& row, const char* field, double& mean, double& stddev) const
 {
+    const Setting& s = setting(SettingFile::CPU_MODEL, "[2]", field);
+    const std::string& taskName = row.text(0);
+    const std::string& text = row.text(s.column);
+    const std::string place = row.place(s.column, s);
     if (!parse_mean_stddev(text, mean, stddev))
-        refuse_out_of_range(reader_,
-                            "---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
-                            "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
-                            "\"%s\"",
-                            taskName.c_str(), field, text.c_str(),
-                            range_text(setting(SettingFile::CPU_MODEL, "[2]", field)).c_str(), fileName_.c_str());
-    check_field(taskName, field, mean, stddev);
+        refuse_out_of_range_at(
+            reader_, place,
+            "---> Timing setup incorrect for task \"%s\" : %s \"%s\" is out of range: its mean must be "
+            "within %s, its stddev at least 0 and below the mean. Please check section [2] of the file "
+            "\"%s\"",
+            taskName.c_str(), field, text.c_str(), range_text(s).c_str(), fileName_.c_str());
+    check_field(taskName, field, mean, stddev, place);
 }
 
-TaskTiming* CpuTimingFile::setup_task_timing(const std::string& taskName, const std::string& instrNum,
-                                             const std::string& cpuCylIns, const std::string& memRefIns, bool firstRow,
-                                             bool lastRow)
+TaskTiming* CpuTimingFile::setup_task_timing(const ConfigRow& row, bool firstRow, bool lastRow)
 {
+    const std::string& taskName = row.text(0);
     auto task = std::make_unique<TaskTiming>();
-    read_field(taskName, "INSTR_NUM", instrNum, task->instrNumMean, task->instrNumStddev);
-    read_field(taskName, "CPU_CYL_INS", cpuCylIns, task->cpuCylInsMean, task->cpuCylInsStddev);
-    read_field(taskName, "MEM_REF_INS", memRefIns, task->memRefInsMean, task->memRefInsStddev);
+    read_field(row, "INSTR_NUM", task->instrNumMean, task->instrNumStddev);
+    read_field(row, "CPU_CYL_INS", task->cpuCylInsMean, task->cpuCylInsStddev);
+    read_field(row, "MEM_REF_INS", task->memRefInsMean, task->memRefInsStddev);
     // Each number may fit and their product still not; a task that would
     // take forever must not reach the clock.
     TaskTiming longest = *task;
@@ -163,21 +167,23 @@ TaskTiming* CpuTimingFile::setup_task_timing(const std::string& taskName, const 
     longest.cpuCylInsMean += longest.cpuCylInsStddev;
     longest.memRefInsMean += longest.memRefInsStddev;
     if (!std::isfinite(mean_timing_us(longest, cpuClock_, memClock_)))
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             reader_,
+            opp_format("Line %ld, fields 2 to 4 \"%s\", \"%s\" and \"%s\"", row.lineNumber(), row.text(1).c_str(),
+                       row.text(2).c_str(), row.text(3).c_str()),
             "---> Timing setup incorrect for task \"%s\" : its time is out of range: INSTR_NUM x "
             "(CPU_CYL_INS + MEM_REF_INS x CPU clock / MEM clock) / CPU clock, each mean plus its stddev, "
             "must be within [0,1.8e+308) us. Please check section [2] of the file \"%s\"",
             taskName.c_str(), fileName_.c_str());
 
-    TimingFileRow row;
-    row.processor = cpuModel_;
-    row.target = target_;
-    row.taskName = taskName;
-    row.timingUs = mean_timing_us(*task, cpuClock_, memClock_);
-    row.firstRow = firstRow;
-    row.lastRow = lastRow;
-    write_timing_file(reader_, writeRows_ ? &row : nullptr);
+    TimingFileRow written;
+    written.processor = cpuModel_;
+    written.target = target_;
+    written.taskName = taskName;
+    written.timingUs = mean_timing_us(*task, cpuClock_, memClock_);
+    written.firstRow = firstRow;
+    written.lastRow = lastRow;
+    write_timing_file(reader_, writeRows_ ? &written : nullptr);
 
     // Records are shared by address through module parameters for the whole
     // run, so the run keeps them rather than any one module.

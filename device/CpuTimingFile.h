@@ -5,6 +5,8 @@
 
 #include "device/TaskTiming.h"
 
+class ConfigRow;
+
 class ConfigFileReader;
 class cModule;
 
@@ -39,17 +41,16 @@ class CpuTimingFile {
     // columns and the last one is followed by the rule.
     CpuTiming read(const std::vector<std::string>& taskList);
 
-    // Converts and checks the three timing fields of a task, makes its
-    // record and puts its row in the timing file.
-    TaskTiming* setup_task_timing(const std::string& taskName, const std::string& instrNum,
-                                  const std::string& cpuCylIns, const std::string& memRefIns, bool firstRow,
-                                  bool lastRow);
+    // Converts and checks the three timing fields of a task's row, makes
+    // its record and puts its row in the timing file.
+    TaskTiming* setup_task_timing(const ConfigRow& row, bool firstRow, bool lastRow);
 
   private:
     void read_clocks(ConfigFileReader& file);
-    void read_field(const std::string& taskName, const char* field, const std::string& text, double& mean,
-                    double& stddev) const;
-    void check_field(const std::string& taskName, const char* field, double mean, double stddev) const;
+    void read_field(const ConfigRow& row, const char* field, double& mean, double& stddev) const;
+    // `place` says where the field stands (ConfigRow::place).
+    void check_field(const std::string& taskName, const char* field, double mean, double stddev,
+                     const std::string& place) const;
 
     const cModule* reader_;
     std::string cpuModel_;

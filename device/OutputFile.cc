@@ -155,7 +155,8 @@ double time_scale_seconds(const cModule* reader, cModule* root, const char* name
     const Setting& period = setting(SettingFile::INI, "", name);
     const double ms = root->par(name).doubleValue();
     if (!(ms > 0))
-        refuse_out_of_range(reader, "---> Invalid \"%s\". Must > 0ms. Please check the file \"omnetpp.ini\"", name);
+        refuse_root_worded(reader, root, name, "---> Invalid \"%s\". Must > 0ms. Please check the file \"omnetpp.ini\"",
+                           name);
     if (!(ms >= period.min && ms <= period.max))
         refuse_root_setting(reader, root, name);
     return ms / 1000.0;

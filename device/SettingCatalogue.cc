@@ -541,6 +541,32 @@ void refuse_out_of_range(const cModule* reader, const char* fmt, ...)
     reader->error("%s%s", message.c_str(), RANGES_LISTED);
 }
 
+std::string value_place(long line, int column, const std::string& text, const Setting& s)
+{
+    return opp_format("Line %ld, field %d \"%s\": %s must be within %s", line, column + 1, text.c_str(), s.name,
+                      range_text(s).c_str());
+}
+
+void refuse_out_of_range_at(const cModule* reader, const std::string& place, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string message = opp_vformat(fmt, ap);
+    va_end(ap);
+    reader->error("%s\n%s%s", message.c_str(), place.c_str(), RANGES_LISTED);
+}
+
+void refuse_root_worded(const cModule* reader, cModule* root, const char* key, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const std::string message = opp_vformat(fmt, ap);
+    va_end(ap);
+    const Setting& s = setting(SettingFile::INI, "", key);
+    reader->error("%s\n%s: %s must be within %s%s", message.c_str(), root_setting_place(root, key).c_str(), s.name,
+                  range_text(s).c_str(), RANGES_LISTED);
+}
+
 void refuse_root_setting(const cModule* reader, cModule* root, const char* key)
 {
     const Setting& s = setting(SettingFile::INI, "", key);

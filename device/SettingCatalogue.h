@@ -94,6 +94,21 @@ inline constexpr const char* RANGES_LISTED =
 [[noreturn]] void refuse_out_of_range(const cModule* reader, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+// The line that a reader's own refusal of a value gives after its own
+// words, naming where the value stands and its range: "Line 23, field 5
+// \"0\": RxBuf must be within [1,65535]". `column` counts from 0.
+std::string value_place(long line, int column, const std::string& text, const Setting& s);
+
+// As refuse_out_of_range(), with `place` (value_place()) as the line
+// between the reader's words and RANGES_LISTED.
+[[noreturn]] void refuse_out_of_range_at(const cModule* reader, const std::string& place, const char* fmt, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// As refuse_out_of_range() for the root parameter `key`, worded by its
+// reader: the line that gave it, its text and its range follow the words.
+[[noreturn]] void refuse_root_worded(const cModule* reader, cModule* root, const char* key, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
 // "the file \"host1.conf\"" and the like: what the messages name.
 const char* file_kind_name(SettingFile file);
 

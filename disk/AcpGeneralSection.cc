@@ -22,14 +22,16 @@ AcpGeneralRow read_acp_general_row(const cModule* reader, const std::string& con
     row.apcBusClock = line.asWholeDouble(2, setting(SettingFile::ARRAY, "[4]", "ApcBusClock"));
     row.cpuModel = line.text(3);
     if (row.apcBusWidth < 1)
-        refuse_out_of_range(reader,
-                            "---> Acp[%ld] General Configuration : invalid ApcBusWidth. Must >= 1-bit. Normally should "
-                            "choose 16, 32, or 64-bit. Please check section [4] of the file \"%s\"",
-                            acpIdx, name);
+        refuse_out_of_range_at(
+            reader, line.place(1, setting(SettingFile::ARRAY, "[4]", "ApcBusWidth")),
+            "---> Acp[%ld] General Configuration : invalid ApcBusWidth. Must >= 1-bit. Normally should "
+            "choose 16, 32, or 64-bit. Please check section [4] of the file \"%s\"",
+            acpIdx, name);
     if (row.apcBusClock < 1)
-        refuse_out_of_range(reader,
-                            "---> Acp[%ld] General Configuration : invalid ApcBusClock. Must >= 1-MHz. Normally should "
-                            "choose 33, 66, 100 or 133-MHz. Please check section [4] of the file \"%s\"",
-                            acpIdx, name);
+        refuse_out_of_range_at(
+            reader, line.place(2, setting(SettingFile::ARRAY, "[4]", "ApcBusClock")),
+            "---> Acp[%ld] General Configuration : invalid ApcBusClock. Must >= 1-MHz. Normally should "
+            "choose 33, 66, 100 or 133-MHz. Please check section [4] of the file \"%s\"",
+            acpIdx, name);
     return row;
 }

@@ -28,6 +28,7 @@ ArrayGroupRow read_array_group_row(const cModule* reader, const std::string& con
             found.diskModel = row.text(3);
             found.diskCount = row.asLong(4, setting(SettingFile::ARRAY, "[5]", "diskCount"));
             found.secResp = row.text(5) == "Y" || row.text(5) == "y";
+            found.line = row;
         }
     }
     if (matched)

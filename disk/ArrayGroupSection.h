@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "device/ConfigRow.h"
+
 class cModule;
 
 // One array group's row of section "[5]" of a storage device's
@@ -12,6 +14,7 @@ struct ArrayGroupRow {
     std::string diskModel;
     long diskCount = 0;
     bool secResp = false; // only "Y" or "y" turn it on
+    ConfigRow line;       // where the values stand, for their refusals
 };
 
 // Finds the first row of board `acpId`, group `grpId` in `confFile`. A row with

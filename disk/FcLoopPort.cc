@@ -30,6 +30,13 @@ double port_byte_speed(long portSpeed)
     return portSpeed == 1 ? 106.25e6 : 212.5e6;
 }
 
+// Where the group row's value of `name` stands, for a refusal worded here.
+std::string place(const ArrayGroupRow& row, const char* name)
+{
+    const Setting& s = setting(SettingFile::ARRAY, "[5]", name);
+    return row.line.place(s.column, s);
+}
+
 bool is_cost(int kind)
 {
     return kind == BLK_REQ_SEG_COST || kind == SEC_REQ_TXI_COST || kind == SEC_COM_RXU_COST || kind == BLK_COM_ASM_COST;
@@ -66,13 +73,14 @@ void FcLoopPort::load_group_row()
     groupRow_ = read_array_group_row(this, confFile, boardIndex_, groupIndex_);
     const ArrayGroupRow& row = groupRow_;
     if (row.portSpeed != 1 && row.portSpeed != 2)
-        refuse_out_of_range(
-            this, "---> Acp[%d].ArrGrp[%d] : missing or invalid portSpeed. Please check section [5] of the file \"%s\"",
+        refuse_out_of_range_at(
+            this, place(row, "portSpeed"),
+            "---> Acp[%d].ArrGrp[%d] : missing or invalid portSpeed. Please check section [5] of the file \"%s\"",
             boardIndex_, groupIndex_, confFile.c_str());
     portByteSpeed_ = port_byte_speed(row.portSpeed);
     if (row.diskCount < 1)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, place(row, "diskCount"),
             "---> Acp[%d].ArrGrp[%d] : at least one disk must be installed. Please check section [5] of the file "
             "\"%s\"",
             boardIndex_, groupIndex_, confFile.c_str());

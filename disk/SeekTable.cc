@@ -123,6 +123,34 @@ std::pair<long, std::string> line_at(const std::string& text, const char* at)
     return {number, text.substr(begin, end - begin)};
 }
 
+// "Line 12, field 2 \"-1\": time must be within [0,1e+12] ms": where the
+// number of `text` from `from` to `to`, the record's `field`, stands.
+std::string value_line(const std::string& text, const char* from, const char* to, int field, const Setting& s)
+{
+    const std::string written = number_as_written(from, to);
+    const long line = line_at(text, to - written.size()).first;
+    return value_place(line, field - 1, written, s);
+}
+
+// Stops the run for the record at `distanceAt` whose time stands on a later
+// line: the line of its distance holds an odd count of numbers.
+[[noreturn]] void refuse_split_record(const cModule* reader, const std::string& model, const std::string& text,
+                                      const char* distanceAt, long row)
+{
+    while (std::isspace(static_cast<unsigned char>(*distanceAt)))
+        ++distanceAt;
+    const auto [number, line] = line_at(text, distanceAt);
+    std::istringstream words(line);
+    long count = 0;
+    for (std::string word; words >> word;)
+        ++count;
+    reader->error("---> \"%s\" : line %ld holds %ld value%s, where a seek record is a line of two: a distance and a "
+                  "time in ms. Check the file \"%s\" to make a correction\nLine %ld \"%s\" would have seek record %ld "
+                  "and every record after it read a value off",
+                  model.c_str(), number, count, count == 1 ? "" : "s", (model + DISK_SEEK_FILE_SUFFIX).c_str(), number,
+                  line.c_str(), row);
+}
+
 } // namespace
 
 std::string SeekTable::file_name(const std::string& model)
@@ -160,21 +188,25 @@ void SeekTable::read(const cModule* reader, const std::string& model, long cylNu
         if (!next_number(at, last, timeMs))
             break;
         const long row = static_cast<long>(records_.size()) + 1;
+        // A record is read from one line: a line of a value too many or too
+        // few would have every record after it read a value off.
+        if (std::find(timeAt, at, '\n') != at)
+            refuse_split_record(reader, model, text, distanceAt, row);
         // A distance beyond any disk has no whole number of cylinders.
         if (!(distance >= distances.min && distance <= distances.max))
-            refuse_out_of_range(reader,
-                                "---> \"%s\" : seek record %ld has the distance %s, which must be within %s. Check the "
-                                "file \"%s\" to make a correction",
-                                model.c_str(), row, number_as_written(distanceAt, timeAt).c_str(),
-                                range_text(distances).c_str(), name.c_str());
+            refuse_out_of_range_at(reader, value_line(text, distanceAt, timeAt, 1, distances),
+                                   "---> \"%s\" : seek record %ld has the distance %s, which must be within %s. Check "
+                                   "the file \"%s\" to make a correction",
+                                   model.c_str(), row, number_as_written(distanceAt, timeAt).c_str(),
+                                   range_text(distances).c_str(), name.c_str());
         // An endless or negative seek would hold every I/O of the disk at the
         // end of the run, or put its completion in the past.
         if (!(timeMs >= times.min && timeMs <= times.max))
-            refuse_out_of_range(reader,
-                                "---> \"%s\" : seek record %ld has the time %s ms, which must be within %s. Check the "
-                                "file \"%s\" to make a correction",
-                                model.c_str(), row, number_as_written(timeAt, at).c_str(), range_text(times).c_str(),
-                                name.c_str());
+            refuse_out_of_range_at(reader, value_line(text, timeAt, at, 2, times),
+                                   "---> \"%s\" : seek record %ld has the time %s ms, which must be within %s. Check "
+                                   "the file \"%s\" to make a correction",
+                                   model.c_str(), row, number_as_written(timeAt, at).c_str(), range_text(times).c_str(),
+                                   name.c_str());
         records_.push_back({static_cast<double>(static_cast<long>(distance)), timeMs});
     }
     while (at < last && std::isspace(static_cast<unsigned char>(*at)))

@@ -50,10 +50,11 @@ class PortRowReader {
     {
         reader_->error("%s%s. Please check section [2] of the file \"%s\"", prefix_.c_str(), what, file_);
     }
-    // As fail(), for a value outside its range.
-    void refuse_value(const char* what) const
+    // As fail(), for the value of field `i`, outside its range.
+    void refuse_value(int i, const char* name, const char* what) const
     {
-        refuse_out_of_range(reader_, "%s%s. Please check section [2] of the file \"%s\"", prefix_.c_str(), what, file_);
+        refuse_out_of_range_at(reader_, row_.place(i, entry(name)), "%s%s. Please check section [2] of the file \"%s\"",
+                               prefix_.c_str(), what, file_);
     }
 
     const Setting& entry(const char* name) const { return setting(port_setting_file(loc_), "[2]", name); }
@@ -63,6 +64,7 @@ class PortRowReader {
         long speed = row_.asLong(i, entry("portSpeed"));
         if (speed != 1 && speed != 2)
             refuse_value(
+                i, "portSpeed",
                 "invalid portSpeed setting. Currently we only support 1G and 2G. Please choose 1 for 1G or 2 for 2G");
         port_->addPar("maxPortSpeed").setLongValue(speed);
         port_->addPar("currPortSpeed").setDoubleValue(speed == 1 ? 1.0625e9 : 2.125e9);
@@ -73,6 +75,7 @@ class PortRowReader {
         double rtTov = row_.asDouble(i, entry("R_T_TOV"));
         if (rtTov != 100 && rtTov != 0.1)
             refuse_value(
+                i, "R_T_TOV",
                 "invalid R_T_TOV. Must be either 100ms or 100us. Please choose 100 for 100ms or 0.1 for 100us");
         port_->addPar("rtTov").setDoubleValue(rtTov);
     }
@@ -81,11 +84,11 @@ class PortRowReader {
     {
         long rx = row_.asLong(i, entry("RxBuf"));
         if (rx < 1)
-            refuse_value("receiver buffer size should > 0");
+            refuse_value(i, "RxBuf", "receiver buffer size should > 0");
         port_->addPar("rxBufSize").setLongValue(rx);
         long tx = row_.asLong(i + 1, entry("TxBuf"));
         if (tx < 0)
-            refuse_value("trasmitter buffer size should >= 0");
+            refuse_value(i + 1, "TxBuf", "trasmitter buffer size should >= 0");
         port_->addPar("txBufSize").setLongValue(tx);
     }
 
@@ -103,15 +106,15 @@ class PortRowReader {
         setBuffers(o + 4);
         long conCurrSeq = row_.asLong(o + 6, entry("C3Seq"));
         if (conCurrSeq < 1 || conCurrSeq > 255)
-            refuse_value("Class-3 ConCurrent Sequence must be within [1,255]");
+            refuse_value(o + 6, "C3Seq", "Class-3 ConCurrent Sequence must be within [1,255]");
         port_->addPar("reqC3ConCurrSeq").setLongValue(conCurrSeq);
         long maxSeqTry = row_.asLong(o + 7, entry("MaxSeqTry"));
         if (maxSeqTry < 1)
-            refuse_value("MaxSeqTry should > 0");
+            refuse_value(o + 7, "MaxSeqTry", "MaxSeqTry should > 0");
         port_->addPar("maxSeqTry").setLongValue(maxSeqTry);
         long maxPeerPort = row_.asLong(o + 8, entry("MaxPeerPort"));
         if (maxPeerPort < 1)
-            refuse_value("MaxPeerPort should > 0");
+            refuse_value(o + 8, "MaxPeerPort", "MaxPeerPort should > 0");
         port_->addPar("maxEePair").setLongValue(maxPeerPort);
         const std::string& fcCtrl = row_.text(o + 9);
         port_->addPar("fcCtrl").setStringValue(fcCtrl.c_str());
@@ -122,9 +125,10 @@ class PortRowReader {
     {
         long areaId = row_.asLong(1, entry("Area_ID"));
         if (static_cast<unsigned long>(areaId) > 255)
-            refuse_out_of_range(reader_,
-                                "%sinvalid Area_ID. Must within [%d,%d]. Please check section [2] of the file \"%s\"",
-                                prefix_.c_str(), 0, 255, file_);
+            refuse_out_of_range_at(
+                reader_, row_.place(1, entry("Area_ID")),
+                "%sinvalid Area_ID. Must within [%d,%d]. Please check section [2] of the file \"%s\"", prefix_.c_str(),
+                0, 255, file_);
         port_->addPar("areaId").setLongValue(areaId);
         setSpeed(2);
         setRtTov(3);

@@ -42,17 +42,20 @@ void Transmitter::initialize()
     lightSpeed_ = root_long_setting(this, root_, "light_speed");
     link1GCost_ = root_long_setting(this, root_, "link_1G_cost");
     if (link1GCost_ <= 0)
-        refuse_out_of_range(this, "---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "link_1G_cost",
+                           "---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
     link2GCost_ = root_long_setting(this, root_, "link_2G_cost");
     if (link2GCost_ <= 0)
-        refuse_out_of_range(this, "---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "link_2G_cost",
+                           "---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"");
     // The test bed's cables between its sites take their delays from these.
     for (const char* distance : {"distC1C2", "distC2C3", "distC1C3"})
         if (root_->hasPar(distance))
             root_double_setting(this, root_, distance);
     sFactKm_ = root_long_setting(this, root_, "s_fact_km");
     if (sFactKm_ <= 0)
-        refuse_out_of_range(this, "---> Wrong s_fact_km setup. Must > 0km. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "s_fact_km",
+                           "---> Wrong s_fact_km setup. Must > 0km. Please check the file \"omnetpp.ini\"");
 }
 
 void Transmitter::activity()

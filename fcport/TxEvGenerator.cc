@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <iomanip>
+#include <vector>
 
 #include "device/InputFile.h"
 #include "device/OutputFile.h"
@@ -27,6 +28,30 @@ std::string printable(const std::string& text, char skip = '\0')
         if (std::isgraph(static_cast<unsigned char>(c)) && c != skip)
             out += c;
     return out;
+}
+
+// The values of an event line after its letter, which may stand against
+// it ("d1000"), up to a ';', which begins a comment: runs of printable
+// characters.
+std::vector<std::string> event_values(const std::string& line)
+{
+    std::vector<std::string> values(1);
+    for (char c : line.substr(1, line.find(';') - 1)) {
+        if (std::isgraph(static_cast<unsigned char>(c)))
+            values.back() += c;
+        else if (!values.back().empty())
+            values.emplace_back();
+    }
+    if (values.back().empty())
+        values.pop_back();
+    return values;
+}
+
+// The text of an event line's time: its first value.
+std::string event_time_text(const std::string& line)
+{
+    const std::vector<std::string> values = event_values(line);
+    return values.empty() ? std::string() : values.front();
 }
 
 // A line that begins with a TAB or a blank is skipped whatever it holds;
@@ -58,20 +83,23 @@ void TxEvGenerator::initialize()
     root_ = find_root(this);
     maxLinkEv_ = root_long_setting(this, root_, "maxLinkEv");
     if (maxLinkEv_ < 1)
-        refuse_out_of_range(this, "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "maxLinkEv",
+                           "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"");
     minEvInt_ = root_double_setting(this, root_, "minEvInt");
     if (minEvInt_ < 1000)
-        refuse_out_of_range(
-            this, "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(
+            this, root_, "minEvInt",
+            "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"");
     // A negative delay would put the end of the link events before their start.
     const double evEndDelay = root_double_setting(this, root_, "evEndDelay");
     if (evEndDelay < 0)
-        refuse_out_of_range(this,
-                            "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "evEndDelay",
+                           "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"");
     const Setting& endDelay = setting(SettingFile::INI, "", "evEndDelay");
     if (!(evEndDelay <= endDelay.max))
-        refuse_out_of_range(
-            this, "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
+        refuse_root_worded(
+            this, root_, "evEndDelay",
+            "---> Invalid \"evEndDelay\". Value must be within %s. Please check the file \"omnetpp.ini\"",
             range_text(endDelay).c_str());
 
     port_ = parentModule()->parentModule();
@@ -227,7 +255,7 @@ void TxEvGenerator::take_event_line(const std::string& line)
             error("---> Link Events : \"%s\" found consecutive Link Up events. Check the event prior to \"%s\". "
                   "Please look into the file \"%s\" to make a correction",
                   portName_.c_str(), line.c_str(), file);
-        add_link_event(true, event_time(text, line), line, portName_);
+        add_link_event(true, event_time(line), line, portName_);
         break;
     case 'D':
     case 'd':
@@ -235,7 +263,7 @@ void TxEvGenerator::take_event_line(const std::string& line)
             error("---> Link Events : \"%s\" found consecutive Link Down events. Check the event prior to \"%s\". "
                   "Please look into the file \"%s\" to make a correction",
                   portName_.c_str(), line.c_str(), file);
-        add_link_event(false, event_time(text, line), line, portName_);
+        add_link_event(false, event_time(line), line, portName_);
         break;
     default:
         error("---> Link Events : \"%s\" found unknown event \"%s\". Please check the file \"%s\"", portName_.c_str(),
@@ -243,18 +271,32 @@ void TxEvGenerator::take_event_line(const std::string& line)
     }
 }
 
-double TxEvGenerator::event_time(const std::string& text, const std::string& line) const
+double TxEvGenerator::event_time(const std::string& line) const
 {
-    // A time that is not a number reads as 0, which the interval check
-    // refuses, as it does a negative time.
+    // An event line is its letter and its time: a time missing, or a value
+    // or text after it, is refused rather than read as some other time.
+    const std::vector<std::string> values = event_values(line);
+    const std::string written = values.empty() ? std::string() : values.front();
     double timeMs = 0;
-    if (readDecimalDouble(text.c_str() + 1, timeMs) == DecimalStatus::NOT_A_NUMBER)
-        return 0;
+    const char* end = nullptr;
+    if (values.size() > 1)
+        error("---> Link Events : \"%s\" found \"%s\" after the timer value of the event \"%s\". Please check the "
+              "file \"%s\"\nLine %ld holds %zu values after the event's letter, where an event line is its letter and "
+              "its time in ms",
+              portName_.c_str(), values[1].c_str(), line.c_str(), event_file(), eventLine_, values.size());
+    if (written.empty())
+        error("---> Link Events : \"%s\" found no timer value for the event \"%s\". Please check the file \"%s\"\n"
+              "Line %ld holds the event's letter alone, where an event line is its letter and its time in ms",
+              portName_.c_str(), line.c_str(), event_file(), eventLine_);
+    if (readDecimalDouble(written.c_str(), timeMs, &end) == DecimalStatus::OK && *end != '\0')
+        error("---> Link Events : \"%s\" found \"%s\" after the timer value of the event \"%s\". Please check the "
+              "file \"%s\"\nLine %ld, field 2 \"%s\": an event line is its letter and its time in ms",
+              portName_.c_str(), end, line.c_str(), event_file(), eventLine_, written.c_str());
     // Times below 0 are left to the interval check.
     const Setting& s = setting(SettingFile::LINK_EVENTS, "@port", "time");
     if (!(timeMs <= s.max))
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, value_place(eventLine_, 1, written, s),
             "---> Link Events : \"%s\" found timer value out of range for the event \"%s\". Event times must be "
             "within %s. Please check the file \"%s\"",
             portName_.c_str(), line.c_str(), range_text(s).c_str(), event_file());
@@ -270,12 +312,19 @@ void TxEvGenerator::add_link_event(bool up, double timeMs, const std::string& li
 {
     const char* file = event_file();
     if (static_cast<long>(events_.size()) >= maxLinkEv_)
-        refuse_out_of_range(this, "---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"",
-                            port.c_str(), static_cast<int>(maxLinkEv_), file);
+        refuse_out_of_range_at(this,
+                               opp_format("Line %ld is the port's event %ld; maxLinkEv is set as %s", eventLine_,
+                                          static_cast<long>(events_.size()) + 1,
+                                          root_setting_place(root_, "maxLinkEv").c_str()),
+                               "---> Link Events : \"%s\" can setup maximum %d events. Please check the file \"%s\"",
+                               port.c_str(), static_cast<int>(maxLinkEv_), file);
     const double interval = timeMs - prevTimeMs_;
     if (!validate_interval(interval))
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             this,
+            opp_format("Line %ld, field 2 \"%s\": an event comes at least minEvInt, %g ms, after the event before "
+                       "it, the first at least that after 0 ms",
+                       eventLine_, event_time_text(line).c_str(), minEvInt_),
             "---> Link Events : \"%s\" found wrong timer value for the event \"%s\". Inter-events time should >= "
             "%.3f ms. Please check the file \"%s\"",
             port.c_str(), line.c_str(), minEvInt_, file);

@@ -42,8 +42,9 @@ class TxEvGenerator : public cSimpleModule {
     void warn_unless_cabled_port(const cModule* mod, const char* file);
     void take_event_line(const std::string& line);
     void warn_of_ignored_line(const std::string& line, long lineNumber, const char* why);
-    // The time in ms of an event line whose joined text is `text`.
-    double event_time(const std::string& text, const std::string& line) const;
+    // The time in ms of the event line `line`, its letter and one time; a
+    // line of no time or of more values stops the run.
+    double event_time(const std::string& line) const;
     const char* event_file() const;
 
     std::vector<LinkEvent> events_;

@@ -22,6 +22,7 @@ struct HostGeneralRow {
     long maxTarLun = 0;
     long maxRdWrIo = 0;
     long maxCtrlIo = 0;
+    ConfigRow line; // where the values stand, for their refusals
 };
 
 // Reader of section "[1]", which runs from its marker to the "[2]" marker or

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "device/ConfigRow.h"
 #include "device/OutputStream.h"
 #include "host/Generator.h"
 
@@ -30,6 +31,7 @@ struct PatternRecord {
     double OnShape = -1, OffShape = -1;
     long Load = -1; // I/Os per second
     long Srcs = -1;
+    ConfigRow row; // as read, for the refusals of its values
 };
 
 // An IO pattern: the share of reads and the names of its three patterns.
@@ -38,6 +40,7 @@ struct IoPatternRecord {
     long line = 0;   // of the configuration file
     long ratio = -1; // % reads
     std::string size, block, gap;
+    ConfigRow row;
 };
 
 // One stream of I/O to one LUN, with copies of the patterns it draws from
@@ -51,6 +54,7 @@ struct IoGenTable {
     double StartTime = 0;  // ms
     std::string StartTimeText;
     std::string IoPattern;
+    ConfigRow row;
     long ratio = 0;
     PatternRecord size, block, gap;
     // The self-similar source set of a "self_sim" gap, and the time of the

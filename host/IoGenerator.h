@@ -69,6 +69,10 @@ class IoGenerator : public cSimpleModule {
     void report_sources_built(const IoGenTable& t, long built) const;
     void resolve_pattern(IoGenTable& t, PatternRecord& into, const std::string& patternName, int entry);
     static int leading_parameters(const PatternRecord& p);
+    // "Line 30, field 4 \"-200\": MinGap below 0 reads as not given, where
+    // self_sim takes 5 parameters": the first of `p`'s parameters that its
+    // distribution needs and the row does not give, `given` being given.
+    std::string first_not_given(const PatternRecord& p, int entry, int given);
     static int parameters_read(const std::string& dist);
 
     // Generating.

@@ -94,8 +94,8 @@ void IoGenerator::init_element_tbl()
 {
     maxIoGen_ = root_long_setting(this, root_, "maxIoGen");
     if (maxIoGen_ <= 0)
-        refuse_out_of_range(this,
-                            "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "maxIoGen",
+                           "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"");
     // Rows are taken as they come, up to maxIoGen per section; the tables
     // do not move once the run starts.
     tables_.clear();
@@ -176,6 +176,7 @@ void IoGenerator::read_table_row(const ConfigRow& row)
     IoGenTable t;
     t.index = static_cast<int>(tables_.size());
     t.line = row.lineNumber();
+    t.row = row;
     t.LUN_WWN = row.text(0);
     check_name(t.LUN_WWN,
                "---> Invalid LUN_WWN[%s]. Must not exceed %d char. Please check section [3] of the file \"%s\"",
@@ -202,6 +203,7 @@ void IoGenerator::read_io_pattern_row(const ConfigRow& row)
     IoPatternRecord p;
     p.name = row.text(0);
     p.line = row.lineNumber();
+    p.row = row;
     check_name(p.name,
                "---> Invalid IO Pattern[%s]. Must not exceed %d char. Please check section [3.1] of the file \"%s\"",
                nullptr);
@@ -232,6 +234,7 @@ void IoGenerator::read_pattern_row(int entry, const ConfigRow& row)
     PatternRecord p;
     p.name = row.text(0);
     p.line = row.lineNumber();
+    p.row = row;
     check_name(p.name, s.nameTooLong, nullptr);
     p.dist = row.text(1);
     check_name(p.dist, s.distTooLong, &p.name);
@@ -326,13 +329,14 @@ int IoGenerator::leading_parameters(const PatternRecord& p)
 void IoGenerator::resolve_table(IoGenTable& t)
 {
     const char* file = confFile_.c_str();
+    const Setting& ioNum = setting(SettingFile::HOST, "[3]", "IoNum");
     if (t.IoNum < 1)
-        refuse_out_of_range(this,
-                            "---> \"%s\" : invalid IoNum %s. Must > 0. Please check section [3] of the file \"%s\"",
-                            t.LUN_WWN.c_str(), t.IoNumText.c_str(), file);
+        refuse_out_of_range_at(this, t.row.place(1, ioNum),
+                               "---> \"%s\" : invalid IoNum %s. Must > 0. Please check section [3] of the file \"%s\"",
+                               t.LUN_WWN.c_str(), t.IoNumText.c_str(), file);
     if (t.IoNum > MAX_IO_NUM)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, t.row.place(1, ioNum),
             "---> \"%s\" : invalid IoNum %ld. Must be within [1,%ld]. Please check section [3] of the file \"%s\"",
             t.LUN_WWN.c_str(), t.IoNum, MAX_IO_NUM, file);
     if (t.StartTime < 0)
@@ -352,8 +356,8 @@ void IoGenerator::resolve_table(IoGenTable& t)
               t.LUN_WWN.c_str(), t.IoPattern.c_str(), file);
     t.ratio = io->ratio;
     if (t.ratio < 0 || t.ratio > 100)
-        refuse_out_of_range(
-            this,
+        refuse_out_of_range_at(
+            this, io->row.place(1, setting(SettingFile::HOST, "[3.1]", "R/W")),
             "---> \"%s\" : invalid R/W ratio %d. Must be within [0,100]. Please check section [3.1] of the file "
             "\"%s\"",
             io->name.c_str(), static_cast<int>(t.ratio), file);
@@ -399,11 +403,30 @@ void IoGenerator::resolve_pattern(IoGenTable& t, PatternRecord& into, const std:
     if (!validate_dist_func(into.dist.c_str()))
         error(s.badDist, into.name.c_str(), into.dist.c_str(), file);
     if (into.rng < 0 || into.rng > 31)
-        refuse_out_of_range(this, s.badRng, into.name.c_str(), into.rng, file);
-    if (!validate_func_param(into.dist.c_str(), leading_parameters(into)))
-        error(s.badParams, into.name.c_str(), file);
-    if (const char* fault = dist_param_fault(dist_func_index(into.dist.c_str()), into.Par1, into.Par2, into.Par3))
-        refuse_out_of_range(
-            this, "---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
+        refuse_out_of_range_at(this, into.row.place(2, setting(SettingFile::HOST, s.section, "RNG#")), s.badRng,
+                               into.name.c_str(), into.rng, file);
+    const int given = leading_parameters(into);
+    if (!validate_func_param(into.dist.c_str(), given))
+        error("%s\n%s", opp_format(s.badParams, into.name.c_str(), file).c_str(),
+              first_not_given(into, entry, given).c_str());
+    if (const char* fault = dist_param_fault(dist_func_index(into.dist.c_str()), into.Par1, into.Par2, into.Par3)) {
+        const int first = entry == GAP_PATTERNS ? 9 : 4; // Par1, counted from 1
+        refuse_out_of_range_at(
+            this, opp_format("Line %ld, fields %d to %d", into.line, first, first + parameters_read(into.dist) - 1),
+            "---> \"%s\" : invalid parameters for %s: %s. Please check section [3.1.%d] of the file \"%s\"",
             into.name.c_str(), into.dist.c_str(), fault, entry - SIZE_PATTERNS + 1, file);
+    }
+}
+
+std::string IoGenerator::first_not_given(const PatternRecord& p, int entry, int given)
+{
+    static const char* const SELF_SIM_NAMES[5] = {"MinGap", "OnShape", "OffShape", "Load", "Srcs"};
+    const bool selfSim = p.dist == "self_sim";
+    const int column = (selfSim || entry != GAP_PATTERNS ? 3 : 8) + given;
+    const char* name = selfSim ? SELF_SIM_NAMES[given] : PAR_NAMES[given];
+    const std::string& text = p.row.text(column);
+    const char* why = text == "-" ? "is not given" : text.empty() ? "is missing" : "below 0 reads as not given";
+    const int needed = selfSim ? 5 : get_func_parnum(p.dist.c_str());
+    return opp_format("Line %ld, field %d \"%s\": %s %s, where %s takes %d parameter%s", p.line, column + 1,
+                      text.c_str(), name, why, p.dist.c_str(), needed, needed == 1 ? "" : "s");
 }

@@ -27,8 +27,9 @@ long def_con_curr_seq(const cModule* module, cModule* root)
     const Setting& s = setting(SettingFile::INI, "", "defConCurrSeq");
     const double n = root->par("defConCurrSeq").doubleValue();
     if (!(n >= s.min && n <= s.max))
-        refuse_out_of_range(module, "---> defConCurrSeq must be within [%g,%g]. Please check the file \"omnetpp.ini\"",
-                            s.min, s.max);
+        refuse_root_worded(module, root, "defConCurrSeq",
+                           "---> defConCurrSeq must be within [%g,%g]. Please check the file \"omnetpp.ini\"", s.min,
+                           s.max);
     return root->par("defConCurrSeq").longValue();
 }
 

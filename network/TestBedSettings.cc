@@ -82,8 +82,8 @@ void refuse_light_speed_out_of_range(cModule* bed)
     const Setting& s = setting(SettingFile::INI, "", "light_speed");
     const double value = bed->par("light_speed").doubleValue();
     if (!(value >= s.min && value <= s.max))
-        refuse_out_of_range(bed,
-                            "---> Wrong light_speed setup. Consider a value within [%g,%g]. Please check the file "
-                            "\"omnetpp.ini\"",
-                            s.min, s.max);
+        refuse_root_worded(bed, bed, "light_speed",
+                           "---> Wrong light_speed setup. Consider a value within [%g,%g]. Please check the file "
+                           "\"omnetpp.ini\"",
+                           s.min, s.max);
 }

@@ -196,18 +196,22 @@ void SwitchConstruct::initConst()
 {
     const long maxDomNum = root_long_setting(this, root_, "maxDomNum");
     if (maxDomNum < 1 || maxDomNum > MAX_DOMAIN_ID)
-        refuse_out_of_range(this, "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(this, root_, "maxDomNum",
+                           "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"");
     maxDomNum_ = static_cast<int>(maxDomNum);
     if (root_->par("realDomNum").longValue() > maxDomNum_)
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             this,
+            opp_format("The network has %ld switches; maxDomNum is set as %s", root_->par("realDomNum").longValue(),
+                       root_setting_place(root_, "maxDomNum").c_str()),
             "---> Maximum %d Domains can be installed. Please consider a larger value for \"maxDomNum\" in the file "
             "\"omnetpp.ini\"",
             maxDomNum_);
     const long maxSwPortNum = root_long_setting(this, root_, "maxSwPortNum");
     if (maxSwPortNum < 1 || maxSwPortNum > 255)
-        refuse_out_of_range(
-            this, "---> maxSwPortNum for each switch must be within [1,255]. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(
+            this, root_, "maxSwPortNum",
+            "---> maxSwPortNum for each switch must be within [1,255]. Please check the file \"omnetpp.ini\"");
     maxSwPortNum_ = static_cast<int>(maxSwPortNum);
 }
 

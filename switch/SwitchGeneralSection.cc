@@ -32,19 +32,20 @@ SwitchGeneralRow read_switch_general_row(const cModule* reader, const std::strin
     SwitchGeneralRow row;
     row.domainId = line.asLong(0, setting(SettingFile::SWITCH, "[1]", "Domain_ID"));
     if (row.domainId < MIN_DOMAIN_ID || row.domainId > MAX_DOMAIN_ID)
-        refuse_out_of_range(
-            reader, "---> Invalid Domain_ID %s. Must within [%d,%d]. Please check section [1] of the file \"%s\"",
+        refuse_out_of_range_at(
+            reader, line.place(0, setting(SettingFile::SWITCH, "[1]", "Domain_ID")),
+            "---> Invalid Domain_ID %s. Must within [%d,%d]. Please check section [1] of the file \"%s\"",
             line.text(0).c_str(), MIN_DOMAIN_ID, MAX_DOMAIN_ID, file);
     row.raTov = line.asLong(1, setting(SettingFile::SWITCH, "[1]", "R_A_TOV"));
     if (row.raTov < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, line.place(1, setting(SettingFile::SWITCH, "[1]", "R_A_TOV")),
             "---> Domain[%ld] : R_A_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file \"%s\"",
             row.domainId, file);
     row.edTov = line.asLong(2, setting(SettingFile::SWITCH, "[1]", "E_D_TOV"));
     if (row.edTov < 1)
-        refuse_out_of_range(
-            reader,
+        refuse_out_of_range_at(
+            reader, line.place(2, setting(SettingFile::SWITCH, "[1]", "E_D_TOV")),
             "---> Domain[%ld] : E_D_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file \"%s\"",
             row.domainId, file);
     row.cpuModel = line.text(3);

@@ -36,10 +36,13 @@ void SwitchNameServer::initNsDb(cModule* root, std::uint32_t domain)
     domainId_ = domain;
     const long size = root_long_setting(owner_, root_, "maxNsDbEntry");
     if (size < 1)
-        refuse_out_of_range(owner_, "---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(owner_, root_, "maxNsDbEntry",
+                           "---> maxNsDbEntry must >= 1. Please check the file \"omnetpp.ini\"");
     if (size < root_->par("realNxPortNum").longValue())
-        refuse_out_of_range(
+        refuse_out_of_range_at(
             owner_,
+            opp_format("The network has %ld N_Ports; maxNsDbEntry is set as %s",
+                       root_->par("realNxPortNum").longValue(), root_setting_place(root_, "maxNsDbEntry").c_str()),
             "---> Maximum %ld NxPorts can be installed. Please consider a larger value for \"maxNsDbEntry\" "
             "in the file \"omnetpp.ini\"",
             size);

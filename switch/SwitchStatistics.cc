@@ -100,7 +100,8 @@ void SwitchStatistics::create_swctr_upd()
 {
     const long nsDbOutCol = root_long_setting(centre_, root_, "nsDbOutCol");
     if (nsDbOutCol < 1)
-        refuse_out_of_range(centre_, "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(centre_, root_, "nsDbOutCol",
+                           "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"");
     nsDbOutCol_ = static_cast<int>(nsDbOutCol);
     const std::string path = sw_->fullPath();
     rtTbl_ = open_output_file(centre_, output_path(root_, "swCtrUpdDir", path, ".RtTbl"), true);

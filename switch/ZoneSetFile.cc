@@ -3,6 +3,7 @@
 #include <iomanip>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,10 +96,12 @@ void ZoneSetFile::init_zone_set(ZoneSet& zones) const
 {
     const long maxZoneNum = root_long_setting(reader_, root_, "maxZoneNum");
     if (maxZoneNum <= 0)
-        refuse_out_of_range(reader_, "---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(reader_, root_, "maxZoneNum",
+                           "---> maxZoneNum should > 0. Please check the file \"omnetpp.ini\"");
     const long maxZoneMem = root_long_setting(reader_, root_, "maxZoneMem");
     if (maxZoneMem <= 0)
-        refuse_out_of_range(reader_, "---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
+        refuse_root_worded(reader_, root_, "maxZoneMem",
+                           "---> maxZoneMem should > 0. Please check the file \"omnetpp.ini\"");
     zones.create(static_cast<int>(maxZoneNum), static_cast<int>(maxZoneMem));
     if (first_) {
         EV << "\n========== Zone Set Activation ==========\n";
@@ -139,8 +142,10 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
             continue;
         }
         if (zoneName.empty())
-            reader_->error("---> build_zone_set : expecting zone name presented before building zone set. Please "
-                           "check ZoneSet file");
+            reader_->error(
+                "---> build_zone_set : expecting zone name presented before building zone set. Please "
+                "check ZoneSet file%s",
+                member_line_text(line, lineNo, path, "comes before the first zone name line, \"[name]\"").c_str());
         const std::string member = printable_non_blank(line);
         if (member.empty())
             continue;
@@ -151,10 +156,11 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
                            "nearest is %s",
                            zoneName.c_str(), member.c_str(), lineNo, path.c_str(), nxPort->fullPath().c_str());
         if (!nxPort)
-            reader_->error("---> Zone[%s] : found no module %s.%s", zoneName.c_str(), root_->fullPath().c_str(),
-                           member.c_str());
+            reader_->error("---> Zone[%s] : found no module %s.%s%s", zoneName.c_str(), root_->fullPath().c_str(),
+                           member.c_str(), member_line_text(line, lineNo, path).c_str());
         if (std::string(nxPort->name()) != "NxPort")
-            reader_->error("---> Zone[%s] : %s  is not an N_Port", zoneName.c_str(), nxPort->fullPath().c_str());
+            reader_->error("---> Zone[%s] : %s  is not an N_Port%s", zoneName.c_str(), nxPort->fullPath().c_str(),
+                           member_line_text(line, lineNo, path, "names a module that is no N_Port").c_str());
         cGate* out = nxPort->gate("link_out");
         cModule* receiver = out ? out->destinationGate()->ownerModule() : nullptr;
         cModule* swPort = receiver && receiver != nxPort && receiver->parentModule()
@@ -173,15 +179,42 @@ void ZoneSetFile::load_zone_set(ZoneSet& zones) const
             }
             break;
         case ZoneSet::AddResult::NO_FREE_ZONE:
-            refuse_out_of_range(reader_, "---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"",
-                                zones.max_zones());
+            refuse_out_of_range_at(reader_, zone_limit_text(lineNo, path, "maxZoneNum"),
+                                   "---> maxZoneNum[%d] is exceeded. Please check the file \"omnetpp.ini\"",
+                                   zones.max_zones());
         case ZoneSet::AddResult::ZONE_FULL:
-            refuse_out_of_range(reader_,
-                                "---> Zone[%s] : maximum %d zone members can be setup for each zone. Please consider a "
-                                "larger value for \"maxZoneMem\" in the file \"omnetpp.ini\"",
-                                zoneName.c_str(), zones.max_members());
+            refuse_out_of_range_at(reader_, zone_limit_text(lineNo, path, "maxZoneMem"),
+                                   "---> Zone[%s] : maximum %d zone members can be setup for each zone. Please "
+                                   "consider a larger value for \"maxZoneMem\" in the file \"omnetpp.ini\"",
+                                   zoneName.c_str(), zones.max_members());
         }
     }
+}
+
+std::string ZoneSetFile::member_line_text(const std::string& line, int lineNo, const std::string& path,
+                                          const char* what) const
+{
+    std::string text = opp_format("\nLine %d \"%s\" of the ZoneSet file \"%s\"", lineNo, line.c_str(), path.c_str());
+    const size_t first = line.find_first_not_of(" \t");
+    std::istringstream words(line);
+    int count = 0;
+    for (std::string word; words >> word;)
+        ++count;
+    if (what)
+        text += std::string(" ") + what;
+    else if (first != std::string::npos && (line[first] == '#' || line.compare(first, 2, "//") == 0))
+        text += ": a comment takes a line of its own, beginning with ';'";
+    else if (count > 1)
+        text += opp_format(" holds %d names, where a member line names one port by its path", count);
+    else
+        text += " names one port by its path below the network, each index as the module's own";
+    return text;
+}
+
+std::string ZoneSetFile::zone_limit_text(int lineNo, const std::string& path, const char* key) const
+{
+    return opp_format("Line %d of the ZoneSet file \"%s\" goes past %s, set as %s", lineNo, path.c_str(), key,
+                      root_setting_place(root_, key).c_str());
 }
 
 // An initiator that no zone holds finds no target: its host's I/Os never run.

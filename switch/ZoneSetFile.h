@@ -28,6 +28,14 @@ class ZoneSetFile {
                               std::map<std::string, int>& nameLines) const;
     void display_zone_set(const ZoneSet& zones) const;
     void warn_of_unzoned_initiators(const ZoneSet& zones) const;
+    // The line after a refusal of member line `lineNo` of `path`: the line
+    // as written and what a member line holds.
+    // `what`, when given, says what is wrong with the line.
+    std::string member_line_text(const std::string& line, int lineNo, const std::string& path,
+                                 const char* what = nullptr) const;
+    // The line after a refusal of a zone or member past the root parameter
+    // `key`: the ZoneSet file's line and where `key` is set.
+    std::string zone_limit_text(int lineNo, const std::string& path, const char* key) const;
 
     const cModule* reader_;
     cModule* root_;

@@ -131,10 +131,12 @@ TEST_F(ChipProcessorTest, AShortRowOrAnOutOfRangeSettingStopsTheRun)
                                       "holds 6 fields where the section's rows hold at least 7"},
         {"0 0.5 133 ChipCpu 32 256 16\n",
          "---> Chip[0] General Configuration : invalid CpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or "
-         "64-bit. Please check section [1] of the file \"array.conf\"" +
+         "64-bit. Please check section [1] of the file \"array.conf\"\nLine 3, field 2 \"0.5\": CpcBusWidth must "
+         "be within [1,4096] bit" +
              std::string(RANGES_LISTED)},
         {"0 64 133 ChipCpu 32 256 0\n", "---> Chip[0] General Configuration : invalid MaxCtrlIo. Must >= 1. Please "
-                                        "check section [1] of the file \"array.conf\"" +
+                                        "check section [1] of the file \"array.conf\"\nLine 3, field 7 \"0\": "
+                                        "MaxCtrlIo must be within [1,2147483647]" +
                                             std::string(RANGES_LISTED)},
         {"0 64 133 NoSuchCpu 32 256 16\n", "---> Couldn't open file \"NoSuchCpu.ini\": No such file or directory"},
     };

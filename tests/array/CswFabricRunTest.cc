@@ -170,7 +170,9 @@ TEST_F(CswFabricRunTest, ANonPositiveStatisticsPeriodStopsTheRun)
     chipNum = acpNum = cswNum = busNum = 1;
     build();
     root->par("busUtilTimeScale").setDoubleValue(0);
-    EXPECT_EQ(runError(), "---> Invalid \"busUtilTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), "---> Invalid \"busUtilTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"\n"
+                          "busUtilTimeScale = 0 in the file \"omnetpp.ini\": busUtilTimeScale must be within "
+                          "[0.00012,1e+12] ms" +
                               std::string(RANGES_LISTED));
 }
 

@@ -124,14 +124,19 @@ TEST_F(CtrlMemTest, BadSettingsStopTheRun)
     const std::string flushFile = " Please check section [3.1] of the file \"cm.conf\"";
     const std::string cleanFile = " Please check section [3.2] of the file \"cm.conf\"";
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {conf(0, "1", false),
-         "---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup." + file + std::string(RANGES_LISTED)},
-        {conf(-1, "1", false),
-         "---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup." + file + std::string(RANGES_LISTED)},
+        {conf(0, "1", false), "---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup." + file +
+                                  "\nLine 3, field 1 \"0\": MaxArrLun must be within [1,65535]" +
+                                  std::string(RANGES_LISTED)},
+        {conf(-1, "1", false), "---> MaxArrLun setup incorrect. At least one LUN (LUN0) must be setup." + file +
+                                   "\nLine 3, field 1 \"-1\": MaxArrLun must be within [1,65535]" +
+                                   std::string(RANGES_LISTED)},
         {conf(1, "0.06", false),
-         "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file + std::string(RANGES_LISTED)},
-        {conf(1, "-", false),
-         "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file + std::string(RANGES_LISTED)},
+         "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file +
+             "\nLine 3, field 2 \"0.06\": CacheSize must be within [0.0625,8.796093022e+12] MB" +
+             std::string(RANGES_LISTED)},
+        {conf(1, "-", false), "---> CacheSize setup incorrect. At least 64 KB cache must be setup." + file +
+                                  "\nLine 3, field 2 \"-\": CacheSize must be within [0.0625,8.796093022e+12] MB" +
+                                  std::string(RANGES_LISTED)},
         {"[3]\nheader\n1 1 64 100 2 CtrlMemCpu N extra\n",
          "---> At most 7 parameters can be setup for CtrlMem setting." + file +
              "\nLine 3 \"1 1 64 100 2 CtrlMemCpu N extra\" holds 8 fields where the section's rows hold at most 7"},
@@ -144,17 +149,21 @@ TEST_F(CtrlMemTest, BadSettingsStopTheRun)
         {conf(1, "1", false, "Often 0.5 0.1 10 0.5 0.1 0.1 0.5 1"),
          "---> Incorrect CCH_UPD name. Must be one of the three: None, Fixed, or Adapt." + flushFile},
         {conf(1, "1", false, "Fixed 0.5 0.1 10 1.5 0.1 0.1 0.5 1"),
-         "---> FBR_max setup incorrect. Must be within [0,1]." + flushFile + std::string(RANGES_LISTED)},
+         "---> FBR_max setup incorrect. Must be within [0,1]." + flushFile +
+             "\nLine 6, field 5 \"1.5\": FBR_max must be within [0,1]" + std::string(RANGES_LISTED)},
         {conf(1, "1", false, "Adapt 0.5 0.1 10 0.5 0.1 0.1 0 1"),
-         "---> TOL_fact setup incorrect. Must > zero." + flushFile + std::string(RANGES_LISTED)},
+         "---> TOL_fact setup incorrect. Must > zero." + flushFile +
+             "\nLine 6, field 8 \"0\": TOL_fact must be within (0,1.8e+308)" + std::string(RANGES_LISTED)},
         {conf(1, "1", false, "Adapt 0.5 0.1 50 0.5 0.1 0.1 4e306 1"),
          "---> TOL_fact setup incorrect. TOL_fact x INT_flush, 4e306 x 50 ms, the period's time allowance, must be "
          "finite." +
              flushFile + "\nLine 6, fields 8 and 4" + std::string(RANGES_LISTED)},
         {conf(1, "1", false, "None 0.5 0.1 0 0.5 0.1 0.1 0.5 1"),
-         "---> INT_flush setup incorrect. Must > 0ms." + flushFile + std::string(RANGES_LISTED)},
+         "---> INT_flush setup incorrect. Must > 0ms." + flushFile +
+             "\nLine 6, field 4 \"0\": INT_flush must be within [0.00012,1e+12] ms" + std::string(RANGES_LISTED)},
         {conf(1, "1", false, "None 0.5 0.1 10 0.5 0.1 0.1 0.5 1", "N 10 0.5 0.5 0.5 - 0.5"),
-         "---> CTH_N_actv setup incorrect. Must be within [0,1]." + cleanFile + std::string(RANGES_LISTED)},
+         "---> CTH_N_actv setup incorrect. Must be within [0,1]." + cleanFile +
+             "\nLine 9, field 6 \"-\": CTH_N_actv must be within [0,1]" + std::string(RANGES_LISTED)},
         {conf(1, "1", false, "None 0.5 0.1 10 0.5 0.1 0.1 0.5 1", "N 10 0.5 0.5 0.5 0.5"),
          "---> Missing parameter(s) for Cache Cleaning setting." + cleanFile +
              "\nLine 9 \"N 10 0.5 0.5 0.5 0.5\" holds 6 fields where the section's rows hold at least 7"},

@@ -353,44 +353,64 @@ INSTANTIATE_TEST_SUITE_P(
                                      "fields where the section's rows hold at least 7"},
         BadSetup{"L1 0 4 1 4 000 -\n", "---> LUN_WWN [L1] : at least one disk must be setup. Please check section "
                                        "[6] of the file \"array.conf\"" +
+                                           std::string("\nLine 13, field 2 \"0\": DSK_NUM must be within [1,1000]") +
                                            std::string(RANGES_LISTED)},
-        BadSetup{"L1 1000000000 4 1 4 000 -\n", "---> LUN_WWN [L1] : DSK_NUM must be within [1,1000]. Please "
-                                                "check section [6] of the file \"array.conf\"" +
-                                                    std::string(RANGES_LISTED)},
+        BadSetup{"L1 1000000000 4 1 4 000 -\n",
+                 "---> LUN_WWN [L1] : DSK_NUM must be within [1,1000]. Please "
+                 "check section [6] of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 2 \"1000000000\": DSK_NUM must be within [1,1000]") +
+                     std::string(RANGES_LISTED)},
         BadSetup{"L1 1 0 1 4 000 -\n",
                  "---> LUN_WWN [L1] : BLK_SIZE must be > zero. Please check section [6] of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 3 \"0\": BLK_SIZE must be within {4,8,16,32,64} KB") +
                      std::string(RANGES_LISTED)},
-        BadSetup{"L1 1 12K 1 12 000 -\n", "---> LUN_WWN [L1] : BLK_SIZE must be one of the followings: 4K, 8K, "
-                                          "16K, 32K, or 64K. Please check section [6] of the file \"array.conf\"" +
-                                              std::string(RANGES_LISTED)},
-        BadSetup{"L1 1 4 0 4 000 -\n", "---> LUN_WWN [L1] : CON_CURR_LUNIO must be > zero. Please check section "
-                                       "[6] of the file \"array.conf\"" +
-                                           std::string(RANGES_LISTED)},
+        BadSetup{"L1 1 12K 1 12 000 -\n",
+                 "---> LUN_WWN [L1] : BLK_SIZE must be one of the followings: 4K, 8K, "
+                 "16K, 32K, or 64K. Please check section [6] of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 3 \"12K\": BLK_SIZE must be within {4,8,16,32,64} KB") +
+                     std::string(RANGES_LISTED)},
+        BadSetup{"L1 1 4 0 4 000 -\n",
+                 "---> LUN_WWN [L1] : CON_CURR_LUNIO must be > zero. Please check section "
+                 "[6] of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 4 \"0\": CON_CURR_LUNIO must be within [1,2147483647]") +
+                     std::string(RANGES_LISTED)},
         BadSetup{"L1 1 4 100000000000 4 000 -\n", "---> field 4 \"100000000000\" of line 13 is out of range: "
                                                   "CON_CURR_LUNIO must be within [1,2147483647]. Please check section "
                                                   "[6] of the file \"array.conf\"" +
                                                       std::string(RANGES_LISTED)},
-        BadSetup{"L1 1 4 1 - 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be > zero. Please check section [6] "
-                                       "of the file \"array.conf\"" +
-                                           std::string(RANGES_LISTED)},
+        BadSetup{"L1 1 4 1 - 000 -\n",
+                 "---> LUN_WWN [L1] : STRIPE_DEPTH must be > zero. Please check section [6] "
+                 "of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 5 \"-\": STRIPE_DEPTH must be within [1,4194300] KB") +
+                     std::string(RANGES_LISTED)},
         // A depth whose bytes do not fit 32 bits would leave no blocks per stripe unit.
-        BadSetup{"L1 1 4 1 4294967296 000 -\n", "---> LUN_WWN [L1] : STRIPE_DEPTH must be within [1,4194300]. "
-                                                "Please check section [6] of the file \"array.conf\"" +
-                                                    std::string(RANGES_LISTED)},
-        BadSetup{"L1 1 8 1 12 000 -\n", "---> LUN_WWN [L1] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please "
-                                        "check section [6] of the file \"array.conf\"" +
-                                            std::string(RANGES_LISTED)},
+        BadSetup{"L1 1 4 1 4294967296 000 -\n",
+                 "---> LUN_WWN [L1] : STRIPE_DEPTH must be within [1,4194300]. "
+                 "Please check section [6] of the file \"array.conf\"" +
+                     std::string("\nLine 13, field 5 \"4294967296\": STRIPE_DEPTH must be within [1,4194300] KB") +
+                     std::string(RANGES_LISTED)},
+        BadSetup{
+            "L1 1 8 1 12 000 -\n",
+            "---> LUN_WWN [L1] : STRIPT_DEPTH must be a multiple of BLK_SIZE. Please "
+            "check section [6] of the file \"array.conf\"" +
+                std::string("\nLine 13, fields 5 and 3 \"12\" and \"8\": STRIPE_DEPTH must be a multiple of BLK_SIZE") +
+                std::string(RANGES_LISTED)},
         BadSetup{"L1 2 4 1 4 000,001,002 -\n", "---> LUN_WWN [L1] : at most 2 disk(s) can be setup. Please check "
                                                "section [6] of the file \"array.conf\"\nLine 13, field 6 "
                                                "\"000,001,002\" names 3 disk positions, where DSK_NUM (field 2) is 2" +
                                                    std::string(RANGES_LISTED)},
         BadSetup{"L1 2 4 1 4 000,0001 -\n", "---> LUN_WWN [L1] : 0001 is an invalid Disk_ID"},
         BadSetup{"L1 1 4 1 4 200 -\n", "---> LUN_WWN [L1] : invalid ACP_ID for setting up DISK 200. Please check "
-                                       "section [6] of the file \"array.conf\""},
+                                       "section [6] of the file \"array.conf\"\nLine 13, field 6 \"200\" names DISK "
+                                       "200, whose first digit names no board of the array"},
         BadSetup{"L1 1 4 1 4 020 -\n", "---> LUN_WWN [L1] : invalid ARRGRP_ID for setting up DISK 020. Please "
-                                       "check section [6] of the file \"array.conf\""},
+                                       "check section [6] of the file \"array.conf\"\nLine 13, field 6 \"020\" names "
+                                       "DISK 020, whose second digit names no array group of Acp[0]"},
+        // A disk count below the disks a LUN names.
         BadSetup{"L1 1 4 1 4 004 -\n", "---> LUN_WWN [L1] : invalid DISK_ID for setting up DISK 004. Please check "
-                                       "section [6] of the file \"array.conf\""},
+                                       "section [6] of the file \"array.conf\"\nLine 13, field 6 \"004\" names DISK "
+                                       "004, whose third digit names no disk of Acp[0].ArrGrp[0], which holds 4 by its "
+                                       "diskCount in section [5]"},
         BadSetup{"L1 2 4 1 4 000 000\n", "---> LUN_WWN [L1] : DISK 000 is not available. Probably it is occupied. "
                                          "Please check section [6] of the file \"array.conf\"\nLine 13, field 7 "
                                          "\"000\" names DISK 000, which a LUN row before it, or an earlier place of "

@@ -63,7 +63,9 @@ TEST_F(LunFilesTest, ANonPositiveIoOpenPeriodEndsTheRun)
 {
     root->par("ioOpenTimeScale").setLongValue(0);
     array(LUNS, 2);
-    EXPECT_EQ(runError(), "---> Invalid \"ioOpenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), "---> Invalid \"ioOpenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"\n"
+                          "ioOpenTimeScale = 0 in the file \"omnetpp.ini\": ioOpenTimeScale must be within "
+                          "[0.00012,1e+12] ms" +
                               std::string(RANGES_LISTED));
 }
 

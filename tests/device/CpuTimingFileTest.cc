@@ -57,8 +57,11 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
                                        "\nLine 3 \"400 100 3\" holds 3 fields where the section's rows hold at most 2"},
         {"[1]\nhead\n400\n", "---> Hardware clock setup incorrect : missing parameter(s)." + s1 +
                                  "\nLine 3 \"400\" holds 1 field where the section's rows hold at least 2"},
-        {"[1]\nhead\n0 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
-        {"[1]\nhead\n400 -5\n", "---> MEM clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
+        {"[1]\nhead\n0 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 +
+                                   "\nLine 3, field 1 \"0\": CPU_Clock must be within (0,100000] MHz" + RANGES_LISTED},
+        {"[1]\nhead\n400 -5\n", "---> MEM clock setup incorrect : clock must > 0MHz." + s1 +
+                                    "\nLine 3, field 2 \"-5\": MEM_Clock must be within (0,100000] MHz" +
+                                    RANGES_LISTED},
         {"[1]\nhead\n[2]\n400 100\n",
          "---> Missing timing setup for CPU_Clock." + s1 + "\n---> Missing timing setup for MEM_Clock." + s1},
         {"no sections at all\n",
@@ -75,7 +78,7 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
          "---> Missing timing elements for task \"T1\"." + s2 + "\n---> Missing timing elements for task \"T2\"." + s2},
         {clocks + t2 + "T1 1 1,1 1\n",
          "---> Timing setup incorrect for task \"T1\" : mean CPU_CYL_INS must > stddev CPU_CYL_INS." + s2 +
-             RANGES_LISTED},
+             "\nLine 7, field 3 \"1,1\": CPU_CYL_INS must be within (0,1.8e+308)" + RANGES_LISTED},
         // Numbers are decimal and must fit; text that is none reads as 0.
         {"[1]\nhead\n1e400 100\n",
          "---> field 1 \"1e400\" of line 3 is out of range: CPU_Clock must be within (0,100000] MHz. Please "
@@ -85,20 +88,27 @@ TEST_F(CpuTimingFileTest, EveryCheckOfTheFileStopsTheRunWithItsMessage)
                                                   "CPU_Clock must be within (0,100000] MHz. Please check section [1] "
                                                   "of the file \"M.ini\"" +
                                                       std::string(RANGES_LISTED)},
-        {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
-        {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 + RANGES_LISTED},
+        {"[1]\nhead\ninf 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 +
+                                     "\nLine 3, field 1 \"inf\": CPU_Clock must be within (0,100000] MHz" +
+                                     RANGES_LISTED},
+        {"[1]\nhead\n0x190 100\n", "---> CPU clock setup incorrect : clock must > 0MHz." + s1 +
+                                       "\nLine 3, field 1 \"0x190\": CPU_Clock must be within (0,100000] MHz" +
+                                       RANGES_LISTED},
         {clocks + t2 + "T1 1e400 1 1\n",
          "---> Timing setup incorrect for task \"T1\" : INSTR_NUM \"1e400\" is out of range: its mean must be within "
          "(0,1.8e+308), its stddev at least 0 and below the mean." +
-             s2 + RANGES_LISTED},
+             s2 + "\nLine 7, field 2 \"1e400\": INSTR_NUM must be within (0,1.8e+308)" + RANGES_LISTED},
         {clocks + t2 + "T1 5 1 1,1e999\n",
          "---> Timing setup incorrect for task \"T1\" : MEM_REF_INS \"1,1e999\" is out of range: its mean must be "
          "within (0,1.8e+308), its stddev at least 0 and below the mean." +
-             s2 + RANGES_LISTED},
-        {clocks + t2 + "T1 nan 1 1\n",
-         "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2 + RANGES_LISTED},
-        {clocks + t2 + "T1 1e200 1e200 1\n", timeOutOfRange + s2 + RANGES_LISTED},
-        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n", timeOutOfRange + s2 + RANGES_LISTED},
+             s2 + "\nLine 7, field 4 \"1,1e999\": MEM_REF_INS must be within (0,1.8e+308)" + RANGES_LISTED},
+        {clocks + t2 + "T1 nan 1 1\n", "---> Timing setup incorrect for task \"T1\" : mean INSTR_NUM must > 0." + s2 +
+                                           "\nLine 7, field 2 \"nan\": INSTR_NUM must be within (0,1.8e+308)" +
+                                           RANGES_LISTED},
+        {clocks + t2 + "T1 1e200 1e200 1\n",
+         timeOutOfRange + s2 + "\nLine 7, fields 2 to 4 \"1e200\", \"1e200\" and \"1\"" + RANGES_LISTED},
+        {"[1]\nhead\n400 1e-300\n[2]\nTaskName a b c\nT2 1 1 1\nT1 1e12 1 100\n",
+         timeOutOfRange + s2 + "\nLine 7, fields 2 to 4 \"1e12\", \"1\" and \"100\"" + RANGES_LISTED},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(errorFor(text), message) << text;
@@ -121,9 +131,10 @@ TEST_F(CpuTimingFileTest, FieldChecksRunInOrderForEachQuantity)
             const std::string n = names[q];
             const std::string what[] = {"mean " + n + " must > 0", "stddev " + n + " must >= 0",
                                         "mean " + n + " must > stddev " + n};
-            EXPECT_EQ(errorFor(head + fields + "\n"), "---> Timing setup incorrect for task \"T1\" : " + what[c] +
-                                                          ". Please check section [2] of the file \"M.ini\"" +
-                                                          RANGES_LISTED)
+            EXPECT_EQ(errorFor(head + fields + "\n"),
+                      "---> Timing setup incorrect for task \"T1\" : " + what[c] +
+                          ". Please check section [2] of the file \"M.ini\"\nLine 7, field " + std::to_string(q + 2) +
+                          " \"" + bad[c] + "\": " + n + " must be within (0,1.8e+308)" + RANGES_LISTED)
                 << fields;
         }
 }

@@ -453,7 +453,8 @@ TEST_F(OutputFileTest, PeriodsComeFromRootMillisecondsAndMustBePositive)
     EXPECT_DOUBLE_EQ(time_scale_seconds(m, root, "eeStatTimeScale"), 0.25);
     root->par("eeStatTimeScale").setLongValue(0);
     EXPECT_EQ(errorOf([&] { time_scale_seconds(m, root, "eeStatTimeScale"); }),
-              "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+              "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"\n"
+              "eeStatTimeScale = 0 in the file \"omnetpp.ini\": eeStatTimeScale must be within [0.00012,1e+12] ms" +
                   std::string(RANGES_LISTED));
 }
 

@@ -2,12 +2,14 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +221,17 @@ bool mentions(const std::string& text, const char* word)
     return word && text.find(word) != std::string::npos;
 }
 
+// Whether a refusal names the line it refuses: "Line 12, field 3", "line
+// 85 in section", "of line 85".
+bool names_a_line(const std::string& text)
+{
+    for (const char* word : {"Line ", "line "})
+        for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+            if (std::isdigit(static_cast<unsigned char>(text[at + std::strlen(word)])))
+                return true;
+    return false;
+}
+
 class SettingCatalogue : public ::testing::Test {
   protected:
     void SetUp() override
@@ -266,7 +279,7 @@ class SettingCatalogue : public ::testing::Test {
     // joins the value to another setting refuses it, naming the file. One
     // outside is refused naming the file, the field and where the README
     // lists the ranges, unless the reader takes it with a meaning of its
-    // own ("not given").
+    // own ("not given"). Every refusal names the line.
     void walk(SettingFile file, std::vector<std::string> sections = {})
     {
         const std::string name = shipped_file(file);
@@ -303,6 +316,7 @@ class SettingCatalogue : public ::testing::Test {
                     EXPECT_EQ(run.rc, 1) << "read as " << value;
                     EXPECT_TRUE(mentions(run.err, name.c_str())) << run.err;
                     EXPECT_TRUE(mentions(run.err, s.name) || mentions(run.err, s.words)) << run.err;
+                    EXPECT_TRUE(names_a_line(run.err)) << run.err;
                     // A number refused for its range says where the ranges
                     // are listed; a count not written in digits is refused
                     // for its form.
@@ -370,6 +384,100 @@ TEST_F(SettingCatalogue, LinkEventTimesAtTheirEdges)
     walk(SettingFile::LINK_EVENTS);
     // Event times stay below the bound, which the range shows open.
     EXPECT_EQ(range_text(setting(SettingFile::LINK_EVENTS, "@port", "time")), "[0,1e+12) ms");
+}
+
+// `text` with the first line for which `pick` is true (given the line and
+// the one before it) edited by `edit`; `edited` is set to its number.
+template <class Pick, class Edit>
+std::string with_line_edited(const std::string& text, Pick pick, Edit edit, long& edited)
+{
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::string previous;
+    edited = 0;
+    long number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const bool now = edited == 0 && pick(line, previous);
+        previous = line;
+        if (now) {
+            line = edit(line);
+            edited = number;
+        }
+        out << line << "\n";
+    }
+    EXPECT_GT(edited, 0);
+    return out.str();
+}
+
+// Whether `text` names line `number`: "Line 12," or "line 12 ", not "line 120".
+bool names_line(const std::string& text, long number)
+{
+    for (const char* word : {"Line ", "line "}) {
+        const std::string named = word + std::to_string(number);
+        for (size_t at = text.find(named); at != std::string::npos; at = text.find(named, at + 1))
+            if (!std::isdigit(static_cast<unsigned char>(text[at + named.size()])))
+                return true;
+    }
+    return false;
+}
+
+// A row of each kind of file given a value too many and a value too few is
+// refused naming the file and that row's line, never read with its values
+// shifted into the rows after it.
+TEST_F(SettingCatalogue, ARowOfAValueTooManyOrTooFewIsRefusedNamingItsLine)
+{
+    const auto extra = [](const std::string& line) { return line + " 7"; };
+    const auto short_of_one = [](const std::string& line) {
+        std::string cut = line.substr(0, line.find(';'));
+        cut.erase(cut.find_last_not_of(" \t\r") + 1);
+        return cut.substr(0, cut.find_last_of(" \t"));
+    };
+    const auto data_row_after = [](const char* marker) {
+        return [marker, seen = false, header = false](const std::string& line, const std::string&) mutable {
+            if (!seen) {
+                seen = line.rfind(marker, 0) == 0;
+                return false;
+            }
+            if (is_skipped(line))
+                return false;
+            if (!header)
+                return !(header = true);
+            return true;
+        };
+    };
+    struct Case {
+        const char* file;
+        std::function<bool(const std::string&, const std::string&)> pick;
+    };
+    int lineNo = 0;
+    const std::vector<Case> cases = {
+        {"Host1.conf", data_row_after("[1]")},
+        {"Dev1.conf", data_row_after("[5]")},
+        {"Sw1.conf", data_row_after("[1]")},
+        {"HostCpu.ini", data_row_after("[2]")},
+        {"VM36G15K.params.ini", [&lineNo](const std::string&, const std::string&) { return ++lineNo == 3; }},
+        {"VM36G15K.seek.full.ini",
+         [](const std::string& line, const std::string&) { return line.rfind("5 ", 0) == 0; }},
+        {"LinkEvents.txt", [](const std::string& line,
+                              const std::string& before) { return before.rfind('@', 0) == 0 && !is_skipped(line); }},
+    };
+    for (const Case& c : cases) {
+        const std::string shipped = readFile(c.file);
+        for (bool tooMany : {true, false}) {
+            lineNo = 0;
+            SCOPED_TRACE(std::string(c.file) + (tooMany ? ": a value too many" : ": a value too few"));
+            auto pick = c.pick;
+            long edited = 0;
+            writeFile(c.file, tooMany ? with_line_edited(shipped, pick, extra, edited)
+                                      : with_line_edited(shipped, pick, short_of_one, edited));
+            const CmdenvOutcome run = runCmdenvWith({"-f", "omnetpp.ini", "--quiet"});
+            EXPECT_EQ(run.rc, 1) << run.err;
+            EXPECT_TRUE(mentions(run.err, c.file)) << run.err;
+            EXPECT_TRUE(names_line(run.err, edited)) << "line " << edited << ": " << run.err;
+        }
+        writeFile(c.file, shipped);
+    }
 }
 
 // The README's table of ranges, one row per setting, as the catalogue gives

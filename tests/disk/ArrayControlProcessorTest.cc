@@ -344,11 +344,13 @@ TEST_F(AcpProcessorTest, TheBoardsRowOfTheArrayFileIsChecked)
     EXPECT_EQ(errorWith("0 0.5 100 ACP\n"),
               "---> Acp[0] General Configuration : invalid ApcBusWidth. Must >= 1-bit. Normally should choose 16, "
               "32, or 64-bit" +
-                  tail + std::string(RANGES_LISTED));
+                  tail + "\nLine 3, field 2 \"0.5\": ApcBusWidth must be within [1,4096] bit" +
+                  std::string(RANGES_LISTED));
     EXPECT_EQ(errorWith("0 64 0 ACP\n"),
               "---> Acp[0] General Configuration : invalid ApcBusClock. Must >= 1-MHz. Normally should choose 33, "
               "66, 100 or 133-MHz" +
-                  tail + std::string(RANGES_LISTED));
+                  tail + "\nLine 3, field 3 \"0\": ApcBusClock must be within [1,100000] MHz" +
+                  std::string(RANGES_LISTED));
     EXPECT_EQ(errorWith("1 64 100 ACP\n"), "---> Missing settings for Velmora.Dev1.Acp[0]" + tail +
                                                "\nSection [4] of the file \"array.conf\", whose marker is on line 1, "
                                                "has no row for it");

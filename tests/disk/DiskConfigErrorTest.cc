@@ -60,6 +60,7 @@ struct BadValue {
     int position;
     const char* value;
     const char* text;
+    const char* place; // the line that says where the value stands
 };
 
 void PrintTo(const BadValue& bad, std::ostream* out)
@@ -71,29 +72,50 @@ class DiskBadValueTest : public DiskConfigErrorTest, public ::testing::WithParam
 
 TEST_P(DiskBadValueTest, EndsTheRunNamingTheModelAndItsFile)
 {
-    EXPECT_EQ(errorWith(GetParam().position, GetParam().value), modelError(GetParam().text) + RANGES_LISTED);
+    EXPECT_EQ(errorWith(GetParam().position, GetParam().value),
+              modelError(GetParam().text) + "\n" + GetParam().place + RANGES_LISTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EachCheck, DiskBadValueTest,
     ::testing::Values(
-        BadValue{0, "0", "at least one cylinder must be setup"},
-        BadValue{1, "4096", "sector size must be one of the followings: 512, 1024, or 2048 bytes"},
-        BadValue{2, "0", "at least one sector per track must be setup"},
-        BadValue{3, "0", "at least one band must be setup"}, BadValue{3, "2", "disk bands must be odd number"},
-        BadValue{4, "1", "CPB index should be within (0,1)"}, BadValue{4, "0", "CPB index should be within (0,1)"},
-        BadValue{5, "1.5", "SPB index should be within (0,1)"},
+        BadValue{0, "0", "at least one cylinder must be setup",
+                 "Line 3, value 1 \"0\": CYL_NUM must be within [1,10000000]"},
+        BadValue{1, "4096", "sector size must be one of the followings: 512, 1024, or 2048 bytes",
+                 "Line 3, value 2 \"4096\": DSK_SEC_SIZE must be within {512,1024,2048} byte"},
+        BadValue{2, "0", "at least one sector per track must be setup",
+                 "Line 3, value 3 \"0\": SEC_PER_TRK must be within [1,100000]"},
+        BadValue{3, "0", "at least one band must be setup", "Line 3, value 4 \"0\": BAND_NUM must be within [1,999]"},
+        BadValue{3, "2", "disk bands must be odd number", "Line 3, value 4 \"2\": BAND_NUM must be odd"},
+        BadValue{4, "1", "CPB index should be within (0,1)", "Line 3, value 5 \"1\": CPB must be within (0,1)"},
+        BadValue{4, "0", "CPB index should be within (0,1)", "Line 3, value 5 \"0\": CPB must be within (0,1)"},
+        BadValue{5, "1.5", "SPB index should be within (0,1)", "Line 3, value 6 \"1.5\": SPB must be within (0,1)"},
         BadValue{6, "-1",
                  "L2P_MAP setup incorrect. Please choose 0 for Cylinder-based Mapping or 1 for Band-based "
-                 "Mapping"},
+                 "Mapping",
+                 "Line 3, value 7 \"-1\": L2P_MAP must be within [0,1]"},
         BadValue{6, "2",
                  "L2P_MAP setup incorrect. Please choose 0 for Cylinder-based Mapping or 1 for Band-based "
-                 "Mapping"},
-        BadValue{7, "0", "at least one head must be setup"}, BadValue{8, "0", "rotation speed should be > zero"},
-        BadValue{9, "0", "at least 512 bytes buffer must be setup"}, BadValue{10, "0", "ADD_WR_DELAY should be > zero"},
-        BadValue{11, "0", "HEAD_SW_TIME should be > zero"}, BadValue{12, "-0.6", "CYL_SW_TIME should be > zero"},
-        BadValue{13, "0", "CTRL_OVER_HEAD should be > zero"}, BadValue{14, "0", "FCAL_DELAY should be > zero"},
-        BadValue{15, "0", "CMD_QUE_DPTH should be >= 1"}, BadValue{16, "-1", "CMD_QUE_DELAY should be >= 0"}));
+                 "Mapping",
+                 "Line 3, value 7 \"2\": L2P_MAP must be within [0,1]"},
+        BadValue{7, "0", "at least one head must be setup", "Line 3, value 8 \"0\": HEAD_NUM must be within [1,1000]"},
+        BadValue{8, "0", "rotation speed should be > zero", "Line 3, value 9 \"0\": RPM must be within [1,1000000]"},
+        BadValue{9, "0", "at least 512 bytes buffer must be setup",
+                 "Line 3, value 10 \"0\": BUF_KB must hold at least one sector"},
+        BadValue{10, "0", "ADD_WR_DELAY should be > zero",
+                 "Line 3, value 11 \"0\": ADD_WR_DELAY must be within (0,1e+12] ms"},
+        BadValue{11, "0", "HEAD_SW_TIME should be > zero",
+                 "Line 3, value 12 \"0\": HEAD_SW_TIME must be within (0,1e+12] ms"},
+        BadValue{12, "-0.6", "CYL_SW_TIME should be > zero",
+                 "Line 3, value 13 \"-0.6\": CYL_SW_TIME must be within (0,1e+12] ms"},
+        BadValue{13, "0", "CTRL_OVER_HEAD should be > zero",
+                 "Line 3, value 14 \"0\": CTRL_OVER_HEAD must be within (0,1e+12] ms"},
+        BadValue{14, "0", "FCAL_DELAY should be > zero",
+                 "Line 3, value 15 \"0\": FCAL_DELAY must be within (0,1e+15] us"},
+        BadValue{15, "0", "CMD_QUE_DPTH should be >= 1",
+                 "Line 3, value 16 \"0\": CMD_QUE_DPTH must be within [1,2147483647]"},
+        BadValue{16, "-1", "CMD_QUE_DELAY should be >= 0",
+                 "Line 3, value 17 \"-1\": CMD_QUE_DELAY must be within [0,1e+15] us"}));
 
 TEST_F(DiskConfigErrorTest, ChecksRunInTheOrderOfTheFile)
 {
@@ -101,7 +123,8 @@ TEST_F(DiskConfigErrorTest, ChecksRunInTheOrderOfTheFile)
     values[3] = "2";
     values[8] = "0";
     writeModel("M", joined(values), 20);
-    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number") + RANGES_LISTED);
+    EXPECT_EQ(errorOfModel("M"), modelError("disk bands must be odd number") +
+                                     "\nLine 3, value 4 \"2\": BAND_NUM must be odd" + RANGES_LISTED);
 }
 
 TEST_F(DiskConfigErrorTest, ABandWithoutCylindersEndsTheRun)
@@ -167,15 +190,16 @@ TEST_F(DiskConfigErrorTest, AShortOrUnreadableParameterFileNamesTheValue)
     values.pop_back();
     writeModel("M", joined(values), 20);
     EXPECT_EQ(errorOfModel("M"),
-              "---> \"M\" : value 17 (CMD_QUE_DELAY) is missing. Check the file \"M.params.ini\" to make a correction");
+              "---> \"M\" : value 17 (CMD_QUE_DELAY) is missing. Check the file \"M.params.ini\" to make a correction\n"
+              "The file holds 16 values where a disk model has 17: line 3 holds 16 values, CYL_NUM to CMD_QUE_DPTH");
     startAfresh();
     EXPECT_EQ(errorWith(8, "6k"), "---> \"M\" : value 9 (RPM) reads \"6k\", which is not a number. Check the file "
-                                  "\"M.params.ini\" to make a correction");
+                                  "\"M.params.ini\" to make a correction\nLine 3, value 9");
     for (auto [rpm, what] : {std::pair<const char*, const char*>{"15000.7", "not a whole number"},
                              {"1.5e4", "a whole number not written in digits"}}) {
         startAfresh();
         EXPECT_EQ(errorWith(8, rpm), std::string("---> \"M\" : value 9 (RPM) reads \"") + rpm + "\", which is " + what +
-                                         ". Check the file \"M.params.ini\" to make a correction");
+                                         ". Check the file \"M.params.ini\" to make a correction\nLine 3, value 9");
     }
     // Leading digits with a fraction of zeros are the whole number.
     startAfresh();
@@ -241,14 +265,29 @@ TEST_F(DiskConfigErrorTest, ModelFilesThatAreFoldersEmptyOrOfCrLineEndsEndTheRun
     }
 }
 
-// A seek record given twice and a value after the seventeen are read as the
+// A seek record given twice and a value after the seventeen, on a line of
+// its own, are read as the
 // format says and warned of once for the model.
 TEST_F(DiskConfigErrorTest, ARepeatedSeekRecordAndAValueTooManyAreWarnedOf)
 {
     root->addPar("warningsFile").setStringValue("Warnings.txt");
     root->addPar("warnFileNew").setBoolValue(true);
     root->addPar("warningsCnt").setLongValue(0);
+    // A value past the 17 on their line could be any of them, and is
+    // refused; text on a line of its own after them is warned of.
     writeFile("M.params.ini", "test model\nnames\n" + joined(tinyValues) + "7\n");
+    writeFile("M.seek.full.ini", "1 2.0\n");
+    writeArrayFile("0 0 2 M 2 N\n");
+    group(0, 0, 2, 1, 1);
+    EXPECT_EQ(runError(), "---> \"M\" : line 3 holds a value past the 17 of a disk model, so that it cannot be told "
+                          "which value is too many. Check the file \"M.params.ini\" to make a correction\nThe file "
+                          "holds 18 values where a disk model has 17: line 3 holds 18 values, CYL_NUM to "
+                          "CMD_QUE_DELAY and 1 more");
+    startAfresh();
+    root->addPar("warningsFile").setStringValue("Warnings.txt");
+    root->addPar("warnFileNew").setBoolValue(true);
+    root->addPar("warningsCnt").setLongValue(0);
+    writeFile("M.params.ini", "test model\nnames\n" + joined(tinyValues) + "\n7\n");
     std::string seek = "1 2.0\n2 2.5\n2 2.5\n";
     for (int d = 3; d <= 20; ++d)
         seek += std::to_string(d) + " 3.0\n";
@@ -313,7 +352,8 @@ TEST_F(DiskConfigErrorTest, TheStatisticsPeriodMustBePositive)
     root->par("dskStatTimeScale").setDoubleValue(0);
     group(0, 1, 1);
     EXPECT_EQ(runError(), std::string("---> Invalid \"dskStatTimeScale\". Must > 0ms. Please check the file "
-                                      "\"omnetpp.ini\"") +
+                                      "\"omnetpp.ini\"\ndskStatTimeScale = 0 in the file \"omnetpp.ini\": "
+                                      "dskStatTimeScale must be within [0.00012,1e+12] ms") +
                               RANGES_LISTED);
 }
 
@@ -326,46 +366,62 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
         int position;
         const char* value;
         const char* text;
+        const char* range;
     } counts[] = {
-        {0, "1000000000000", "value 1 (CYL_NUM) is 1000000000000, more than the 10000000 that a disk model may have"},
+        {0, "1000000000000", "value 1 (CYL_NUM) is 1000000000000, more than the 10000000 that a disk model may have",
+         "CYL_NUM must be within [1,10000000]"},
         {2, "9223372036854775807",
-         "value 3 (SEC_PER_TRK) is 9223372036854775807, more than the 100000 that a disk model may have"},
+         "value 3 (SEC_PER_TRK) is 9223372036854775807, more than the 100000 that a disk model may have",
+         "SEC_PER_TRK must be within [1,100000]"},
         {8, "9223372036854775808",
          "value 9 (RPM) is 9223372036854775808, more than the 1000000 that a disk model may "
-         "have"},
-        {3, "100000001", "value 4 (BAND_NUM) is 100000001, more than the 999 that a disk model may have"},
-        {6, "4294967297", "value 7 (L2P_MAP) is 4294967297, more than the 2147483647 that a disk model may have"},
+         "have",
+         "RPM must be within [1,1000000]"},
+        {3, "100000001", "value 4 (BAND_NUM) is 100000001, more than the 999 that a disk model may have",
+         "BAND_NUM must be within [1,999]"},
+        {6, "4294967297", "value 7 (L2P_MAP) is 4294967297, more than the 2147483647 that a disk model may have",
+         "L2P_MAP must be within [0,1]"},
         {9, "9007199254740993",
          "value 10 (BUF_KB) is 9007199254740993, more than the 9007199254740991 that a disk model may "
-         "have"},
+         "have",
+         "BUF_KB must be within [1,9007199254740991] KB"},
     };
     for (const auto& c : counts) {
         SCOPED_TRACE(c.text);
         simulation.deleteNetwork();
         SetUp();
-        EXPECT_EQ(errorWith(c.position, c.value), modelError(c.text) + RANGES_LISTED);
+        EXPECT_EQ(errorWith(c.position, c.value), modelError(c.text) + "\nLine 3, value " +
+                                                      std::to_string(c.position + 1) + " \"" + c.value +
+                                                      "\": " + c.range + RANGES_LISTED);
     }
     simulation.deleteNetwork();
     SetUp();
     EXPECT_EQ(errorWith(10, "inf"), "---> \"M\" : value 11 (ADD_WR_DELAY) reads \"inf\", which is not a number. "
-                                    "Check the file \"M.params.ini\" to make a correction");
+                                    "Check the file \"M.params.ini\" to make a correction\nLine 3, value 11");
     // Reals are decimal, as in every other file the run reads.
     simulation.deleteNetwork();
     SetUp();
-    EXPECT_EQ(errorWith(10, "0x1p-3"), "---> \"M\" : value 11 (ADD_WR_DELAY) reads \"0x1p-3\", which is not a "
-                                       "number. Check the file \"M.params.ini\" to make a correction");
+    EXPECT_EQ(errorWith(10, "0x1p-3"),
+              "---> \"M\" : value 11 (ADD_WR_DELAY) reads \"0x1p-3\", which is not a "
+              "number. Check the file \"M.params.ini\" to make a correction\nLine 3, value 11");
 
     const struct {
         const char* record;
         const char* text;
+        const char* place;
     } seeks[] = {
-        {"3 1e308\n", "seek record 3 has the time 1e308 ms, which must be within [0,1e+12] ms"},
-        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,1e+12] ms"},
-        {"1e300 2\n", "seek record 3 has the distance 1e300, which must be within [0,10000000]"},
+        {"3 1e308\n", "seek record 3 has the time 1e308 ms, which must be within [0,1e+12] ms",
+         "Line 3, field 2 \"1e308\": time must be within [0,1e+12] ms"},
+        {"3 -1\n", "seek record 3 has the time -1 ms, which must be within [0,1e+12] ms",
+         "Line 3, field 2 \"-1\": time must be within [0,1e+12] ms"},
+        {"1e300 2\n", "seek record 3 has the distance 1e300, which must be within [0,10000000]",
+         "Line 3, field 1 \"1e300\": distance must be within [0,10000000]"},
         // Quoted as written, not rounded.
-        {"10000001 2\n", "seek record 3 has the distance 10000001, which must be within [0,10000000]"},
+        {"10000001 2\n", "seek record 3 has the distance 10000001, which must be within [0,10000000]",
+         "Line 3, field 1 \"10000001\": distance must be within [0,10000000]"},
         {"3 1000000000000.0001\n",
-         "seek record 3 has the time 1000000000000.0001 ms, which must be within [0,1e+12] ms"},
+         "seek record 3 has the time 1000000000000.0001 ms, which must be within [0,1e+12] ms",
+         "Line 3, field 2 \"1000000000000.0001\": time must be within [0,1e+12] ms"},
     };
     for (const auto& c : seeks) {
         SCOPED_TRACE(c.text);
@@ -377,7 +433,8 @@ TEST_F(DiskConfigErrorTest, CountsAndSeekRecordsBeyondAnyDiskAreRefusedNamingThe
             seek += std::to_string(d) + " 3.0\n";
         writeFile("M.seek.full.ini", seek);
         EXPECT_EQ(errorOfModel("M"), std::string("---> \"M\" : ") + c.text +
-                                         ". Check the file \"M.seek.full.ini\" to make a correction" + RANGES_LISTED);
+                                         ". Check the file \"M.seek.full.ini\" to make a correction\n" + c.place +
+                                         RANGES_LISTED);
     }
 
     // Falling times: the run goes on, and the warnings log says where.

@@ -277,14 +277,14 @@ TEST_F(FcLoopPortTest, TheGroupRowMustGiveALoopSpeedAndAtLeastOneDisk)
     writeArrayFile("0 0 3 TINY6K 2 N\n");
     arrayGroup(0, {});
     EXPECT_EQ(runError(), "---> Acp[0].ArrGrp[0] : missing or invalid portSpeed. Please check section [5] of the "
-                          "file \"array.conf\"" +
+                          "file \"array.conf\"\nLine 6, field 3 \"3\": portSpeed must be within {1,2}" +
                               std::string(RANGES_LISTED));
 
     newNetwork();
     writeArrayFile("0 0 1 TINY6K 0 N\n");
     arrayGroup(0, {});
     EXPECT_EQ(runError(), "---> Acp[0].ArrGrp[0] : at least one disk must be installed. Please check section [5] of "
-                          "the file \"array.conf\"" +
+                          "the file \"array.conf\"\nLine 6, field 5 \"0\": diskCount must be within [1,126]" +
                               std::string(RANGES_LISTED));
 }
 

@@ -29,7 +29,8 @@ TEST_F(Failure, ConcurrencyOutsideItsRangeStopsTheRun)
     SanOptions options;
     options.defConCurrSeq = 0;
     build(options);
-    EXPECT_EQ(runToError(), "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runToError(), "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"\n"
+                            "defConCurrSeq = 0 in the file \"omnetpp.ini\": defConCurrSeq must be within [1,255]" +
                                 std::string(RANGES_LISTED));
 }
 

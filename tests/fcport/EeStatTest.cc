@@ -142,7 +142,9 @@ TEST_F(EeStatTest, APeriodThatIsNotAboveZeroEndsTheRunAtStart)
 {
     root->par("eeStatTimeScale").setLongValue(0);
     host("HostA");
-    EXPECT_EQ(runError(), "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), "---> Invalid \"eeStatTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"\n"
+                          "eeStatTimeScale = 0 in the file \"omnetpp.ini\": eeStatTimeScale must be within "
+                          "[0.00012,1e+12] ms" +
                               std::string(RANGES_LISTED));
 }
 

@@ -192,7 +192,7 @@ TEST_F(Fc1LinkEventTest, TheGeneratorWithTheLatestLastEventHoldsTheEndMark)
 
 TEST_F(Fc1LinkEventTest, LowerCaseCodesAndBlanksAnywhereReadTheSame)
 {
-    writeFile("links.txt", "@ DevB . NxPort[0]\nd1000\n  ; indented comment\nu 2500.25 later text\n");
+    writeFile("links.txt", "@ DevB . NxPort[0]\nd1000\n  ; indented comment\nu 2500.25 ; a note\n");
     twoPorts("links.txt");
     run(0.1);
     EXPECT_EQ(readFile("LinkEvConf.txt"),
@@ -306,11 +306,13 @@ const BadEventsCase badCases[] = {
      "file \"links.txt\" and choose only one of them"},
     {"UpTooSoonAfterDown", "@DevA.NxPort[0]\nD 5000\nU 5500\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"U 5500\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+     "should >= 1000.000 ms. Please check the file \"links.txt\"\nLine 3, field 2 \"5500\": an event comes at least "
+     "minEvInt, 1000 ms, after the event before it, the first at least that after 0 ms" +
          std::string(RANGES_LISTED)},
     {"FirstDownTooSoonAfterTheStart", "@DevA.NxPort[0]\nD 500\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D 500\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+     "should >= 1000.000 ms. Please check the file \"links.txt\"\nLine 2, field 2 \"500\": an event comes at least "
+     "minEvInt, 1000 ms, after the event before it, the first at least that after 0 ms" +
          std::string(RANGES_LISTED)},
     {"FirstEventUp", "@DevA.NxPort[0]\nU 2000\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" - first event should always be Link Down. Please check the file "
@@ -340,7 +342,8 @@ const BadEventsCase badCases[] = {
     {"TwoSectionsForOnePort", "@DevA.NxPort[0]\nD 1000\n@DevA.NxPort[0]\n", 10, 1000, 500,
      "---> Link Events : found duplicate port name: \"DevA.NxPort[0]\" in the file \"links.txt\""},
     {"MoreEventsThanMaxLinkEv", "@DevA.NxPort[0]\nD 1000\nU 3000\nD 5000\n", 2, 1000, 500,
-     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\"" +
+     "---> Link Events : \"DevA.NxPort[0]\" can setup maximum 2 events. Please check the file \"links.txt\"\nLine 4 "
+     "is the port's event 3; maxLinkEv is set as maxLinkEv = 2 in the file \"omnetpp.ini\"" +
          std::string(RANGES_LISTED)},
     {"ALineLongerThan255Characters", longLine.c_str(), 10, 1000, 500,
      "---> Link Events : found a line longer than 255 characters. Please check the file \"links.txt\""},
@@ -348,31 +351,49 @@ const BadEventsCase badCases[] = {
      "---> Link Events : found a line longer than 255 characters. Please check the file \"links.txt\""},
     {"TimeNotANumber", "@DevA.NxPort[0]\nD inf\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D inf\". Inter-events time "
-     "should >= 1000.000 ms. Please check the file \"links.txt\"" +
+     "should >= 1000.000 ms. Please check the file \"links.txt\"\nLine 2, field 2 \"inf\": an event comes at least "
+     "minEvInt, 1000 ms, after the event before it, the first at least that after 0 ms" +
          std::string(RANGES_LISTED)},
-    {"TimeInHexadecimalReadsItsLeadingZero", "@DevA.NxPort[0]\nD 0x1000\n", 10, 1000, 500,
-     "---> Link Events : \"DevA.NxPort[0]\" found wrong timer value for the event \"D 0x1000\". Inter-events "
-     "time should >= 1000.000 ms. Please check the file \"links.txt\"" +
-         std::string(RANGES_LISTED)},
+    // A time is read in full: text after its number is no part of any time.
+    {"TimeInHexadecimalIsRefusedForTheTextAfterItsLeadingZero", "@DevA.NxPort[0]\nD 0x1000\n", 10, 1000, 500,
+     "---> Link Events : \"DevA.NxPort[0]\" found \"x1000\" after the timer value of the event \"D 0x1000\". Please "
+     "check the file \"links.txt\"\nLine 2, field 2 \"0x1000\": an event line is its letter and its time in ms"},
+    {"AValueAfterTheTime", "@DevA.NxPort[0]\nD 1200 x\n", 10, 1000, 500,
+     "---> Link Events : \"DevA.NxPort[0]\" found \"x\" after the timer value of the event \"D 1200 x\". Please "
+     "check the file \"links.txt\"\nLine 2 holds 2 values after the event's letter, where an event line is its "
+     "letter and its time in ms"},
+    {"TextAfterTheTime", "@DevA.NxPort[0]\nD 1200x\n", 10, 1000, 500,
+     "---> Link Events : \"DevA.NxPort[0]\" found \"x\" after the timer value of the event \"D 1200x\". Please "
+     "check the file \"links.txt\"\nLine 2, field 2 \"1200x\": an event line is its letter and its time in ms"},
+    {"NoTime", "@DevA.NxPort[0]\nD 1200\nU\n", 10, 1000, 500,
+     "---> Link Events : \"DevA.NxPort[0]\" found no timer value for the event \"U\". Please check the file "
+     "\"links.txt\"\nLine 3 holds the event's letter alone, where an event line is its letter and its time in ms"},
     {"TimeBeyondTheClock", "@DevA.NxPort[0]\nD 2000\nU 1e300\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"U 1e300\". Event times "
-     "must be within [0,1e+12) ms. Please check the file \"links.txt\"" +
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\"\nLine 3, field 2 \"1e300\": time must be "
+     "within [0,1e+12) ms" +
          std::string(RANGES_LISTED)},
     {"TimeTooBigToHold", "@DevA.NxPort[0]\nd1e400\n", 10, 1000, 500,
      "---> Link Events : \"DevA.NxPort[0]\" found timer value out of range for the event \"d1e400\". Event times "
-     "must be within [0,1e+12) ms. Please check the file \"links.txt\"" +
+     "must be within [0,1e+12) ms. Please check the file \"links.txt\"\nLine 2, field 2 \"1e400\": time must be "
+     "within [0,1e+12) ms" +
          std::string(RANGES_LISTED)},
     {"NoFile", nullptr, 10, 1000, 500, "---> Couldn't open file \"links.txt\": No such file or directory"},
     {"MaxLinkEvBelowOne", "", 0, 1000, 500,
-     "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"" + std::string(RANGES_LISTED)},
+     "---> Invalid \"maxLinkEv\". Value must > 0. Please check the file \"omnetpp.ini\"\nmaxLinkEv = 0 in the file "
+     "\"omnetpp.ini\": maxLinkEv must be within [1,2147483647]" +
+         std::string(RANGES_LISTED)},
     {"MinEvIntBelowOneSecond", "", 10, 999, 500,
-     "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"" +
+     "---> Invalid \"minEvInt\". Inter-events time must >= 1000ms. Please check the file \"omnetpp.ini\"\n"
+     "minEvInt = 999 in the file \"omnetpp.ini\": minEvInt must be within [1000,1e+12] ms" +
          std::string(RANGES_LISTED)},
     {"NegativeEvEndDelay", "", 10, 1000, -1,
-     "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"" +
+     "---> Invalid \"evEndDelay\". Value must >= 0. Please check the file \"omnetpp.ini\"\nevEndDelay = -1 in the "
+     "file \"omnetpp.ini\": evEndDelay must be within [0,1e+12) ms" +
          std::string(RANGES_LISTED)},
     {"EvEndDelayBeyondTheClock", "", 10, 1000, 1e300,
-     "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\"" +
+     "---> Invalid \"evEndDelay\". Value must be within [0,1e+12) ms. Please check the file \"omnetpp.ini\"\n"
+     "evEndDelay = 1e+300 in the file \"omnetpp.ini\": evEndDelay must be within [0,1e+12) ms" +
          std::string(RANGES_LISTED)},
 };
 

@@ -171,6 +171,7 @@ struct Setting {
     const char* name;
     long value;
     const char* error;
+    const char* place; // the line that names the setting as the run has it
 };
 
 class Fc1TransmitterSettingTest : public Fc1UnitTest, public ::testing::WithParamInterface<Setting> {};
@@ -179,15 +180,18 @@ TEST_P(Fc1TransmitterSettingTest, ABadSettingStopsTheRunAtInitialisation)
 {
     root->par(GetParam().name).setLongValue(GetParam().value);
     unit("Transmitter");
-    EXPECT_EQ(errorOf([&] { run(); }), GetParam().error + std::string(RANGES_LISTED));
+    EXPECT_EQ(errorOf([&] { run(); }), GetParam().error + std::string("\n") + GetParam().place + RANGES_LISTED);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RootSettings, Fc1TransmitterSettingTest,
     ::testing::Values(
-        Setting{"link_1G_cost", 0, "---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\""},
-        Setting{"link_2G_cost", -5, "---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\""},
-        Setting{"s_fact_km", 0, "---> Wrong s_fact_km setup. Must > 0km. Please check the file \"omnetpp.ini\""}),
+        Setting{"link_1G_cost", 0, "---> Wrong link_1G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"",
+                "link_1G_cost = 0 in the file \"omnetpp.ini\": link_1G_cost must be within [1,65535]"},
+        Setting{"link_2G_cost", -5, "---> Wrong link_2G_cost setup. Must > 0. Please check the file \"omnetpp.ini\"",
+                "link_2G_cost = -5 in the file \"omnetpp.ini\": link_2G_cost must be within [1,65535]"},
+        Setting{"s_fact_km", 0, "---> Wrong s_fact_km setup. Must > 0km. Please check the file \"omnetpp.ini\"",
+                "s_fact_km = 0 in the file \"omnetpp.ini\": s_fact_km must be within [1,9223372036854774784] km"}),
     [](const ::testing::TestParamInfo<Setting>& info) {
         return std::string(info.param.name) + (info.param.value > 0 ? "TooHigh" : "TooLow") +
                std::to_string(info.index);

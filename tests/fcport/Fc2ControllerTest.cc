@@ -74,7 +74,10 @@ TEST_P(DefConCurrSeqTest, OutsideOneTo255EndsTheRunAtInitialisation)
     host("HostA");
     simulation.setSimTimeLimit(1e-6);
     const bool bad = GetParam() == 0 || GetParam() == 256;
-    EXPECT_EQ(runError(), bad ? "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), bad ? "---> defConCurrSeq must be within [1,255]. Please check the file \"omnetpp.ini\"\n"
+                                "defConCurrSeq = " +
+                                    std::to_string(GetParam()) +
+                                    " in the file \"omnetpp.ini\": defConCurrSeq must be within [1,255]" +
                                     std::string(RANGES_LISTED)
                               : "");
 }

@@ -94,6 +94,7 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
     const std::string width = "---> Invalid HpcBusWidth. Must >= 1-bit. Normally should choose 16, 32, or 64-bit.";
     const std::string clock = "---> Invalid HpcBusClock. Must >= 1-MHz. Normally should choose 33, 66, 100 or "
                               "133-MHz.";
+    const std::string ranges = RANGES_LISTED;
     struct Case {
         std::string text;
         std::string message;
@@ -105,15 +106,20 @@ TEST_F(HostSetupTest, EveryCheckOfSectionOneStopsTheRunWithItsMessageInFieldOrde
          true, "\nLine 3 \"32 66 HostCpu 8 64 16 9\" holds 7 fields where the section's rows hold at most 6"},
         {section1("32 66 HostCpu 8 64"), "---> Host General Configuration : missing parameter(s).", true,
          "\nLine 3 \"32 66 HostCpu 8 64\" holds 5 fields where the section's rows hold at least 6"},
-        {section1("0.5 0 HostCpu 0 0 0"), width, true, RANGES_LISTED},
-        {section1("32 0 NoSuchCpu 0 0 0"), clock, true, RANGES_LISTED},
+        {section1("0.5 0 HostCpu 0 0 0"), width, true,
+         "\nLine 3, field 1 \"0.5\": HpcBusWidth must be within [1,4096] bit" + ranges},
+        {section1("32 0 NoSuchCpu 0 0 0"), clock, true,
+         "\nLine 3, field 2 \"0\": HpcBusClock must be within [1,100000] MHz" + ranges},
         // The CPU model's file is read before the limits are checked.
         {section1("32 66 NoSuchCpu 0 0 0"), "---> Couldn't open file \"NoSuchCpu.ini\": No such file or directory",
          false},
         {section1("32 66 HostCpu 0 0 0"),
-         "---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port.", true, RANGES_LISTED},
-        {section1("32 66 HostCpu 8 0 0"), "---> Invalid MaxRdWrIo. Must >= 1.", true, RANGES_LISTED},
-        {section1("32 66 HostCpu 8 64 -1"), "---> Invalid MaxCtrlIo. Must >= 1.", true, RANGES_LISTED},
+         "---> Invalid MaxTarLun. At least one LUN must be setup for each Target Port.", true,
+         "\nLine 3, field 4 \"0\": MaxTarLun must be within [1,2147483647]" + ranges},
+        {section1("32 66 HostCpu 8 0 0"), "---> Invalid MaxRdWrIo. Must >= 1.", true,
+         "\nLine 3, field 5 \"0\": MaxRdWrIo must be within [1,2147483647]" + ranges},
+        {section1("32 66 HostCpu 8 64 -1"), "---> Invalid MaxCtrlIo. Must >= 1.", true,
+         "\nLine 3, field 6 \"-1\": MaxCtrlIo must be within [1,2147483647]" + ranges},
         // Counts that size the I/O tables are what an int holds.
         {section1("32 66 HostCpu 8 10000000000 16"),
          "---> field 5 \"10000000000\" of line 3 is out of range: MaxRdWrIo must be within [1,2147483647].", true,

@@ -45,20 +45,28 @@ std::vector<Variant> badWorkloads()
         change(v);
         list.push_back(v);
     };
-    add("uniform without Par2", "---> \"Sz\" : missing or incorrect parameter(s). Please check section [3.1.1]",
-        [](Variant& v) { v.sizes = "Sz uniform 1 4 - -\n"; });
-    add("negative normal mean", "---> \"Blk\" : missing or incorrect parameter(s). Please check section [3.1.2]",
-        [](Variant& v) { v.blocks = "Blk normal 1 -5 2 -\n"; });
-    add("self_sim without Srcs", "---> \"Gap\" : missing or incorrect parameter(s). Please check section [3.1.3]",
-        [](Variant& v) { v.gaps = "Gap self_sim 1 10 1.5 1.5 100 - - - -\n"; });
+    add(
+        "uniform without Par2", "---> \"Sz\" : missing or incorrect parameter(s). Please check section [3.1.1]",
+        [](Variant& v) { v.sizes = "Sz uniform 1 4 - -\n"; },
+        "\nLine 13, field 5 \"-\": Par2 is not given, where uniform takes 2 parameters");
+    add(
+        "negative normal mean", "---> \"Blk\" : missing or incorrect parameter(s). Please check section [3.1.2]",
+        [](Variant& v) { v.blocks = "Blk normal 1 -5 2 -\n"; },
+        "\nLine 16, field 4 \"-5\": Par1 below 0 reads as not given, where normal takes 2 parameters");
+    add(
+        "self_sim without Srcs", "---> \"Gap\" : missing or incorrect parameter(s). Please check section [3.1.3]",
+        [](Variant& v) { v.gaps = "Gap self_sim 1 10 1.5 1.5 100 - - - -\n"; },
+        "\nLine 19, field 8 \"-\": Srcs is not given, where self_sim takes 5 parameters");
     add(
         "self_sim on generator 32",
         "---> \"Gap\" : invalid RNG# 32. Must be within [0,31]. Please check section "
         "[3.1.2]",
-        [](Variant& v) { v.gaps = "Gap self_sim 32 10 1.5 1.5 100 2 - - -\n"; }, ranges);
+        [](Variant& v) { v.gaps = "Gap self_sim 32 10 1.5 1.5 100 2 - - -\n"; },
+        "\nLine 19, field 3 \"32\": RNG# must be within [0,31]" + ranges);
     add(
         "size on generator -1", "---> \"Sz\" : invalid RNG# -1. Must be within [0,31]. Please check section [3.1.1]",
-        [](Variant& v) { v.sizes = "Sz uniform - 4 8 -\n"; }, ranges);
+        [](Variant& v) { v.sizes = "Sz uniform - 4 8 -\n"; },
+        "\nLine 13, field 3 \"-\": RNG# must be within [0,31]" + ranges);
     add("unknown gap dist", "---> \"Gap\" : invalid distribution function  \"pareto\". Please check section [3.1.3]",
         [](Variant& v) { v.gaps = "Gap pareto 1 - - - - - 1 1 1\n"; });
     add(
@@ -95,7 +103,8 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.gaps = "Gap2 exponential 3 - - - - - 2 - -\n"; });
     add(
         "IoNum 0", "---> \"LunA\" : invalid IoNum 0. Must > 0. Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 0 0 Mixed\n"; }, ranges);
+        [](Variant& v) { v.tables = "LunA 0 0 Mixed\n"; },
+        "\nLine 7, field 2 \"0\": IoNum must be within [1,1000000000000]" + ranges);
     add(
         "negative start", "---> \"LunA\" : invalid Start Time -2.000000. Must >= 0ms. Please check section [3]",
         [](Variant& v) { v.tables = "LunA 10 -2 Mixed\n"; },
@@ -107,7 +116,8 @@ std::vector<Variant> badWorkloads()
         "\nLine 7, field 3 \"-5e-324\", the StartTime in ms, is below 0" + ranges);
     add(
         "IoNum in hexadecimal", "---> \"LunA\" : invalid IoNum 0x1F4. Must > 0. Please check section [3]",
-        [](Variant& v) { v.tables = "LunA 0x1F4 0 Mixed\n"; }, ranges);
+        [](Variant& v) { v.tables = "LunA 0x1F4 0 Mixed\n"; },
+        "\nLine 7, field 2 \"0x1F4\": IoNum must be within [1,1000000000000]" + ranges);
     add("block patterns before size patterns",
         "---> Section marker \"[3.1.2]\" on line 11 is out of place. Please check section [3.1]",
         [](Variant& v) { v.ioPatterns += "[3.1.2] block patterns\nBlk seq_block 0 0 - -\n"; });
@@ -115,10 +125,12 @@ std::vector<Variant> badWorkloads()
         [](Variant& v) { v.sizes += "[3.1] IO patterns again\n"; });
     add(
         "ratio 101", "---> \"Mixed\" : invalid R/W ratio 101. Must be within [0,100]. Please check section [3.1]",
-        [](Variant& v) { v.ioPatterns = "Mixed 101 Sz Blk Gap\n"; }, ranges);
+        [](Variant& v) { v.ioPatterns = "Mixed 101 Sz Blk Gap\n"; },
+        "\nLine 10, field 2 \"101\": R/W must be within [0,100]" + ranges);
     add(
         "ratio not given", "---> \"Mixed\" : invalid R/W ratio -1. Must be within [0,100]. Please check section [3.1]",
-        [](Variant& v) { v.ioPatterns = "Mixed - Sz Blk Gap\n"; }, ranges);
+        [](Variant& v) { v.ioPatterns = "Mixed - Sz Blk Gap\n"; },
+        "\nLine 10, field 2 \"-\": R/W must be within [0,100]" + ranges);
     add("nine size rows",
         "---> Cannot allocate a Size Patterns table. Must enlarge the value of MaxIoGen. Current value is 8. Please "
         "check section [1]",
@@ -188,7 +200,8 @@ TEST_F(IoGenTest, RunWideSettingsAreChecked)
 {
     root->par("maxIoGen").setLongValue(0);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(runError(), "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), "---> Invalid setup for \"maxIoGen\". Must >= 1. Please check the file \"omnetpp.ini\"\n"
+                          "maxIoGen = 0 in the file \"omnetpp.ini\": maxIoGen must be within [1,2147483647]" +
                               std::string(RANGES_LISTED));
     root->par("maxIoGen").setLongValue(8);
     root->par("ioGenTimeScale").setDoubleValue(0);
@@ -197,7 +210,9 @@ TEST_F(IoGenTest, RunWideSettingsAreChecked)
     SetUp();
     root->par("ioGenTimeScale").setDoubleValue(0);
     genHost("Host1", workload(TABLES, IO_PATTERNS, SIZES, BLOCKS, GAPS));
-    EXPECT_EQ(runError(), "---> Invalid \"ioGenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(runError(), "---> Invalid \"ioGenTimeScale\". Must > 0ms. Please check the file \"omnetpp.ini\"\n"
+                          "ioGenTimeScale = 0 in the file \"omnetpp.ini\": ioGenTimeScale must be within "
+                          "[0.00012,1e+12] ms" +
                               std::string(RANGES_LISTED));
 }
 
@@ -208,31 +223,40 @@ TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
 {
     const std::string in = " of the file \"Host1.conf\"";
     const std::string ranges = RANGES_LISTED;
+    // Each error's second line names the row's parameters.
     const struct {
-        std::string sizes, blocks, gaps, error;
+        std::string sizes, blocks, gaps, error, place;
     } cases[] = {
         {"Sz uniform 1 8 4 -\n", BLOCKS, GAPS,
-         "---> \"Sz\" : invalid parameters for uniform: min above max. Please check section [3.1.1]"},
+         "---> \"Sz\" : invalid parameters for uniform: min above max. Please check section [3.1.1]",
+         "Line 13, fields 4 to 5"},
         {SIZES, BLOCKS, "Gap weibull 3 - - - - - 2 0 -\n",
          "---> \"Gap\" : invalid parameters for weibull: shape (Par2) must be > 0: each draw divides by it. Please "
-         "check section [3.1.3]"},
+         "check section [3.1.3]",
+         "Line 19, fields 9 to 10"},
         {"Sz pareto_shifted 1 0 4 1\n", BLOCKS, GAPS,
          "---> \"Sz\" : invalid parameters for pareto_shifted: shape (Par1) must be > 0: each draw divides by it. "
-         "Please check section [3.1.1]"},
+         "Please check section [3.1.1]",
+         "Line 13, fields 4 to 6"},
         {"Sz beta 1 0 0 -\n", BLOCKS, GAPS,
          "---> \"Sz\" : invalid parameters for beta: alpha1 and alpha2 must not both be 0: each draw would be 0 / 0. "
-         "Please check section [3.1.1]"},
+         "Please check section [3.1.1]",
+         "Line 13, fields 4 to 5"},
         {SIZES, "Blk intuniform 2 100 10 -\n", GAPS,
-         "---> \"Blk\" : invalid parameters for intuniform: min above max. Please check section [3.1.2]"},
+         "---> \"Blk\" : invalid parameters for intuniform: min above max. Please check section [3.1.2]",
+         "Line 16, fields 4 to 5"},
         {SIZES, "Blk triang 2 5 1 9\n", GAPS,
-         "---> \"Blk\" : invalid parameters for triang: needs min <= mode <= max. Please check section [3.1.2]"},
+         "---> \"Blk\" : invalid parameters for triang: needs min <= mode <= max. Please check section [3.1.2]",
+         "Line 16, fields 4 to 6"},
         // Whole-number parameters beyond the types the draws take them in.
         {SIZES, "Blk intuniform 2 0 3000000000 -\n", GAPS,
          "---> \"Blk\" : invalid parameters for intuniform: max must be at most 2147483647. Please check section "
-         "[3.1.2]"},
+         "[3.1.2]",
+         "Line 16, fields 4 to 5"},
         {SIZES, BLOCKS, "Gap erlang_k 3 - - - - - 5000000000 2 -\n",
          "---> \"Gap\" : invalid parameters for erlang_k: k must be at most 4294967295. Please check section "
-         "[3.1.3]"},
+         "[3.1.3]",
+         "Line 19, fields 9 to 10"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -240,7 +264,7 @@ TEST_F(IoGenTest, DistributionParametersThatCannotBeDrawnStopTheSetUp)
         TearDown();
         SetUp();
         genHost("Host1", workload(TABLES, IO_PATTERNS, c.sizes, c.blocks, c.gaps));
-        EXPECT_EQ(runError(), c.error + in + ranges);
+        EXPECT_EQ(runError(), c.error + in + "\n" + c.place + ranges);
         EXPECT_EQ(simulation.simTime(), 0.0) << "checked at set-up, not at the first draw";
     }
     simulation.deleteNetwork();
@@ -278,7 +302,8 @@ TEST_F(IoGenTest, SettingsThatWouldMakeTheSetUpOrTheRunEndlessAreRefused)
     genHost("Host1", workload("LunA 9223372036854775807 0 Mixed\n", IO_PATTERNS, SIZES, BLOCKS, GAPS));
     EXPECT_EQ(runError(), "---> \"LunA\" : invalid IoNum 9223372036854775807. Must be within [1,1000000000000]. "
                           "Please check section [3]" +
-                              in + std::string(RANGES_LISTED));
+                              in + "\nLine 7, field 2 \"9223372036854775807\": IoNum must be within [1,1000000000000]" +
+                              std::string(RANGES_LISTED));
 }
 
 TEST_F(IoGenTest, ALongSetUpOfSelfSimilarSourcesTellsHowFarItIs)

@@ -184,7 +184,9 @@ TEST_F(SwitchCentre, NameServerListsWrapAfterNsDbOutColIdentifiers)
 TEST_F(SwitchCentre, ZeroIdentifiersPerLineIsRefused)
 {
     build(one_read("Velmora.nsDbOutCol = 0"));
-    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(run(), "---> Invalid \"nsDbOutCol\". Must >= 1. Please check the file \"omnetpp.ini\"\n"
+                     "Velmora.nsDbOutCol = 0, line 3 in section [Parameters] of the file \"(text)\": nsDbOutCol must "
+                     "be within [1,1000000]" +
                          std::string(RANGES_LISTED));
 }
 
@@ -304,11 +306,18 @@ TEST_F(SwitchCentre, ZoneSetFilesThatNameNoZoneOrNoNPortEndTheRun)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Host1.NxPort[0]\n[Late]\n",
-         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file"},
+         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file\n"
+         "Line 1 \"Host1.NxPort[0]\" of the ZoneSet file \"zoneSet.txt\" comes before the first zone name line, "
+         "\"[name]\""},
+        // The read that meets the end of the file gives an empty member line.
         {"; no zone yet\n",
-         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file"},
-        {"[Z]\nHost9.NxPort[0]\n", "---> Zone[Z] : found no module Velmora.Host9.NxPort[0]"},
-        {"[Z]\nHost1.Fc4[0]\n", "---> Zone[Z] : Velmora.Host1.Fc4[0]  is not an N_Port"},
+         "---> build_zone_set : expecting zone name presented before building zone set. Please check ZoneSet file\n"
+         "Line 2 \"\" of the ZoneSet file \"zoneSet.txt\" comes before the first zone name line, \"[name]\""},
+        {"[Z]\nHost9.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Host9.NxPort[0]\nLine 2 \"Host9.NxPort[0]\" of the ZoneSet file "
+         "\"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
+        {"[Z]\nHost1.Fc4[0]\n", "---> Zone[Z] : Velmora.Host1.Fc4[0]  is not an N_Port\nLine 2 \"Host1.Fc4[0]\" of "
+                                "the ZoneSet file \"zoneSet.txt\" names a module that is no N_Port"},
     };
     for (const auto& [text, error] : cases) {
         writeFile("zoneSet.txt", text);
@@ -348,7 +357,20 @@ TEST_F(SwitchCentre, ZoneNamesAndMembersAreReadAsWrittenOrRefusedWithTheirLine)
          "---> ZoneSet file \"zoneSet.txt\" line 2 : the zone name line \"[Z] ; the host's zone\" must end with ']'; a "
          "comment needs a line of its own, beginning with ';'"},
         {"[Z]\nDev1.Chip[0].NxPort[0]\nHost1.NxPort[0]junk\n",
-         "---> Zone[Z] : found no module Velmora.Host1.NxPort[0]junk"},
+         "---> Zone[Z] : found no module Velmora.Host1.NxPort[0]junk\nLine 3 \"Host1.NxPort[0]junk\" of the ZoneSet "
+         "file \"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
+        {"[Z]\nDev1.Chip[0].NxPort[0]\n// the host\nHost1.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.//thehost\nLine 3 \"// the host\" of the ZoneSet file "
+         "\"zoneSet.txt\": "
+         "a comment takes a line of its own, beginning with ';'"},
+        {"[Z]\nDev1.Chip[0].NxPort[0] Host1.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Dev1.Chip[0].NxPort[0]Host1.NxPort[0]\nLine 2 "
+         "\"Dev1.Chip[0].NxPort[0] "
+         "Host1.NxPort[0]\" of the ZoneSet file \"zoneSet.txt\" holds 2 names, where a member line names one port by "
+         "its path"},
+        {"[Z]\nDev1.Chip[0].NxPort[0]\nHost01.NxPort[0]\n",
+         "---> Zone[Z] : found no module Velmora.Host01.NxPort[0]\nLine 3 \"Host01.NxPort[0]\" of the ZoneSet file "
+         "\"zoneSet.txt\" names one port by its path below the network, each index as the module's own"},
         {"[Z]\nDev1.Chip[0].NxPort[0]\nHost1.NxPort[00]\n",
          "---> Zone[Z] : \"Host1.NxPort[00]\" on line 3 of the ZoneSet file \"zoneSet.txt\" names no module "
          "exactly; the nearest is Velmora.Host1.NxPort[0]"},
@@ -413,11 +435,16 @@ TEST_F(SwitchCentre, TooFewZonesOrMembersEndTheRun)
     writeFile("zoneSet.txt", "[A]\nHost1.NxPort[0]\n[B]\nHost1.NxPort[0]\nDev1.Chip[0].NxPort[0]\n");
     build(one_read("Velmora.maxZoneNum = 1"));
     EXPECT_EQ(run(),
-              "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"" + std::string(RANGES_LISTED));
+              "---> maxZoneNum[1] is exceeded. Please check the file \"omnetpp.ini\"\nLine 4 of the ZoneSet file "
+              "\"zoneSet.txt\" goes past maxZoneNum, set as Velmora.maxZoneNum = 1, line 3 in section "
+              "[Parameters] of the file \"(text)\"" +
+                  std::string(RANGES_LISTED));
     simulation.deleteNetwork();
     build(one_read("Velmora.maxZoneMem = 1"));
     EXPECT_EQ(run(), "---> Zone[B] : maximum 1 zone members can be setup for each zone. Please consider a larger "
-                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"" +
+                     "value for \"maxZoneMem\" in the file \"omnetpp.ini\"\nLine 5 of the ZoneSet file "
+                     "\"zoneSet.txt\" goes past maxZoneMem, set as Velmora.maxZoneMem = 1, line 3 in section "
+                     "[Parameters] of the file \"(text)\"" +
                          std::string(RANGES_LISTED));
 }
 
@@ -432,11 +459,12 @@ TEST_F(SwitchCentre, SectionOneOfTheSwitchFileIsChecked)
          "Missing Domain_ID setup. Please check section [1] of the file \"switch.conf\"\nSection [1] of the file "
          "\"switch.conf\", whose marker is on line 1, has no row for it"},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n240 10000 2000 SwCpu\n",
-         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\"" +
+         "---> Invalid Domain_ID 240. Must within [1,239]. Please check section [1] of the file \"switch.conf\"\n"
+         "Line 3, field 1 \"240\": Domain_ID must be within [1,239]" +
              std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 0 2000 SwCpu\n",
          "---> Domain[5] : R_A_TOV setup incorrect. Must >= 1ms. Please check section [1] of the file "
-         "\"switch.conf\"" +
+         "\"switch.conf\"\nLine 3, field 2 \"0\": R_A_TOV must be within [1,4294967295] ms" +
              std::string(RANGES_LISTED)},
         {"[1]\nDomainId RA_TOV ED_TOV CpuModel\n5 10000 2000 SwCpu x\n",
          "---> Switch Construct setting : at most 4 parameters can be setup. Please check section [1] of the file "
@@ -489,7 +517,7 @@ TEST_F(SwitchCentre, SectionOneAndTheZoneSetAreReadAsOtherEditorsSaveThem)
     writeFile("switch.conf", "[1]\n" + head + "0x0B 10000 2000 SwCpu\n" + rest);
     build();
     EXPECT_EQ(run(), "---> Invalid Domain_ID 0x0B. Must within [1,239]. Please check section [1] of the file "
-                     "\"switch.conf\"" +
+                     "\"switch.conf\"\nLine 3, field 1 \"0x0B\": Domain_ID must be within [1,239]" +
                          std::string(RANGES_LISTED));
 }
 
@@ -537,7 +565,8 @@ TEST_F(SwitchCentre, AProgramDataPrefixWithoutItsSlashIsWarnedOfOnce)
 TEST_F(SwitchCentre, MoreSwitchesThanDomainsEndTheRun)
 {
     build(one_read("Velmora.maxDomNum = 0"));
-    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"" +
+    EXPECT_EQ(run(), "---> maxDomNum must be within [1,239]. Please check the file \"omnetpp.ini\"\nVelmora.maxDomNum "
+                     "= 0, line 3 in section [Parameters] of the file \"(text)\": maxDomNum must be within [1,239]" +
                          std::string(RANGES_LISTED));
 }
 
