@@ -8,6 +8,7 @@
 #include "messages/MsgKinds.h"
 #include "messages/MsgSubclass_m.h"
 #include "network/RootModule.h"
+#include "switch/CentreRequestKinds.h"
 #include "switch/SwitchCodes.h"
 
 namespace {
@@ -237,17 +238,7 @@ void SwitchFc4Controller::centre_request(cMessage* msg)
 
 bool SwitchFc4Controller::from_centre(const cMessage* msg)
 {
-    switch (msg->kind()) {
-    case REQ_GFF_ID:
-    case ACC_GFF_ID:
-    case RJT_GFF_ID:
-    case REQ_GID_FT:
-    case ACC_GID_FT:
-    case ISSUE_RSCN:
-    case ISSUE_SW_RSCN:
-    case swils::FSPF_PACKET: return true;
-    default: return false;
-    }
+    return msg->kind() == swils::FSPF_PACKET || is_centre_request(msg->kind());
 }
 
 // ---- One request at a time ------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "switch/SwitchTransport.h"
 
 #include "messages/MsgKinds.h"
+#include "switch/CentreRequestKinds.h"
 #include "switch/SwitchCodes.h"
 
 namespace {
@@ -45,14 +46,10 @@ void SwitchTransport::pass_on(cMessage* msg)
     case GOT_GID_FT:
     case GOT_SW_RSCN:
     case RECV_PID_LIST: send(msg, ends_.toSwctrl); break;
-    case REQ_GFF_ID:
-    case ACC_GFF_ID:
-    case RJT_GFF_ID:
-    case REQ_GID_FT:
-    case ACC_GID_FT:
-    case ISSUE_RSCN:
-    case ISSUE_SW_RSCN: send(msg, toFc4_); break;
-    default: error("---> No idea know how to handle message: %s", msg->name());
+    default:
+        if (!is_centre_request(msg->kind()))
+            error("---> No idea know how to handle message: %s", msg->name());
+        send(msg, toFc4_);
     }
 }
 
