@@ -114,7 +114,7 @@ class Fc4Controller : public cSimpleModule {
     void drop_for_restart(cMessage* msg);
     // Drops a message its grant cannot serve, with a warning, and ends the
     // grant. The FCP pair went with its record, so no number is left to
-    // compare: `warn_stale`'s case, its row in the Parts' words. (A pair slot
+    // compare: `warn_stale`'s case, its row in the model's own words. (A pair slot
     // taken again by a new login meanwhile is not told apart: the slot index
     // carries no number.)
     void drop_unserved(cMessage* msg, const char* text);

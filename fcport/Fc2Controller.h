@@ -127,7 +127,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void adopt_address(const LocalFrameActive& record);
     // Discards a request for which the pair is missing, and frees the controller.
     // The pair's login went with its record, so no number is left to compare:
-    // `warn_stale`'s case, its row in the Parts' words.
+    // `warn_stale`'s case, its row in the model's own words.
     void drop_request(cMessage* msg);
     // Asks FC-4 to log out `peer`, which sent an FCP frame while this port
     // holds no login with it: once per E_D_TOV, until the peer logs in again.
