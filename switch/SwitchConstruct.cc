@@ -276,14 +276,11 @@ void SwitchConstruct::dispatch(cMessage* msg)
     case FC_FRAME_TAIL: fwd_frm_tail(msg); break;
     case ACK_FRM_FWD: proc_fwd_ack(msg); break;
     case COM_FRM_FWD: proc_fwd_com(msg); break;
-    case REQ_FRM_FWD:
-        note_request_waiting(arrival_port(msg));
-        server_.submit(msg);
-        break;
     case DEV_DOWN:
         note_link_drop(arrival_port(msg));
         server_.submit(msg);
         break;
+    case REQ_FRM_FWD:
     case swils::FSPF_PACKET:
     case GOT_RFF_ID:
     case GOT_GFF_ID:
@@ -338,6 +335,7 @@ void SwitchConstruct::proc_msg_que()
         error("---> proc_msg_que : REQ_PROC_QUE should't be empty");
     busyStart_ = simTime();
     cMessage* msg = server_.take_next();
+    running_ = msg;
     cMessage* coat = taskCoat_.next();
     const TaskTiming* task = task_of(msg);
     coat->encapsulate(msg);
@@ -349,6 +347,7 @@ void SwitchConstruct::run_coat(cMessage* coat)
     if (!coat->encapsulatedMsg())
         error("---> MSG_COAT expected encapsulated message");
     cMessage* msg = coat->decapsulate();
+    running_ = nullptr;
     taskCoat_.done(coat);
     msg_proc_ctr(msg, gate(msg->arrivalGateId())->index());
     release_resources();

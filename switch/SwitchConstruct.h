@@ -114,8 +114,8 @@ class SwitchConstruct : public cSimpleModule {
     void reject_request(cMessage* msg, int srcPort);
     void send_reject(cMessage* msg, int srcPort);
     void drop_looping_frame(cMessage* msg, int srcPort, const FcFrameHead& head);
-    void note_request_waiting(int port);
     void note_link_drop(int port);
+    int requests_waiting(int port) const;
     bool for_link_held_up(int port);
     void answer_for_lost_port(cMessage* msg, int srcPort);
     void mark_hop(FcFrameHead* head) const;
@@ -154,13 +154,12 @@ class SwitchConstruct : public cSimpleModule {
     // A port's link as the centre learns of its drop: when the DEV_DOWN
     // arrives, ahead of the processor queue. The port's forward requests that
     // wait for the processor then were made for the dropped link; the queue
-    // serves in order, so they are the first `forOldLink` of the `waiting`.
+    // serves in order, so they are the port's next `forOldLink` taken up.
     // A port's return (E_PORT_UP, F_PORT_UP) that comes while its drop still
     // waits is held until the drop is taken up.
     struct PortLink {
         std::string what;
         StateEpoch epoch;
-        int waiting = 0;
         int forOldLink = 0;
         int downsWaiting = 0;
         cMessage* heldUp = nullptr;
@@ -168,6 +167,7 @@ class SwitchConstruct : public cSimpleModule {
     std::vector<PortLink> portLinks_; // sized once: each epoch names its own `what`
 
     RequestServer server_{"REQ_PROC_QUE", [this] { proc_msg_que(); }};
+    cMessage* running_ = nullptr; // the request whose task the processor runs
     // The processor's task and its end, one self-message each for every request.
     RecurringSelfMessage taskCoat_{"MSG_COAT", MSG_COAT};
     RecurringSelfMessage taskEnd_{"NEXT_MSG", NEXT_MSG};

@@ -64,7 +64,7 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     auto* head = exact_cast<FcFrameHead>(msg->encapsulatedMsg());
     if (!head)
         error("---> proc_fwd_req : REQ_FRM_FWD missing encapsulated message");
-    if (!for_link_held_up(arrival_port(msg))) {
+    if (!for_link_held_up(static_cast<int>(srcPort))) {
         answer_for_lost_port(msg, static_cast<int>(srcPort));
         return;
     }
@@ -100,37 +100,42 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     to_port(msg, outPort);
 }
 
-void SwitchConstruct::note_request_waiting(int port)
-{
-    if (port >= 0)
-        ++portLinks_[static_cast<size_t>(port)].waiting;
-}
-
 void SwitchConstruct::note_link_drop(int port)
 {
     if (port < 0)
         return;
     PortLink& link = portLinks_[static_cast<size_t>(port)];
     link.epoch.end("link down");
-    link.forOldLink = link.waiting;
+    link.forOldLink = requests_waiting(port);
     ++link.downsWaiting;
     // A return held for an earlier drop was a return of a link now gone too.
     delete link.heldUp;
     link.heldUp = nullptr;
 }
 
-// Takes a forward request of `port` off the port's waiting ones: true when
-// it was made for the port's current link and the centre holds that link up.
+// The port's forward requests in the processor's queue or its task.
+int SwitchConstruct::requests_waiting(int port) const
+{
+    const auto ofPort = [port](const cObject* o) {
+        const auto* m = static_cast<const cMessage*>(o);
+        return m->kind() == REQ_FRM_FWD && arrival_port(m) == port;
+    };
+    int n = running_ && ofPort(running_) ? 1 : 0;
+    for (const cObject* o : server_.queue())
+        n += ofPort(o) ? 1 : 0;
+    return n;
+}
+
+// True when a forward request of `port`, taken up now, was made for the
+// port's current link and the centre holds that link up.
 bool SwitchConstruct::for_link_held_up(int port)
 {
-    if (port < 0)
-        return true;
     PortLink& link = portLinks_[static_cast<size_t>(port)];
-    --link.waiting;
-    const bool oldLink = link.forOldLink > 0;
-    if (oldLink)
+    if (link.forOldLink > 0) {
         --link.forOldLink;
-    return !oldLink && ports_.up(port);
+        return false;
+    }
+    return ports_.up(port);
 }
 
 // A request made for a link that dropped, or from a port the centre holds as
