@@ -98,9 +98,6 @@ class Fc4Controller : public cSimpleModule {
     // initiator that still wants the target logs in to it again.
     void take_logout(cMessage* msg);
     void log_in_again(std::uint32_t target);
-    // The port has yet to register with the name server, or to log in to,
-    // or give up, every target the server listed.
-    bool login_round_under_way() const;
     void serve_primitive(cMessage* msg);
     // Passes `msg` to the FCP pair of the exchange its parameter `eePar`
     // names, or drops it when the pair is gone.

@@ -12,11 +12,7 @@ void Fc4Controller::serve_logout_request(cMessage* msg)
     const auto peer = static_cast<std::uint32_t>(msg->par("peerAddrId").longValue());
     // An initiator that has the target among its peers is logged in to it or
     // logs in to it: that PLOGI ends whatever login the target still holds.
-    // While the port's own login round runs, the frames are late ones of a
-    // login its link drop ended, and the round's logins, or the peer's
-    // notice of the drop, end the peer's side; FC-2 asks again after E_D_TOV
-    // if the frames keep coming.
-    if ((fcpIni() && peers_.holds(peer)) || login_round_under_way()) {
+    if (fcpIni() && peers_.holds(peer)) {
         delete msg;
         release_resource();
         return;
@@ -52,9 +48,4 @@ void Fc4Controller::log_in_again(std::uint32_t target)
     count_login_steps(1);
     stamp_address(login);
     req_cpu_proc(login, true);
-}
-
-bool Fc4Controller::login_round_under_way() const
-{
-    return !layer_->par("nsRegDone").boolValue() || layer_->par("loginsUnderway").longValue() > 0;
 }

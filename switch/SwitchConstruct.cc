@@ -68,6 +68,8 @@ SwitchConstruct::~SwitchConstruct()
 {
     while (!server_.empty())
         discard_message(server_.take_next());
+    for (PortLink& link : portLinks_)
+        delete link.heldUp;
 }
 
 // ---- Initialisation ----------------------------------------------------------------
@@ -252,6 +254,12 @@ void SwitchConstruct::initSwPortStat()
 {
     EV << "Initializing Switch Port State Table ... ";
     ports_.create(sw_, swPortNum_);
+    portLinks_ = std::vector<PortLink>(static_cast<size_t>(swPortNum_));
+    for (int i = 0; i < swPortNum_; ++i) {
+        PortLink& link = portLinks_[static_cast<size_t>(i)];
+        link.what = "the link of " + std::string(ports_.module(i)->fullPath());
+        link.epoch.set_what(link.what.c_str());
+    }
     EV << "Done.\n";
 }
 
@@ -273,9 +281,12 @@ void SwitchConstruct::dispatch(cMessage* msg)
     case FC_FRAME_TAIL: fwd_frm_tail(msg); break;
     case ACK_FRM_FWD: proc_fwd_ack(msg); break;
     case COM_FRM_FWD: proc_fwd_com(msg); break;
+    case DEV_DOWN:
+        note_link_drop(arrival_port(msg));
+        server_.submit(msg);
+        break;
     case REQ_FRM_FWD:
     case swils::FSPF_PACKET:
-    case DEV_DOWN:
     case GOT_RFF_ID:
     case GOT_GFF_ID:
     case GOT_GID_FT:
@@ -289,8 +300,8 @@ void SwitchConstruct::dispatch(cMessage* msg)
         send_output(fspf_.output());
         delete msg;
         break;
-    case E_PORT_UP: e_port_up(msg, arrival_port(msg)); break;
-    case F_PORT_UP: f_port_up(msg, arrival_port(msg)); break;
+    case E_PORT_UP:
+    case F_PORT_UP: port_up_or_hold(msg, arrival_port(msg)); break;
     case MSG_COAT: run_coat(msg); break;
     case NEXT_STAT:
         stats_.write_switch_stat();
@@ -329,6 +340,7 @@ void SwitchConstruct::proc_msg_que()
         error("---> proc_msg_que : REQ_PROC_QUE should't be empty");
     busyStart_ = simTime();
     cMessage* msg = server_.take_next();
+    running_ = msg;
     cMessage* coat = taskCoat_.next();
     const TaskTiming* task = task_of(msg);
     coat->encapsulate(msg);
@@ -340,6 +352,7 @@ void SwitchConstruct::run_coat(cMessage* coat)
     if (!coat->encapsulatedMsg())
         error("---> MSG_COAT expected encapsulated message");
     cMessage* msg = coat->decapsulate();
+    running_ = nullptr;
     taskCoat_.done(coat);
     msg_proc_ctr(msg, gate(msg->arrivalGateId())->index());
     release_resources();
@@ -353,6 +366,7 @@ void SwitchConstruct::msg_proc_ctr(cMessage* msg, int port)
     case DEV_DOWN:
         proc_link_down(port);
         delete msg;
+        take_held_port_up(port);
         return;
     case GOT_RFF_ID: {
         auto* packet = dynamic_cast<FcGsPacket*>(msg->encapsulatedMsg());
@@ -424,6 +438,35 @@ int SwitchConstruct::speed_code(int port, const char* illegalText) const
     if (speed == SPEED_2G)
         return SwitchPortTable::SPEED_CODE_2G;
     error("%s", illegalText);
+}
+
+void SwitchConstruct::port_up_or_hold(cMessage* msg, int port)
+{
+    PortLink& link = portLinks_[static_cast<size_t>(port)];
+    if (link.downsWaiting == 0) {
+        take_port_up(msg, port);
+        return;
+    }
+    delete link.heldUp;
+    link.heldUp = msg;
+}
+
+void SwitchConstruct::take_held_port_up(int port)
+{
+    PortLink& link = portLinks_[static_cast<size_t>(port)];
+    if (--link.downsWaiting > 0 || !link.heldUp)
+        return;
+    cMessage* up = link.heldUp;
+    link.heldUp = nullptr;
+    take_port_up(up, port);
+}
+
+void SwitchConstruct::take_port_up(cMessage* msg, int port)
+{
+    if (msg->kind() == E_PORT_UP)
+        e_port_up(msg, port);
+    else
+        f_port_up(msg, port);
 }
 
 void SwitchConstruct::e_port_up(cMessage* msg, int port)

@@ -7,6 +7,7 @@
 #include "device/OutputGates.h"
 #include "device/RequestServer.h"
 #include "device/RunLog.h"
+#include "device/StateEpoch.h"
 #include "fcport/RecurringSelfMessage.h"
 #include "messages/MsgKinds.h"
 #include "sim/Sim.h"
@@ -101,6 +102,9 @@ class SwitchConstruct : public cSimpleModule {
     void end_of_task(cMessage* msg);
     void run_coat(cMessage* coat);
     const TaskTiming* task_of(const cMessage* msg) const;
+    void port_up_or_hold(cMessage* msg, int port);
+    void take_held_port_up(int port);
+    void take_port_up(cMessage* msg, int port);
     void e_port_up(cMessage* msg, int port);
     void f_port_up(cMessage* msg, int port);
     int speed_code(int port, const char* illegalText) const;
@@ -111,6 +115,10 @@ class SwitchConstruct : public cSimpleModule {
     void reject_request(cMessage* msg, int srcPort);
     void send_reject(cMessage* msg, int srcPort);
     void drop_looping_frame(cMessage* msg, int srcPort, const FcFrameHead& head);
+    void note_link_drop(int port);
+    int requests_waiting(int port) const;
+    bool for_link_held_up(int port);
+    void answer_for_lost_port(cMessage* msg, int srcPort);
     void mark_hop(FcFrameHead* head) const;
     void close_frames_of(int port);
     bool source_up(const FrmFwdTable& e) const;
@@ -144,7 +152,23 @@ class SwitchConstruct : public cSimpleModule {
     ForwardingTable fwdTable_;
     std::vector<TrunkRecord> trunkQue_; // TRUNK_QUE
 
+    // A port's link as the centre learns of its drop: when the DEV_DOWN
+    // arrives, ahead of the processor queue. The port's forward requests that
+    // wait for the processor then were made for the dropped link; the queue
+    // serves in order, so they are the port's next `forOldLink` taken up.
+    // A port's return (E_PORT_UP, F_PORT_UP) that comes while its drop still
+    // waits is held until the drop is taken up.
+    struct PortLink {
+        std::string what;
+        StateEpoch epoch;
+        int forOldLink = 0;
+        int downsWaiting = 0;
+        cMessage* heldUp = nullptr;
+    };
+    std::vector<PortLink> portLinks_; // sized once: each epoch names its own `what`
+
     RequestServer server_{"REQ_PROC_QUE", [this] { proc_msg_que(); }};
+    cMessage* running_ = nullptr; // the request whose task the processor runs
     // The processor's task and its end, one self-message each for every request.
     RecurringSelfMessage taskCoat_{"MSG_COAT", MSG_COAT};
     RecurringSelfMessage taskEnd_{"NEXT_MSG", NEXT_MSG};

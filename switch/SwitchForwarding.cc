@@ -4,6 +4,7 @@
 // completion closes the frame. A port lost in the middle of a frame is
 // answered so that the port at the other end still frees its buffer.
 
+#include "device/StateEpoch.h"
 #include "device/WarningsLog.h"
 #include "fcport/FrameParts.h"
 #include "fcport/SequenceFrames.h"
@@ -63,6 +64,10 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     auto* head = exact_cast<FcFrameHead>(msg->encapsulatedMsg());
     if (!head)
         error("---> proc_fwd_req : REQ_FRM_FWD missing encapsulated message");
+    if (!for_link_held_up(static_cast<int>(srcPort))) {
+        answer_for_lost_port(msg, static_cast<int>(srcPort));
+        return;
+    }
     const unsigned long destId = head->getDId();
     if (destId < MIN_NPORT_ADDRESS || destId > MAX_NPORT_ADDRESS)
         error("---> proc_fwd_req : invalid Destnation AddressID for forwarding frame");
@@ -93,6 +98,55 @@ void SwitchConstruct::proc_fwd_req(cMessage* msg)
     e.headDone = e.payDone = e.tailDone = false;
     e.free = false;
     to_port(msg, outPort);
+}
+
+void SwitchConstruct::note_link_drop(int port)
+{
+    if (port < 0)
+        return;
+    PortLink& link = portLinks_[static_cast<size_t>(port)];
+    link.epoch.end("link down");
+    link.forOldLink = requests_waiting(port);
+    ++link.downsWaiting;
+    // A return held for an earlier drop was a return of a link now gone too.
+    delete link.heldUp;
+    link.heldUp = nullptr;
+}
+
+// The port's forward requests in the processor's queue or its task.
+int SwitchConstruct::requests_waiting(int port) const
+{
+    const auto ofPort = [port](const cObject* o) {
+        const auto* m = static_cast<const cMessage*>(o);
+        return m->kind() == REQ_FRM_FWD && arrival_port(m) == port;
+    };
+    int n = running_ && ofPort(running_) ? 1 : 0;
+    for (const cObject* o : server_.queue())
+        n += ofPort(o) ? 1 : 0;
+    return n;
+}
+
+// True when a forward request of `port`, taken up now, was made for the
+// port's current link and the centre holds that link up.
+bool SwitchConstruct::for_link_held_up(int port)
+{
+    PortLink& link = portLinks_[static_cast<size_t>(port)];
+    if (link.forOldLink > 0) {
+        --link.forOldLink;
+        return false;
+    }
+    return ports_.up(port);
+}
+
+// A request made for a link that dropped, or from a port the centre holds as
+// down until it takes up the port's return, is answered as for a lost port:
+// the reject frees the frame's place in the source port's buffer.
+void SwitchConstruct::answer_for_lost_port(cMessage* msg, int srcPort)
+{
+    const StateEpoch& link = portLinks_[static_cast<size_t>(srcPort)].epoch;
+    warn_stale(this, StaleWork{"REQ_FRM_FWD"}, ended_text(link.what(), link.cause(), link.endedAt()),
+               OpenFailText::QUOTED);
+    send_reject(msg, srcPort);
 }
 
 // The switches a frame crosses are appended to its head's route.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/SettingCatalogue.h"
@@ -18,7 +19,11 @@
 
 namespace {
 
-using SwitchCentre = SanBedTest;
+class SwitchCentre : public SanBedTest {
+  protected:
+    // The idle bed's centre, scripted from SCRIPT_START on (below).
+    const CentreProbe& centre_alone();
+};
 
 // One 64 KiB read, 0.3 s into the run.
 Scenario one_read(const std::string& settings = "")
@@ -613,6 +618,22 @@ cMessage* forward_request(int from, unsigned long gid, const std::vector<long>& 
     return req;
 }
 
+// The host's switch port's report that it is up again.
+cMessage* host_port_up()
+{
+    auto* up = new cMessage("F_PORT_UP", F_PORT_UP, 0);
+    up->addPar("portId").setLongValue(static_cast<long>(HOST));
+    return up;
+}
+
+const CentreProbe& SwitchCentre::centre_alone()
+{
+    build(idle_bed());
+    centre().holdFromCentre(0, SCRIPT_START);
+    centre().holdFromCentre(1, SCRIPT_START);
+    return centre();
+}
+
 template <class T>
 std::vector<T> after_script_start(const std::vector<T>& seen)
 {
@@ -620,6 +641,17 @@ std::vector<T> after_script_start(const std::vector<T>& seen)
     for (const T& s : seen)
         if (s->time >= SCRIPT_START)
             out.push_back(s);
+    return out;
+}
+
+// Port and frame id of each message of `kind` the centre sent since
+// SCRIPT_START.
+using Sent = std::vector<std::pair<int, unsigned long>>;
+Sent sent_after_start(const CentreProbe& probe, int kind)
+{
+    Sent out;
+    for (const auto& s : after_script_start(probe.fromCentre(kind)))
+        out.emplace_back(s.port, s->frmGid);
     return out;
 }
 
@@ -656,15 +688,10 @@ TEST_F(SwitchCentre, AFrameThatHasCrossedAsManySwitchesAsTheFabricHasIsDropped)
 // for it, and its completion ends there.
 TEST_F(SwitchCentre, AFrameWhoseSourcePortDroppedDoesNotHoldThePairOfPorts)
 {
-    build(idle_bed());
-    centre().holdFromCentre(0, SCRIPT_START);
-    centre().holdFromCentre(1, SCRIPT_START);
-    const CentreProbe& probe = centre();
+    const CentreProbe& probe = centre_alone();
     probe.sendToCentre(0, SCRIPT_START, forward_request(0, 900001));
     probe.sendToCentre(0, SCRIPT_START + 0.01, new cMessage("DEV_DOWN", DEV_DOWN, 0));
-    auto* up = new cMessage("F_PORT_UP", F_PORT_UP, 0);
-    up->addPar("portId").setLongValue(static_cast<long>(HOST_ADDRESS));
-    probe.sendToCentre(0, SCRIPT_START + 0.02, up);
+    probe.sendToCentre(0, SCRIPT_START + 0.02, host_port_up());
     auto* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, 900001);
     ack->addPar("srcPort").setLongValue(0);
     ack->addPar("destPort").setLongValue(1);
@@ -684,6 +711,69 @@ TEST_F(SwitchCentre, AFrameWhoseSourcePortDroppedDoesNotHoldThePairOfPorts)
     EXPECT_EQ(tails[0].port, 1);
     EXPECT_EQ(tails[0]->frmGid, 900001u);
     EXPECT_EQ(warningCount("WARNING: switch srcPort down when receiving ACK ... attaching EOFa"), 1);
+    EXPECT_EQ(warningCount("COM_FRM_FWD found srcPort down ... Deleting message!"), 1);
+}
+
+// The centre takes up the host's switch port's drop at once and hears of its
+// return only later: a frame the port asks to forward in between, and one
+// whose request waited for the processor across a second drop, are refused
+// to the port, which frees their place in its buffer; between the two, a
+// request made once the centre holds the port up again is routed.
+TEST_F(SwitchCentre, AForwardRequestFromAPortHeldDownOrForADroppedLinkIsRefusedToIt)
+{
+    const CentreProbe& probe = centre_alone();
+    probe.sendToCentre(0, SCRIPT_START, new cMessage("DEV_DOWN", DEV_DOWN, 0));
+    probe.sendToCentre(0, SCRIPT_START + 0.01, forward_request(0, 900001));
+    probe.sendToCentre(0, SCRIPT_START + 0.02, host_port_up());
+    probe.sendToCentre(0, SCRIPT_START + 0.03, forward_request(0, 900002));
+    probe.sendToCentre(0, SCRIPT_START + 0.04, forward_request(0, 900003));
+    probe.sendToCentre(0, SCRIPT_START + 0.04 + 1e-6, new cMessage("DEV_DOWN", DEV_DOWN, 0));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(sent_after_start(probe, RJT_FRM_FWD), (Sent{{0, 900001}, {0, 900003}}));
+    EXPECT_EQ(sent_after_start(probe, REQ_FRM_FWD), (Sent{{1, 900002}}));
+    const std::string late =
+        "WARNING: Late REQ_FRM_FWD dropped: made for the link of " + std::string(switchPort(0)->fullPath());
+    EXPECT_EQ(warningCount(late + ", which link down ended at 500.0000 ms"), 1);
+    EXPECT_EQ(warningCount(late + ", which link down ended at 540.0010 ms"), 1);
+}
+
+// The host's switch port reports its return while its drop still waits for
+// the centre's processor: the centre takes the return up after the drop, and
+// routes the port's next frame.
+TEST_F(SwitchCentre, APortBackBeforeTheCentreTookUpItsDropIsHeldUpAfterIt)
+{
+    const CentreProbe& probe = centre_alone();
+    probe.sendToCentre(0, SCRIPT_START, new cMessage("DEV_DOWN", DEV_DOWN, 0));
+    probe.sendToCentre(0, SCRIPT_START + 1e-6, host_port_up());
+    probe.sendToCentre(0, SCRIPT_START + 0.01, forward_request(0, 900001));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_TRUE(sent_after_start(probe, RJT_FRM_FWD).empty());
+    EXPECT_EQ(sent_after_start(probe, REQ_FRM_FWD), (Sent{{1, 900001}}));
+}
+
+// The host's switch port drops after the board's port took a frame from it:
+// the centre ends the frame towards the board with an empty payload and an
+// aborting tail, and drops the board port's completion.
+TEST_F(SwitchCentre, ASourceLostAfterAcceptanceEndsItsFrameWithEOFa)
+{
+    const CentreProbe& probe = centre_alone();
+    probe.sendToCentre(0, SCRIPT_START, forward_request(0, 900001));
+    auto* ack = new_frame_answer("ACK_FRM_FWD", ACK_FRM_FWD, 900001);
+    ack->addPar("srcPort").setLongValue(0);
+    ack->addPar("destPort").setLongValue(1);
+    probe.sendToCentre(1, SCRIPT_START + 0.01, ack);
+    probe.sendToCentre(0, SCRIPT_START + 0.02, new cMessage("DEV_DOWN", DEV_DOWN, 0));
+    probe.sendToCentre(1, SCRIPT_START + 0.03, new_frame_answer("COM_FRM_FWD", COM_FRM_FWD, 900001));
+    ASSERT_EQ(run(), "") << errorModule;
+
+    EXPECT_EQ(sent_after_start(probe, ACK_FRM_FWD), (Sent{{0, 900001}}));
+    EXPECT_EQ(sent_after_start(probe, FC_FRAME_PAYLOAD), (Sent{{1, 900001}}));
+    EXPECT_EQ(after_script_start(probe.fromCentre(FC_FRAME_PAYLOAD))[0]->payLen, 0u);
+    EXPECT_EQ(sent_after_start(probe, FC_FRAME_TAIL), (Sent{{1, 900001}}));
+    EXPECT_TRUE(sent_after_start(probe, COM_FRM_FWD).empty());
+    EXPECT_EQ(warningCount("WARNING: SrcPort FwdTbl open and ACK already received ... issuing EOFa"), 1);
     EXPECT_EQ(warningCount("COM_FRM_FWD found srcPort down ... Deleting message!"), 1);
 }
 
@@ -735,18 +825,18 @@ TEST_F(SwitchCentre, AFlapBeforeRegistrationCanUseUpTheNameServer)
 namespace {
 
 // The board's cable fails at 1 s in the middle of 64 KiB reads and writes:
-// a data frame from it had been accepted by the host's switch port, so
-// the centre ends that frame towards the host with an aborting tail and
-// drops the host port's completion, the board's port being gone.
-TEST_F(SwitchCentre, ASourceLostAfterAcceptanceEndsItsFrameWithEOFa)
+// the forward request of a data frame from it waits for the centre's
+// processor as the drop is told, and is refused to the board's port; the
+// host's port gets nothing of that frame.
+TEST_F(SwitchCentre, AFrameWhoseSourceDropsWhileItsRequestWaitsIsRefusedToTheSource)
 {
     build(alternating_io(65536, 1e-4, 0.99, 4, "TargetLinkDrop.txt"));
     ASSERT_EQ(run(), "") << errorModule;
 
-    EXPECT_EQ(warningCount("WARNING: SrcPort FwdTbl open and ACK already received ... issuing EOFa"), 1);
-    EXPECT_EQ(warningCount("COM_FRM_FWD found srcPort down ... Deleting message!"), 1);
-    EXPECT_EQ(warningCount("WARNING: FC2 received frame with EOFa, abort it!"), 1);
-    // One tail more went to the host's port than came from the board's.
+    EXPECT_EQ(warningCount("WARNING: Late REQ_FRM_FWD dropped: made for the link of " +
+                           std::string(switchPort(1)->fullPath()) + ", which link down ended at 1000.0010 ms"),
+              1);
+    EXPECT_EQ(warningCount("issuing EOFa"), 0);
     std::vector<CentreProbe::Seen> fromBoard;
     for (const auto& t : centre().toCentre(FC_FRAME_TAIL))
         if (t.port == 1)
@@ -755,7 +845,7 @@ TEST_F(SwitchCentre, ASourceLostAfterAcceptanceEndsItsFrameWithEOFa)
     for (const auto& t : centre().fromCentre(FC_FRAME_TAIL))
         if (t.port == 0)
             toHost.push_back(t);
-    EXPECT_EQ(toHost.size(), fromBoard.size() + 1);
+    EXPECT_EQ(toHost.size(), fromBoard.size());
     // The board's switch port told the centre of the loss at once; one
     // routing task (10 us) later the host was told the board had gone.
     const auto downs = centre().toCentre(DEV_DOWN);
