@@ -296,8 +296,10 @@ bool ResourceWatch::memory_short(uint64_t events, double now, std::string& why)
     const size_t reserve = memoryReserve();
     for (auto [limit, trend] :
          {std::pair{&room.system, &system_}, std::pair{&room.group, &group_}, std::pair{&room.address, &address_}}) {
-        if (!limit->bounded())
+        if (!limit->bounded()) {
+            trend->readUnbounded(now);
             continue;
+        }
         if (trend->shortAfter(events, now, limit->room, reserve)) {
             why = size_text(static_cast<double>(limit->used)) + " in use of " +
                   size_text(static_cast<double>(limit->limit)) + ", " + limit->name + "; " +
@@ -314,8 +316,10 @@ bool ResourceWatch::disk_short(uint64_t events, double now, std::string& why)
         if (!f.trend.readDue(events, now))
             continue;
         size_t left = 0, size = 0, block = 0, files = 0;
-        if (!free_space(f.path, left, size, block, files))
+        if (!free_space(f.path, left, size, block, files)) {
+            f.trend.readUnbounded(now);
             continue;
+        }
         const size_t kept = (f.log ? kBlocksKept : std::max(kBlocksKept, files_open_on(f.device))) * block;
         const bool noFiles = files < kFilesKept;
         if (noFiles || f.trend.shortAfter(events, now, left, f.reserve + kept)) {

@@ -33,6 +33,13 @@ class RoomTrend {
     // Whether the room is to be read at a check after `events` events, at
     // wall time `now`.
     bool readDue(uint64_t events, double now) const { return events >= nextEvents_ || now >= nextWall_; }
+    // A room that could not be read, or that has no bound: read again only
+    // after the read period, not at every check.
+    void readUnbounded(double now)
+    {
+        nextEvents_ = UINT64_MAX;
+        nextWall_ = now + kReadPeriod;
+    }
     // Bytes an event the room shrinks by, as the readings say (the fastest
     // rate until they give one).
     double shrinkRate() const { return rateKnown_ ? std::max(rate_, lastRate_) : fastest_; }
