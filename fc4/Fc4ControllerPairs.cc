@@ -115,7 +115,7 @@ void Fc4Controller::pass_with_ee_index(cMessage* msg, const char* missingText)
     if (login != pair->login) {
         // The engine's pair ended and its slot serves a new login: the
         // exchange went with the old one, and its index names another's.
-        warn_stale(this, StaleWork{msg->name(), -1, -1, -1, -1, site_->fc4Index()},
+        warn_stale(this, StaleWork{msg->name()},
                    ended_text(opp_format("the login #%lu of FCP pair %d", login, pair->fcpIdx), "a new login",
                               pair->loginSince) +
                        " (now #" + std::to_string(pair->login) + ")",
