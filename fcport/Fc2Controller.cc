@@ -502,9 +502,7 @@ void Fc2Controller::proc_request()
     case REMOVE_EEPAIR: pair = static_cast<int>(msg->par("eeIndex").longValue()); break;
     case RESB_FREE:
     case ABT_SIO_REQ_ESB:
-    case HOLD_INIT:
-        // The slot may serve another login by now: logouts and new logins
-        // are served at once, ahead of the requests queued here.
+    case HOLD_INIT: // logins are served at once, so the slot may serve another login by now
         pair = query_eepair_by_eeidx(static_cast<int>(msg->par("eeIdx").longValue()));
         if (pair > 0 && drop_if_login_replaced(msg, static_cast<std::uint32_t>(msg->par("login").longValue()), pair))
             return;
