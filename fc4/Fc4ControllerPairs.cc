@@ -46,10 +46,11 @@ void Fc4Controller::alloc_fcppair(cMessage* msg)
     const int maxConCurrIu = static_cast<int>(msg->par("maxConCurrIu").longValue());
     const int recTov = static_cast<int>(msg->par("newRecTov").longValue());
     const long login = msg->par("login").longValue();
-    FcpPair* pair = pairs_.take(eeIndex, portIndex, maxConCurrIu, recTov);
+    FcpPair* pair = pairs_.take(eeIndex, portIndex, maxConCurrIu, recTov, static_cast<unsigned long>(login));
     delete msg;
     if (!pair)
         error("ERROR: Couldn't allocate an FcpPair. Please enlarge maxFcpPair parameter!");
+    pair->loginSince = simTime();
     cMessage* alloc = plain("ALLOC_FCPPAIR", ALLOC_FCPPAIR);
     alloc->addPar("maxConCurrIu").setLongValue(pair->maxConCurrIu);
     alloc->addPar("eeIndex").setLongValue(pair->eeIndex);
@@ -107,6 +108,18 @@ void Fc4Controller::pass_with_ee_index(cMessage* msg, const char* missingText)
         // The peer logged out while the engine worked on the exchange; its
         // removal in FC-2 took the exchange with it.
         warnings(LogKind::WARNING, missingText);
+        delete_message(msg);
+        return;
+    }
+    const auto login = static_cast<unsigned long>(msg->par("login").longValue());
+    if (login != pair->login) {
+        // The engine's pair ended and its slot serves a new login: the
+        // exchange went with the old one, and its index names another's.
+        warn_stale(this, StaleWork{msg->name()},
+                   ended_text(opp_format("the login #%lu of FCP pair %d", login, pair->fcpIdx), "a new login",
+                              pair->loginSince) +
+                       " (now #" + std::to_string(pair->login) + ")",
+                   OpenFailText::ERROR_BANG);
         delete_message(msg);
         return;
     }

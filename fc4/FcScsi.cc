@@ -239,6 +239,7 @@ void FcScsi::abort_sio(cMessage* msg)
         req->addPar("initiator").setLongValue(fc4_index());
         req->addPar("target").setLongValue(index());
         req->addPar("ioId").setLongValue(static_cast<long>(sb->ioId));
+        req->addPar("login").setLongValue(static_cast<long>(login_));
         to_controller(req);
         end_io(*sb, "an abort", sb->WRDATA);
         // A completion held for the data goes with the I/O.
@@ -358,6 +359,7 @@ void FcScsi::close_exchange_of(const FcpIoSb& sb, const FcSeqPayload* seq)
     auto* close =
         new cMessage(originated ? "ABT_SIO_REQ_ESB" : "RESB_FREE", originated ? ABT_SIO_REQ_ESB : RESB_FREE, 0);
     close->addPar("fc4MemAddr").setLongValue(sb.fc4MemAddr);
+    close->addPar("login").setLongValue(static_cast<long>(login_));
     if (originated) {
         // No path slot waits for this abort: the I/O is gone from the path.
         close->addPar("portIdx").setLongValue(portIndex_->longValue());

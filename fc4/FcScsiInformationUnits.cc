@@ -222,6 +222,7 @@ void FcScsi::recv_fcp_data(FcpIu* iu, FcSeqPayload* seq)
         auto* hold = new cMessage("HOLD_INIT", HOLD_INIT, 0);
         hold->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
         hold->addPar("fcpIdx").setLongValue(index());
+        hold->addPar("login").setLongValue(static_cast<long>(login_));
         to_controller(hold);
     }
     delete iu;
@@ -290,6 +291,7 @@ void FcScsi::send_fcp_rsp(SendCmdComp* comp)
         auto* release = new cMessage("RESB_FREE", RESB_FREE, 0);
         release->addPar("fc4MemAddr").setLongValue(sb->fc4MemAddr);
         release->addPar("fcpIdx").setLongValue(index());
+        release->addPar("login").setLongValue(static_cast<long>(login_));
         to_controller(release);
     }
 }

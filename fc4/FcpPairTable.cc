@@ -46,7 +46,7 @@ FcpPair* FcpPairTable::find(int eeIndex, int portIndex)
     return nullptr;
 }
 
-FcpPair* FcpPairTable::take(int eeIndex, int portIndex, int maxConCurrIu, int recTov)
+FcpPair* FcpPairTable::take(int eeIndex, int portIndex, int maxConCurrIu, int recTov, unsigned long login)
 {
     for (FcpPair& p : pairs_)
         if (p.inUse && p.eeIndex == eeIndex && p.portIndex == portIndex)
@@ -57,6 +57,7 @@ FcpPair* FcpPairTable::take(int eeIndex, int portIndex, int maxConCurrIu, int re
             p.portIndex = portIndex;
             p.maxConCurrIu = maxConCurrIu;
             p.recTov = recTov;
+            p.login = login;
             p.inUse = true;
             return &p;
         }

@@ -13,6 +13,10 @@ struct FcpPair {
     int portIndex = -1;
     int maxConCurrIu = 0;
     int recTov = 0;
+    // The login the pair serves, as FC-2 numbers it (0 while free): work an
+    // engine made for another login names a pair the slot no longer holds.
+    unsigned long login = 0;
+    double loginSince = 0;
     bool inUse = false;
 
     void release()
@@ -21,6 +25,8 @@ struct FcpPair {
         portIndex = -1;
         maxConCurrIu = 0;
         recTov = 0;
+        login = 0;
+        loginSince = 0;
         inUse = false;
     }
 };
@@ -48,7 +54,7 @@ class FcpPairTable {
     // Takes the first free entry for a login: entries that already hold the
     // same exchange pair of the same port are freed first. Null when none is
     // free.
-    FcpPair* take(int eeIndex, int portIndex, int maxConCurrIu, int recTov);
+    FcpPair* take(int eeIndex, int portIndex, int maxConCurrIu, int recTov, unsigned long login);
 
   private:
     std::vector<FcpPair> pairs_;

@@ -480,7 +480,7 @@ void Fc2Controller::proc_request()
         if (!env)
             fail(msg, opp_format("ERROR: FC-2 Ctrl ReqProcQueue doesn't know how to handle message %s!", msg->name()));
         pair = env->getType() == TYPE_SCSI_FCP ? query_eepair(env->getDId()) : 0;
-        if (pair > 0 && drop_if_login_replaced(env, pair))
+        if (pair > 0 && drop_if_login_replaced(env, env->getLoginFor(), pair))
             return;
         // A port that logs in again to a peer it is still logged in with
         // ends the old login as the PLOGI leaves: the peer ends it on taking
@@ -502,7 +502,11 @@ void Fc2Controller::proc_request()
     case REMOVE_EEPAIR: pair = static_cast<int>(msg->par("eeIndex").longValue()); break;
     case RESB_FREE:
     case ABT_SIO_REQ_ESB:
-    case HOLD_INIT: pair = query_eepair_by_eeidx(static_cast<int>(msg->par("eeIdx").longValue())); break;
+    case HOLD_INIT: // logins are served at once, so the slot may serve another login by now
+        pair = query_eepair_by_eeidx(static_cast<int>(msg->par("eeIdx").longValue()));
+        if (pair > 0 && drop_if_login_replaced(msg, static_cast<std::uint32_t>(msg->par("login").longValue()), pair))
+            return;
+        break;
     case ABORT_EXCHANGE: pair = query_eepair(static_cast<unsigned long>(msg->par("peerAddrId").longValue())); break;
     case LINK_DOWN: link_down(msg); return;
     default: fail(msg, opp_format("ERROR: FC-2 Ctrl ReqProcQueue doesn't know how to handle message %s!", msg->name()));
@@ -656,19 +660,20 @@ void Fc2Controller::end_superseded_login(unsigned long peer, const char* warning
 // An FCP sequence made for an earlier login with its peer than the one the
 // peer's pair serves now: FC-4 made it before it heard of the new login, and
 // an exchange opened for it would be one the peer's FC-4 does not expect.
-bool Fc2Controller::drop_if_login_replaced(FcSeqPayload* env, int pair)
+bool Fc2Controller::drop_if_login_replaced(cMessage* msg, std::uint32_t loginFor, int pair)
 {
     const EePairEntry& login = eePairTbl_.entry(pair);
-    if (env->getLoginFor() == login.login)
+    if (loginFor == login.login)
         return false;
-    const char* name = env->getHasCtxPtr() ? object_at<cObject>(env->getCtxPtr())->name() : env->name();
+    auto* env = exact_cast<FcSeqPayload>(msg);
+    const char* name = env && env->getHasCtxPtr() ? object_at<cObject>(env->getCtxPtr())->name() : msg->name();
     warn_stale(this, StaleWork{name},
                ended_text(opp_format("the login with 0x%06lx #%lu", static_cast<unsigned long>(login.peerAddrId),
-                                     static_cast<unsigned long>(env->getLoginFor())),
+                                     static_cast<unsigned long>(loginFor)),
                           "a new login", login.loginSince) +
                    " (now #" + std::to_string(login.login) + ")",
                OpenFailText::ERROR_BANG);
-    delete_message(env);
+    delete_message(msg);
     release_resource();
     return true;
 }

@@ -91,9 +91,9 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     void release_eepair(int i);
     // Ends the login of `peer` when it still stands, with `warning`.
     void end_superseded_login(unsigned long peer, const char* warning);
-    // Drops, with its row, an FCP sequence made for another login than the
-    // one that `pair` serves, and frees the controller.
-    bool drop_if_login_replaced(FcSeqPayload* env, int pair);
+    // Drops, with its row, an FCP sequence or exchange request made for
+    // another login than the one that `pair` serves, and frees the controller.
+    bool drop_if_login_replaced(cMessage* msg, std::uint32_t loginFor, int pair);
     std::string pool_size_setting();
     enum Source { FROM_FC1, FROM_FC4, FROM_SWCTRL, FROM_PAIR, FROM_SELF, FROM_OTHER };
     static constexpr int NODE_PORT_ROLE = 1;

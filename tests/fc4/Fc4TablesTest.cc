@@ -20,10 +20,10 @@ TEST(FcpPairTable, ALoginTakesTheFirstFreeEntryAndLookupsSeeOnlyEntriesInUse)
     FcpPairTable t;
     t.allocate(3);
     EXPECT_EQ(t.get_fcpindex_by_eeindex(-1), -1);
-    FcpPair* a = t.take(2, 0, 4, 3000);
+    FcpPair* a = t.take(2, 0, 4, 3000, 1);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->fcpIdx, 0);
-    FcpPair* b = t.take(5, 0, 2, 3500);
+    FcpPair* b = t.take(5, 0, 2, 3500, 2);
     EXPECT_EQ(b->fcpIdx, 1);
     EXPECT_EQ(t.get_fcpindex_by_eeindex(5), 1);
     EXPECT_TRUE(t.lookup_fcp_index(1));
@@ -40,14 +40,14 @@ TEST(FcpPairTable, ALoginForAPairThatHasAnEntryReplacesIt)
 {
     FcpPairTable t;
     t.allocate(2);
-    t.take(1, 0, 4, 3000);
-    FcpPair* again = t.take(1, 0, 8, 4000);
+    t.take(1, 0, 4, 3000, 2);
+    FcpPair* again = t.take(1, 0, 8, 4000, 3);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->fcpIdx, 0);
     EXPECT_EQ(again->maxConCurrIu, 8);
     EXPECT_FALSE(t.lookup_fcp_index(1));
-    t.take(2, 0, 1, 1);
-    EXPECT_EQ(t.take(3, 0, 1, 1), nullptr);
+    t.take(2, 0, 1, 1, 4);
+    EXPECT_EQ(t.take(3, 0, 1, 1, 5), nullptr);
     t.initFcpPairTbl();
     EXPECT_FALSE(t.lookup_fcp_index(0));
 }

@@ -198,6 +198,21 @@ const StaleCase cases[] = {
      "WARNING: Late FCP_DATA of initiator 0 dropped: made for an exchange older than the I-T pair "
      "Velmora.Host.Fc4[0].Fcp[0], which new login ended at ",
      [](StaleWork& t) { EXPECT_EQ(t.hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u); }},
+    {"AnExchangeEndOfAnEngineWhosePairSlotANewLoginTook",
+     [](StaleWork& t) {
+         // The host logs in anew after a link drop, and the array's engine 0
+         // serves the new login; an end of exchange its engine made for the
+         // first login comes after.
+         t.fabric->linkEvents = {{1.0, 0, false}, {1.2, 0, true}};
+         auto* release = new cMessage("RESB_FREE", RESB_FREE, 0);
+         release->addPar("fc4MemAddr").setLongValue(1);
+         release->addPar("fcpIdx").setLongValue(0);
+         release->addPar("login").setLongValue(1);
+         t.fabric->injections.push_back({2.0, 1, release});
+     },
+     "WARNING: Late RESB_FREE dropped: made for the login #1 of FCP pair 0, which a new login ended at 1306.2600 ms "
+     "(now #3)",
+     [](StaleWork& t) { EXPECT_TRUE(t.fabric->eventsOfKind(RESB_FREE, 1).empty()); }},
 };
 
 TEST_P(StaleWork, IsDroppedWithTheRowThatNamesItAndWhatEndedItsState)

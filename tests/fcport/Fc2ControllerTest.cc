@@ -506,13 +506,52 @@ TEST_F(Fc2ControllerTest, ANodePortTakesTheAddressOfItsFirstFrameAfterLoginAndWr
                         col("Velmora.Array.Chip[0].NxPort[0]", 45) + "\n");
 }
 
-// A request that names an exchange by its key.
-cMessage* exchange_request(const char* name, int kind, long fc4MemAddr, long eeIdx)
+// A request that names an exchange by its key, made for a port's `login`.
+cMessage* exchange_request(const char* name, int kind, long fc4MemAddr, long eeIdx, long login = 1)
 {
     auto* msg = new cMessage(name, kind, 0);
     msg->addPar("fc4MemAddr").setLongValue(fc4MemAddr);
     msg->addPar("eeIdx").setLongValue(eeIdx);
+    msg->addPar("login").setLongValue(login);
     return msg;
+}
+
+// The slot of a pair goes to the next login at once, while the requests of
+// the exchanges of the old one may still wait: one made for the old login
+// must not free or hold the block of an exchange of the new one.
+TEST_F(Fc2ControllerTest, AnExchangeRequestMadeForAReplacedLoginLeavesTheNewLoginsExchange)
+{
+    twoHosts();
+    scripts[fc4(a)] = loggedIn(ADDR_B, [](Scripted& s) {
+        s.wait(1e-4); // the peer has logged in again by now
+        Envelope e;
+        e.lastSeq = false;
+        e.fc4MemAddr = 7;
+        s.out(e.make());
+    });
+    int openAfterStale = -1;
+    scripts[fc4(b)] = [this, &openAfterStale](Scripted& s) {
+        s.await(PORT_UP);
+        s.out(req_eepair(ADDR_A));
+        s.await(PLOGI_SUCC);
+        s.out(req_eepair(ADDR_A)); // login #2, on the same pair
+        s.await(PLOGI_SUCC);
+        s.await(FC_SEQ_PAYLOAD);
+        s.out(exchange_request("HOLD_INIT", HOLD_INIT, 7, 1, 1));
+        s.out(exchange_request("RESB_FREE", RESB_FREE, 7, 1, 1));
+        s.wait(1e-4);
+        openAfterStale = pair(port(b), 1)->resbInUse();
+        s.out(exchange_request("RESB_FREE", RESB_FREE, 7, 1, 2));
+    };
+    run();
+
+    EXPECT_EQ(ofKind(got(b), PLOGI_SUCC).back()->copy->par("login").longValue(), 2);
+    EXPECT_EQ(openAfterStale, 1);
+    EXPECT_EQ(pair(port(b), 1)->resbInUse(), 0); // the current request freed it
+    for (const char* late : {"HOLD_INIT", "RESB_FREE"})
+        EXPECT_TRUE(warned(std::string("WARNING: Late ") + late +
+                           " dropped: made for the login with 0x010100 #1, which a new login ended at "));
+    EXPECT_FALSE(warned("found no requested ESB Table"));
 }
 
 TEST_F(Fc2ControllerTest, RequestsOfFc4ReachTheExchangeOfTheirPair)

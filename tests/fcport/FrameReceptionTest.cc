@@ -149,6 +149,7 @@ TEST_F(FrameReceptionTest, AShortLastFrameAbortsTheExchangeAndItsObjectGoesOnceW
         cMessage* free = new cMessage("RESB_FREE", RESB_FREE, 0);
         free->addPar("fc4MemAddr").setLongValue(1);
         free->addPar("eeIdx").setLongValue(1);
+        free->addPar("login").setLongValue(1);
         s.out(free);
     };
     run();
