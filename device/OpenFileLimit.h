@@ -73,6 +73,10 @@ class OpenFileLimit {
     // Checks the limit against what the run set up now needs: called at the
     // start of each set-up, the check runs once every module is initialised.
     static void check_at_set_up();
+    // Counts and checks again once the end of set-up has taken handles of
+    // its own (the room and the files held for the finish files), so that
+    // they do not come out of those left to input files.
+    static void check_after_holds(const cModule* root) { check_limit(root); }
     // Why the run cannot go on with the limit it has, with the files open
     // now: "the limit of open files (ulimit -n) is 24, too few for this run:
     // it needs 34, ... Please raise the limit with ulimit -n 34 or more".

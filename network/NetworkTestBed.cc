@@ -1,6 +1,7 @@
 #include "network/NetworkTestBed.h"
 
 #include "device/LostOutputRows.h"
+#include "device/OpenFileLimit.h"
 #include "device/RunLimit.h"
 #include "device/RunLog.h"
 #include "device/SettingCatalogue.h"
@@ -246,6 +247,7 @@ void NetworkTestBed::watch_output_folders()
         simulation.resourceWatch().holdFinishRoom(
             finish, modules * FINISH_BYTES_PER_MODULE + files * FINISH_BYTES_PER_FILE, files);
         simulation.finishFileInodes().hold(finish, END_FILES);
+        OpenFileLimit::check_after_holds(simulation.systemModule());
     });
 }
 
