@@ -169,15 +169,21 @@ ended_early "ioRespDir on 512 KB" "^<!> Disk space (running out${cut_instant} at
 umount "$work/resp"
 
 # A file system of room enough but of 300 files (inodes), which the run's
-# statistics files outnumber: the file that cannot be made ends the run at
-# its disk limit, naming it and the files, and its finish files are made
-# with files held for them since the set-up.
+# statistics files outnumber: the watch stops the run at its disk limit as
+# the files left run short, naming them, or, where the run made its files
+# faster than the watch read the file system (a slower build reads it more
+# often), the file that cannot be made ends it, naming it and the files, and
+# the rows of that file are told as lost. Either way its finish files are
+# made with files held for them since the set-up.
 fresh_copy
 if mount -t tmpfs -o size=64m,nr_inodes=300 tmpfs "$work/progData" 2>/dev/null; then
     (cd "$work" && exec "$program" --quiet > out.txt 2> err.txt)
     rc=$?
-    disk_stop "300 files" "^<!> Disk space ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: an opening of \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 64\\.0 MB, and no file left of its 300 \\(inodes\\)"
-    if ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/[^\"]+\" from t=[0-9.]+ s on are lost: No space left on device" "$work/err.txt"; then
+    watched="^<!> Disk space running out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: $size_text left of 64\\.0 MB and [0-9] files \\(inodes\\) on the file system of the output folder \"progData/\", kept for the finish files"
+    refused="^<!> Disk space ran out${cut_instant} at t=[0-9.]+ s after [0-9]+ events: an opening of \"progData/[^\"]+\" was refused: No space left on device, on the file system mounted at \"$work/progData\", $size_text left of 64\\.0 MB, and no file left of its 300 \\(inodes\\)"
+    disk_stop "300 files" "($watched|$refused)"
+    if grep -Eq "$refused" "$work/err.txt" &&
+        ! grep -Eq "^<!> Warning in module Velmora: The rows of \"progData/[^\"]+\" from t=[0-9.]+ s on are lost: No space left on device" "$work/err.txt"; then
         echo "FAILED: the rows of the file not made are not told"
         failed=1
     fi
