@@ -102,7 +102,7 @@ class BenchFc4 : public cSimpleModule {
         src_ = sender ? a : b;
         dst_ = sender ? b : a;
         send(req_eepair(dst_), "out", 0);
-        await(PLOGI_SUCC);
+        login_ = await_login();
         if (behindSwitch)
             wait(FABRIC_SETTLE_TIME);
         if (sender)
@@ -121,6 +121,18 @@ class BenchFc4 : public cSimpleModule {
     }
 
   private:
+    // The number FC-2 gives the login, which every FCP sequence carries.
+    unsigned long await_login()
+    {
+        for (;;) {
+            cMessage* msg = receive();
+            const bool found = msg->kind() == PLOGI_SUCC;
+            const unsigned long login = found ? static_cast<unsigned long>(msg->par("login").longValue()) : 0;
+            discard_message(msg);
+            if (found)
+                return login;
+        }
+    }
     void await(int kind)
     {
         for (;;) {
@@ -186,9 +198,11 @@ class BenchFc4 : public cSimpleModule {
         env->setFc4IuIndex(1);
         env->setOrigInitSsbSize(1);
         env->setRespRecpSsbSize(1);
+        env->setLoginFor(login_);
         return env;
     }
     unsigned long memAddr_ = 0;
+    unsigned long login_ = 0;
     unsigned long src_ = 0, dst_ = 0;
 };
 
