@@ -17,7 +17,6 @@ const KindText refusals[] = {
     {KEEP_IU_INIT, "ERROR: KEEP_IU_INIT can not be received when device is down!"},
     {REQ_PLOGI, "ERROR: N_PORT can not receive REQ_PLOGI in DEVICE_DOWN!"},
     {REQ_PLOUT, "ERROR: N_PORT can not receive REQ_PLOUT in DEVICE_DOWN!"},
-    {REQ_EEPAIR, "ERROR: REQ_EEPAIR can not be received when device is down!"},
     {REQ_RFF_ID, "ERROR: N_PORT can not receive %s in DEVICE_DOWN!"},
     {REQ_GFF_ID, "ERROR: N_PORT can not receive %s in DEVICE_DOWN!"},
     {REQ_GID_FT, "ERROR: N_PORT can not receive %s in DEVICE_DOWN!"},
@@ -58,6 +57,9 @@ const KindText drops[] = {
     // next login round starts every login afresh.
     {REQ_LOGO, "ignore REQ_LOGO when device is down!"},
     {LOGO_RECVD, "ignore LOGO_RECVD when device is down!"},
+    // A login's exchange pair asked for by the link services as they took a
+    // PLOGI or its accept of the link that has since gone down.
+    {REQ_EEPAIR, "ignore REQ_EEPAIR when device is down!"},
 };
 
 template <std::size_t N>

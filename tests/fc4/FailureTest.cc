@@ -86,12 +86,16 @@ TEST_F(Failure, PrimitivesFromAboveWhileThePortIsDownAreDroppedAndTheRunGoesOn)
     cMessage* abort = new cMessage("REQ_ABT_SIO", REQ_ABT_SIO, 0);
     abort->addPar("target").setLongValue(0);
     hostCpu->sendDown(abort, 0, 0.02);
+    auto* pair = new cMessage("REQ_EEPAIR", REQ_EEPAIR, 0);
+    pair->addPar("peerAddrId").setLongValue(0x010100);
+    hostCpu->sendDown(pair, 0, 0.03);
     hostIssues({{SCSI_READ, 512}});
     targetsAnswer();
     ASSERT_EQ(run(), "");
     const std::string log = warningsLog();
     EXPECT_NE(log.find("WARNING: ignore SEND_DATA_IN when device is down!"), std::string::npos);
     EXPECT_NE(log.find("WARNING: ignore REQ_ABT_SIO when device is down!"), std::string::npos);
+    EXPECT_NE(log.find("WARNING: ignore REQ_EEPAIR when device is down!"), std::string::npos);
     EXPECT_EQ(hostCpu->upperOfKind(CMD_COMP_RECVD).size(), 1u);
     EXPECT_TRUE(hostCpu->grantsBalanced());
 }
