@@ -78,6 +78,8 @@ class Fc4Controller : public cSimpleModule {
     void pass_sequence(cMessage* msg);
     // Gives a login request, or an extended link service sequence from
     // FC-2, the number of the port's address it is made for.
+    // An accept on its way to FcEls through this node's processor.
+    void note_els_arrival(const FcSeqPayload& seq);
     void stamp_address(cMessage* msg);
     void take_found_port(cMessage* msg);
     void take_lost_port(cMessage* msg);

@@ -6,6 +6,7 @@
 #include "device/WarningsLog.h"
 #include "fc4/DeviceDownKinds.h"
 #include "fc4/Fc4Controller.h"
+#include "fc4/FcExtendedLinkService.h"
 #include "fcport/SequenceFrames.h"
 #include "messages/MsgKinds.h"
 
@@ -127,11 +128,14 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 {
     const bool flogiDone = flogiDone_->boolValue();
     if (msg->arrivedOn(fromFc2_)) {
-        if (static_cast<FcSeqPayload*>(msg)->getType() == TYPE_ELS)
+        auto* seq = static_cast<FcSeqPayload*>(msg);
+        if (seq->getType() == TYPE_ELS)
             stamp_address(msg);
-        if (!deviceDown_ || !flogiDone)
+        if (!deviceDown_ || !flogiDone) {
+            if (seq->getType() == TYPE_ELS)
+                note_els_arrival(*seq);
             req_cpu_proc(msg, false);
-        else
+        } else
             heldQue_.insert(msg); // between the fabric login and the link reset's PORT_UP
         return;
     }
@@ -142,6 +146,12 @@ void Fc4Controller::pass_sequence(cMessage* msg)
     if (deviceDown_ && flogiDone)
         error("ERROR: Can not receive FC_SEQ_PAYLOAD from FC-4 modules when device is down!");
     send(msg, toFc2_);
+}
+
+void Fc4Controller::note_els_arrival(const FcSeqPayload& seq)
+{
+    if (auto* els = dynamic_cast<FcExtendedLinkService*>(fcels_))
+        els->note_arrival(seq);
 }
 
 void Fc4Controller::stamp_address(cMessage* msg)

@@ -18,5 +18,8 @@ struct FcElsSb : LinkServiceSb {
     long ioId = -1;
     StateEpoch::Number addrEpoch = StateEpoch::NONE;
     double sentAt = 0; // when the request went out
+    // Its answer reached the node in time and waits for the node's processor:
+    // a time-out then judges this node's backlog, not the peer.
+    bool answerArrived = false;
     unsigned long peer = 0;
 };

@@ -202,6 +202,7 @@ void FcExtendedLinkService::request_fabric_login()
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_FLOGI;
     sb->sentAt = simTime();
+    sb->answerArrived = false;
     sb->peer = LOGIN_SERVER_ID;
     sb->sbOpen = true;
     sb->sbDone = false;
@@ -251,6 +252,7 @@ void FcExtendedLinkService::request_nport_login(cMessage* req)
     sb->cmdCode = ELS_PLOGI;
     sb->addrEpoch = madeFor;
     sb->sentAt = simTime();
+    sb->answerArrived = false;
     sb->peer = static_cast<unsigned long>(target);
     sb->sbOpen = true;
     sb->sbDone = false;
@@ -291,6 +293,7 @@ void FcExtendedLinkService::request_abtx(cMessage* req)
     sb->fc4MemAddr = static_cast<std::uint32_t>(obtain_fc4_addr());
     sb->cmdCode = ELS_ABTX;
     sb->sentAt = simTime();
+    sb->answerArrived = false;
     sb->peer = static_cast<unsigned long>(peer);
     sb->sbOpen = true;
     sb->sbDone = false;
@@ -590,6 +593,10 @@ void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
         EV << "WARNING: PLOGI_TIME_OUT couldn't find an ELS StateBlock ... PLOGI already done or cancelled!\n";
         return;
     }
+    if (sb->answerArrived) {
+        EV << "PLOGI_TIME_OUT: its accept came in time and waits for this node's processor\n";
+        return;
+    }
     warnings(LogKind::NOTICE, "PLOGI_TIME_OUT find an existing ELS StateBlock, about to re-schedule PLOGI!");
     const long totalTry = msg->par("totalTry").longValue();
     const auto target = static_cast<unsigned long>(msg->par("tarAddrId").longValue());
@@ -623,6 +630,10 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
         EV << "WARNING: ABTX_TIME_OUT couldn't find a ELS StateBlock ... ABTX already done or cancelled!\n";
         return;
     }
+    if (sb->answerArrived) {
+        EV << "ABTX_TIME_OUT: its accept came in time and waits for this node's processor\n";
+        return;
+    }
     warnings(LogKind::NOTICE, "ABTX_TIME_OUT find an existing ELS StateBlock, about to re-schedule ABTX!");
     give_up(*sb, static_cast<unsigned long>(msg->par("peerAddrId").longValue()));
     cMessage* remove = plain("ABTX_TO_RM_OESB", ABTX_TO_RM_OESB);
@@ -646,6 +657,14 @@ void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
     for (const char* name : {"sId", "oxId", "rxId", "peerAddrId", "totalTry", "initiator", "target", "ioId"})
         retry->addPar(name).setLongValue(msg->par(name).longValue());
     to_controller(retry);
+}
+
+void FcExtendedLinkService::note_arrival(const FcSeqPayload& seq)
+{
+    if (!seq.getHasCtxPtr() || object_at<FcElsPacket>(seq.getCtxPtr())->getCmdCode() != ELS_LS_ACC)
+        return;
+    if (FcElsSb* sb = find_an_sb(seq.getFc4MemAddr()))
+        sb->answerArrived = true;
 }
 
 // ---- Answers that come after their request was given up -------------------------------

@@ -28,6 +28,9 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
 
     void activity() override;
     void finish() override {}
+    // An accept has reached the node: its request's time-out no longer
+    // gives it up while the node's processor works through what came first.
+    void note_arrival(const FcSeqPayload& seq);
 
   protected:
     virtual void proc_recv_fcels(FcElsPacket* packet, FcSeqPayload* seq);

@@ -128,6 +128,7 @@ void Fc2Controller::start()
     asicUtilDelta_ = &addPar("asicUtilDelta");
     asicUtilDelta_->setDoubleValue(0.0);
     currBbCredit_ = &port_->par("currBbCredit");
+    portMode_ = &port_->par("portMode");
     currBbCnt_ = &port_->par("currBbCnt");
     txBufSize_ = &port_->par("txBufSize");
     busyStart_ = simTime();
@@ -272,10 +273,10 @@ void Fc2Controller::handle_req_frm_fwd(cMessage* msg, Source from)
     if (from != FROM_SWCTRL && from != FROM_FC1)
         fail(msg, "ERROR: REQ_FRM_FWD arrived from wrong gate!");
     if (!portDown_) {
-        if (from == FROM_SWCTRL)
-            proc_frame_out(msg);
-        else
+        if (from == FROM_FC1)
             proc_frame_in(msg);
+        else if (!drop_if_before_port_login(msg))
+            proc_frame_out(msg);
         return;
     }
     if (from == FROM_FC1)
@@ -285,6 +286,20 @@ void Fc2Controller::handle_req_frm_fwd(cMessage* msg, Source from)
     // state, and the centre's own port-down rules answer the source.
     warnings(LogKind::WARNING, "Cannot forward Frames in PORT_DOWN!");
     delete_message(msg);
+}
+
+// A switch port back up but not yet logged in on its new link (no FLOGI
+// or ELP taken) has no route through it: a frame the centre hands it was
+// routed for the link that went down, whose drop the centre has not taken
+// up yet. It is dropped with its row, and the centre answers the source as
+// it takes the drop up, as for a frame handed to a port that is down.
+bool Fc2Controller::drop_if_before_port_login(cMessage* msg)
+{
+    if (portMode_->longValue() != PORT_MODE_NONE)
+        return false;
+    tell_stale(this, link_, link_.current() - 1, StaleWork{msg->name()}, OpenFailText::ERROR_BANG);
+    delete_message(msg);
+    return true;
 }
 
 void Fc2Controller::handle_seq_payload(cMessage* msg, Source from)

@@ -105,6 +105,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     Source source_of(const cMessage* msg) const;
     void handle(cMessage* msg);
     void handle_frame_part(cMessage* msg, Source from);
+    bool drop_if_before_port_login(cMessage* msg);
     void handle_req_frm_fwd(cMessage* msg, Source from);
     void handle_seq_payload(cMessage* msg, Source from);
     // A request for a pair that FC-4 may send only while the port is up.
@@ -208,6 +209,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
 
     // Port parameters used on every frame.
     cPar* currBbCredit_ = nullptr;
+    cPar* portMode_ = nullptr;
     cPar* currBbCnt_ = nullptr;
     cPar* txQueLen_ = nullptr;
     cPar* txBufSize_ = nullptr;

@@ -98,6 +98,21 @@ TEST_F(LoginAndSaturation, AnAcceptAfterItsLoginTimedOutIsDroppedAndTheLineNames
     EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
 }
 
+// The target's accept reaches the host at once, but the host's processor
+// comes to it only 2.5 s later: the time-out, which judges the peer and the
+// fabric, lets the login go on, and it is made with the one PLOGI.
+TEST_F(LoginAndSaturation, AnAcceptThatCameInTimeIsTakenWhateverTheHostsBacklog)
+{
+    build();
+    hostCpu->slowFrom = 0.10625; // the PLOGI left at 0.106238 s, its accept is back at 0.10626 s
+    hostCpu->slowBy = 2.5;
+    ASSERT_EQ(run(), "");
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_PLOGI", 0).size(), 1u);
+    const std::string log = warningsLog();
+    EXPECT_EQ(occurrences(log, "PLOGI_TIME_OUT"), 0) << log;
+    EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 1u);
+}
+
 TEST_F(LoginAndSaturation, AFabricLoginUnderWayWhenTheLinkBouncesIsDroppedForTheNextOne)
 {
     build();

@@ -76,9 +76,11 @@ class StandInFc1Link : public cSimpleModule {
         for (;;) {
             cMessage* msg = receive();
             if (msg->isSelfMessage()) {
-                if (msg->kind() == STAND_IN_LINK_UP)
+                if (msg->kind() == STAND_IN_LINK_UP) {
+                    if (switchPort_ && script.loginOnUp)
+                        port_->par("portMode").setLongValue(F_PORT_MODE);
                     send(new cMessage("LINK_UP", LINK_UP, 0), "to_fc2");
-                else
+                } else
                     link_down();
                 delete msg;
             } else if (msg->arrivedOn("from_fc2")) {
@@ -232,6 +234,7 @@ class StandInFc1Link : public cSimpleModule {
             discard_message(m);
         buffer_.clear();
         out_ = acked_ = false;
+        port_->par("portMode").setLongValue(PORT_MODE_NONE);
         send(new cMessage("LINK_DOWN", LINK_DOWN, 0), "to_fc2");
     }
 

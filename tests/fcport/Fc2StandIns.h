@@ -43,6 +43,9 @@ struct Fc1Script {
     double linkDownAt = -1;
     double linkUpAgainAt = -1;
     double linkDownAgainAt = -1;
+    // A switch port takes the F_Port mode as its link comes up, as after a
+    // fabric login, unless it is to stay without a login.
+    bool loginOnUp = true;
 };
 
 struct Arrival {

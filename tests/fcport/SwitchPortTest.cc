@@ -229,6 +229,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    "ERROR: proc_pay_out Frame Payload being popped out inconsistent with Frame Head."}),
     [](const ::testing::TestParamInfo<LateRestCase>& info) { return std::string(info.param.label); });
 
+// Back up but not yet logged in on its new link, the port has no route
+// through it: a frame the centre routed before taking up the drop is dropped
+// with its row, and nothing goes out on the new link.
+TEST_F(SwitchPortTest, AFrameRoutedToAPortNotYetLoggedInOnItsNewLinkIsDropped)
+{
+    setIni("");
+    sw = switchDevice("Switch");
+    cable(sw, 0, scriptedPeer("Peer"), 0, 1e-6);
+    fc1Scripts[sw->submodule("SwPort", 0)->fullPath()] = {0, 1e-4, 3e-4, -1, false};
+    fc1Scripts[sw->submodule("SwPort", 1)->fullPath()].linkUpAt = -1;
+    scripts[centre()] = [](Scripted& s) {
+        s.wait(4e-4);
+        s.send(forwarded(79, context_object("routed for the old link")), "out", 0);
+    };
+    EXPECT_EQ(runError(), "");
+    EXPECT_TRUE(warned("WARNING: Late REQ_FRM_FWD dropped: made for the link of SwPort[0] #1, which link down ended "
+                       "at 0.1000 ms (now #2)"));
+    EXPECT_EQ(deletedContexts, (std::vector<std::string>{"routed for the old link"}));
+    EXPECT_TRUE(fc1(sw->submodule("SwPort", 0)).sent.empty());
+}
+
 TEST_F(SwitchPortTest, ABareHeadFromTheCentreEndsTheRun)
 {
     build();

@@ -51,8 +51,8 @@
 # setting's run without link events completes I/O in that time; per host,
 # from progData/ioOpen) and relogin (a run without link events in which a
 # host asks for a new login, "completed nothing since SCSI_IO", a port logs
-# in to a peer still logged in, or one logs out a peer that holds no login
-# with it). The columns: name, outcome, how the run
+# in to a peer still logged in more often than PLOGIs timed out, or one logs
+# out a peer that holds no login with it). The columns: name, outcome, how the run
 # ended and when (a run that stopped: its last warning's time), exit code,
 # wall time, I/Os requested = completed + aborted + open, the first error;
 # below a run, the hosts found stuck and its re-login counts. Exits non-zero
@@ -219,12 +219,16 @@ run_one() {
   elif [[ -f $warnings ]]; then end="$end@~$(awk 'END { printf "%.3f", $2 / 1000 }' "$warnings")s"
   fi
   gaveup=$(grep -a -c -E '(PLOGI|FLOGI|FDISC) Exceeds the maximum retry' "$warnings" 2> /dev/null)
-  local asked relogged loggedout relogin=""
+  local asked relogged timedout loggedout relogin=""
   asked=$(grep -a -c 'completed nothing since SCSI_IO' "$warnings" 2> /dev/null)
   relogged=$(grep -a -c -E 'PLOGI (sent to a|found the) peer still logged in' "$warnings" 2> /dev/null)
+  # A PLOGI retried after its time-out finds the login its first try made
+  # at the peer: each time-out explains one such re-login.
+  timedout=$(grep -a -c 'PLOGI_TIME_OUT find an existing' "$warnings" 2> /dev/null)
+  relogged=$(( ${relogged:-0} > ${timedout:-0} ? ${relogged:-0} - ${timedout:-0} : 0 ))
   loggedout=$(grep -a -c 'holds no login with this port' "$warnings" 2> /dev/null)
   if (( ${asked:-0} + ${relogged:-0} + ${loggedout:-0} > 0 )); then
-    relogin="${asked:-0} new logins asked, ${relogged:-0} PLOGIs to a peer still logged in, ${loggedout:-0} LOGOs of a"
+    relogin="${asked:-0} new logins asked, ${relogged:-0} PLOGIs to a peer still logged in (beyond ${timedout:-0} retries after a time-out), ${loggedout:-0} LOGOs of a"
     relogin+=" login held on one side: $(first 'completed nothing since SCSI_IO|PLOGI (sent to a|found the) peer still logged in|holds no login with this port' \
       "$warnings" | tr -s ' ' | cut -d' ' -f2-)"
   fi
