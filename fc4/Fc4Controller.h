@@ -167,8 +167,9 @@ class Fc4Controller : public cSimpleModule {
     StateEpoch::Number loginLink_ = 0;
     long defConCurrSeq_ = 0;
     int maxFcpPair_ = 0;
-    // The configuration file whose section [2] sets this port's MaxPeerPort.
-    std::string confFile_;
+    // Where this port's MaxPeerPort is set: "field 9 of line 14 in section
+    // [2] of the file \"Host1.conf\"".
+    std::string maxPeerPortPlace_;
     // The fabric's time-outs in ms, unsigned 32-bit as the login carries them.
     std::uint32_t edTov_ = 0;
     std::uint32_t raTov_ = 0;

@@ -34,9 +34,8 @@ void Fc4Controller::proc_target_found(unsigned long id)
         return;
     }
     if (!peers_.take(key))
-        error("---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now %d) in section [2] "
-              "of the file \"%s\"",
-              maxFcpPair_, confFile_.c_str());
+        error("---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now %d), %s",
+              maxFcpPair_, maxPeerPortPlace_.c_str());
     cMessage* req = plain("REQ_PLOGI", REQ_PLOGI);
     req->addPar("tarAddrId").setLongValue(static_cast<long>(id));
     req->addPar("totalTry").setLongValue(0);

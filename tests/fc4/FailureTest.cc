@@ -45,15 +45,15 @@ TEST_F(Failure, APortWithoutPeersStopsTheRunNamingItsFile)
 }
 
 // An initiator that finds more target ports than its MaxPeerPort can hold
-// stops the run naming that setting, its value and its file.
+// stops the run naming that setting, its value, its line and its file.
 TEST_F(Failure, MoreTargetsThanMaxPeerPortStopTheRunNamingTheSettingAndItsFile)
 {
     SanOptions options;
     options.targets = 2;
     options.maxPeerPort = 1;
     build(options);
-    EXPECT_EQ(runToError(), "---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now 1) in "
-                            "section [2] of the file \"host.conf\"");
+    EXPECT_EQ(runToError(), "---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now 1), "
+                            "field 9 of line 6 in section [2] of the file \"host.conf\"");
 }
 
 TEST_F(Failure, APortThatHoldsAnAddressDoesNotLogInToTheFabric)
