@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,6 +80,10 @@ class Fc4Controller : public cSimpleModule {
     // Gives a login request, or an extended link service sequence from
     // FC-2, the number of the port's address it is made for.
     // An accept on its way to FcEls through this node's processor.
+    void note_login_given_up(std::uint32_t target);
+    bool take_login_round(cMessage* msg);
+    bool log_in_to_given_up(std::uint32_t target);
+    void forget_login_rounds();
     void note_els_arrival(const FcSeqPayload& seq);
     void stamp_address(cMessage* msg);
     void take_found_port(cMessage* msg);
@@ -180,4 +185,7 @@ class Fc4Controller : public cSimpleModule {
     // Targets that logged this port out and that it logs in to again, until
     // the new path is made or the login is given up.
     std::set<std::uint32_t> newLogins_;
+    // Targets whose login was given up, and how many rounds each had.
+    std::set<std::uint32_t> givenUp_;
+    std::map<std::uint32_t, int> loginRounds_;
 };

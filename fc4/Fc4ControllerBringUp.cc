@@ -102,6 +102,7 @@ void Fc4Controller::clear_fc4_resource()
     layer_->par("loginsUnderway").setLongValue(0);
     peers_.clear();
     newLogins_.clear();
+    forget_login_rounds();
     initFcpPairTbl();
     for (int i = 0; i < maxFcpPair_; ++i)
         toFcp_.send(plain("INIT_FCPPAIR", INIT_FCPPAIR), i);

@@ -30,7 +30,8 @@ void Fc4Controller::proc_target_found(unsigned long id)
     EV << "Processing newly found Target N_Port: " << id << "\n";
     const auto key = static_cast<std::uint32_t>(id);
     if (peers_.holds(key)) {
-        warnings(LogKind::NOTICE, "proc_target_found Target already been setup.");
+        if (!log_in_to_given_up(key))
+            warnings(LogKind::NOTICE, "proc_target_found Target already been setup.");
         return;
     }
     if (!peers_.take(key))
@@ -59,6 +60,7 @@ void Fc4Controller::proc_nport_lost(unsigned long id)
 {
     EV << "Processing newly lost Target N_Port: " << id << "\n";
     peers_.release(static_cast<std::uint32_t>(id));
+    givenUp_.erase(static_cast<std::uint32_t>(id)); // no later round for a port that left
     cMessage* req = plain("REQ_PLOUT", REQ_PLOUT);
     req->addPar("peerAddrId").setLongValue(static_cast<long>(id));
     schedule_self(req, simTime());

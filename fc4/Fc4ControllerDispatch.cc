@@ -57,6 +57,9 @@ void Fc4Controller::handle(cMessage* msg)
         req_cpu_proc(msg, true);
         break;
     case REQ_PLOGI:
+        if (!take_login_round(msg))
+            break;
+        [[fallthrough]];
     case REQ_RFF_ID:
     case REQ_LOGO:
         stamp_address(msg);
@@ -68,7 +71,9 @@ void Fc4Controller::handle(cMessage* msg)
     case PLOGI_TO_RM_OESB:
         if (msg->hasPar("loginGivenUp")) {
             count_login_steps(-1);
-            newLogins_.erase(static_cast<std::uint32_t>(msg->par("tarAddrId").longValue()));
+            const auto target = static_cast<std::uint32_t>(msg->par("tarAddrId").longValue());
+            newLogins_.erase(target);
+            note_login_given_up(target);
         }
         send(msg, toFc2_);
         break;

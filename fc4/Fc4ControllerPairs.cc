@@ -136,7 +136,9 @@ void Fc4Controller::pass_path_message(cMessage* msg)
     }
     if (msg->kind() == CREATE_IT_PATH) {
         count_login_steps(-1); // the login to its target is over
-        newLogins_.erase(static_cast<std::uint32_t>(msg->par("tarAddrId").longValue()));
+        const auto target = static_cast<std::uint32_t>(msg->par("tarAddrId").longValue());
+        newLogins_.erase(target);
+        loginRounds_.erase(target);
     }
     send(msg, toUlp_);
 }

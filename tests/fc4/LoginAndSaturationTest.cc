@@ -48,7 +48,9 @@ class LoginAndSaturation : public SanTest {
     TestProcessor::LunTarget slow_;
 };
 
-TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
+// Three tries, E_D_TOV apart, make a round; a round given up is tried again
+// R_A_TOV later, three rounds in all, while nothing else finds the target.
+TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedInThreeRoundsThenGivenUp)
 {
     build();
     // Registered with the name server, but nothing answers at that address.
@@ -58,16 +60,19 @@ TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
     for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
         if (s->dId == kSilentTarget)
             tries.push_back(s);
-    ASSERT_EQ(tries.size(), 3u);
+    ASSERT_EQ(tries.size(), 9u);
     // E_D_TOV 2000 ms, then one send cost for the new request.
     EXPECT_NEAR(tries[1]->time - tries[0]->time, 2.0 + kSend, kTol);
     EXPECT_NEAR(tries[2]->time - tries[1]->time, 2.0 + kSend, kTol);
+    // The next round: E_D_TOV of the last try, R_A_TOV (10 s), the grant of
+    // the round's request and its send cost.
+    EXPECT_NEAR(tries[3]->time - tries[2]->time, 2.0 + 10.0 + kSend, 1e-4);
     EXPECT_FALSE(tries[0]->delivered);
-    EXPECT_EQ(fabric->eventsOfKind(PLOGI_TO_RM_OESB, 0).size(), 3u);
+    EXPECT_EQ(fabric->eventsOfKind(PLOGI_TO_RM_OESB, 0).size(), 9u);
     const std::string log = warningsLog();
     EXPECT_EQ(occurrences(log, "NOTICE: PLOGI_TIME_OUT find an existing ELS StateBlock, about to re-schedule PLOGI!"),
-              3);
-    EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 1);
+              9);
+    EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 3);
     // The target that answers is logged in to all the same, and the link
     // services are left with nothing open; the silent target given up, the
     // port's login round is over.
@@ -76,24 +81,42 @@ TEST_F(LoginAndSaturation, APortLoginWithoutAnswerIsTriedThreeTimesThenGivenUp)
     EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
 }
 
+// Found again by a state-change notice, a target whose login was given up
+// is logged in to at once, not at the next round's time.
+TEST_F(LoginAndSaturation, ATargetFoundAgainAfterItsLoginWasGivenUpIsLoggedInToAtOnce)
+{
+    build();
+    fabric->nameServer[kSilentTarget] = false;
+    fabric->injections.push_back({9.0, 0, rscnAbout(kSilentTarget, kHostAddress, 777777)});
+    ASSERT_EQ(run(), "");
+    std::vector<double> tries;
+    for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
+        if (s->dId == kSilentTarget)
+            tries.push_back(s->time);
+    ASSERT_EQ(tries.size(), 9u);
+    EXPECT_LT(tries[2], 9.0);
+    EXPECT_GT(tries[3], 9.0);
+    EXPECT_LT(tries[3], 9.01);
+}
+
 TEST_F(LoginAndSaturation, AnAcceptAfterItsLoginTimedOutIsDroppedAndTheLineNamesETov)
 {
     build();
     // 1.1 s a crossing: every accept comes after the PLOGI's E_D_TOV of 2 s.
     fabric->hop = 1.1;
     ASSERT_EQ(run(), "");
-    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_PLOGI", 0).size(), 3u);
+    EXPECT_EQ(fabric->sequencesNamed("FC_ELS_PLOGI", 0).size(), 9u); // three rounds
     const std::string log = warningsLog();
     EXPECT_EQ(occurrences(log, "WARNING: Late FC_ELS_ACC from N_Port 0x050200 dropped: made for its PLOGI, which "
                                "E_D_TOV's time-out ended at "),
-              3);
+              9);
     // Told once, with the measured delay (two crossings and the costs at
     // both ends) against E_D_TOV.
     EXPECT_EQ(occurrences(log, "WARNING: PLOGI_ACC from N_Port 0x050200 came 2200.040 ms after its PLOGI, past "
                                "E_D_TOV, and was dropped: E_D_TOV is 2000 ms\n"),
               1)
         << log;
-    EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 1);
+    EXPECT_EQ(occurrences(log, "ALERT: PLOGI Exceeds the maximum retry attempts!"), 3);
     EXPECT_EQ(hostCpu->upperOfKind(CREATE_IT_PATH).size(), 0u);
     EXPECT_EQ(layer(host)->par("loginsUnderway").longValue(), 0);
 }

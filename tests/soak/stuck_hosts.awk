@@ -1,7 +1,9 @@
 # Names the hosts of a run with link events that hold I/O open and complete
 # none from the time FROM (ms) on, while the same bed without link events
-# completes I/O in that time. The window ends with the later of the two
-# runs; a host whose run ended first keeps what it held open.
+# completes I/O in that time. The window ends with the run's last row: its
+# statistics end with its I/O phase, which the bed's own rule may end while
+# the run goes on, and nothing after that can be judged; a host whose rows
+# end before the run's keeps what it held open.
 #   awk -v from=MS -v period=MS -f stuck_hosts.awk QUIET.hostio RUN.hostio
 # Each file has a row "HOST TIME DONE OPEN" per host and statistics period
 # (IoOpen files): TIME (ms) ends the period, DONE counts the I/Os completed
@@ -10,12 +12,12 @@
 # completed, what it still held open at its last row: 0 when every one of
 # them was aborted), nothing when the window is shorter than a second.
 FNR == 1 { file++ }
-$2 > end { end = $2 }
 file == 1 {
-  if ($2 - period >= from) quiet[$1] += $3
+  if ($2 - period >= from) quietAt[$1, $2] = $3
   next
 }
 {
+  if ($2 > end) end = $2
   hosts[$1] = 1
   lastOpen[$1] = $4
   if ($2 - period < from) next
@@ -24,6 +26,10 @@ file == 1 {
 }
 END {
   if (end - from < 1000) exit
+  for (key in quietAt) {
+    split(key, part, SUBSEP)
+    if (part[2] <= end) quiet[part[1]] += quietAt[key]
+  }
   for (h in hosts) {
     if (lastOpen[h] > most[h]) most[h] = lastOpen[h]
     if (most[h] > 0 && done[h] == 0 && quiet[h] > 0) print h, most[h], quiet[h], lastOpen[h]

@@ -2,7 +2,7 @@
 # The sweep's stuck-host check (stuck_hosts.awk) on made-up host rows: it
 # names a host that holds I/O open and completes none from 3 s on while the
 # quiet run completes some, a host whose run ended early with I/O open, and
-# no other; a window under a second names nobody.
+# no other; a window under a second, to the run's last row, names nobody.
 #   tests/soak/stuck_hosts_test.sh WORK_DIRECTORY
 set -euo pipefail
 
@@ -28,6 +28,9 @@ expect() {
 }
 expect "stuck and early-ended hosts named" 3000 "Early 1 60 1 Stuck 7 60 7"
 expect "a window under a second names nobody" 5100 ""
+# The run's statistics end at 3.5 s (its I/O phase ended), the quiet run's go on.
+{ rows Stuck 0 7 3500; rows Busy 1 7 3500; } > "$work/run.hostio"
+expect "a run whose statistics end within a second names nobody" 3000 ""
 
 if (( failures )); then echo "stuck-host test: $failures cases failed"; exit 1; fi
 echo "stuck-host test: all cases right"
