@@ -113,9 +113,9 @@ void Fc4Controller::load_fc4_params()
     layer_->par("maxSioTry").setLongValue(maxSeqTry);
     layer_->par("maxFcpPair").setLongValue(maxPeerPort);
 
-    maxPeerPortPlace_ = opp_format("field %d of line %ld in section [2] of the file \"%s\"",
-                                   setting(kind, "[2]", "MaxPeerPort").column + 1, row.lineNumber(),
-                                   loc.confFile.c_str());
+    maxPeerPortPlace_ =
+        opp_format("field %d of line %ld in section [2] of the file \"%s\"",
+                   setting(kind, "[2]", "MaxPeerPort").column + 1, row.lineNumber(), loc.confFile.c_str());
     const char* file = loc.confFile.c_str();
     if (site_->isChip()) {
         if (maxSeqTry < 1)
