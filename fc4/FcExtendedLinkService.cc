@@ -470,6 +470,8 @@ void FcExtendedLinkService::acc_abtx(FcElsPacket* packet, FcSeqPayload* seq)
     abort->addPar("peerAddrId").setLongValue(packet->getSId());
     abort->addPar("oxId").setLongValue(packet->getOxId());
     abort->addPar("rxId").setLongValue(packet->getRxId());
+    if (seq->hasPar("peerLogin"))
+        abort->addPar("login").setLongValue(seq->par("peerLogin").longValue());
     to_controller(abort);
     send_envelope(accept, sb->fc4MemAddr, replyRoute(seq->getDId(), seq->getSId()));
     delete packet;

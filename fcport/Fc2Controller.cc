@@ -313,11 +313,24 @@ void Fc2Controller::handle_seq_payload(cMessage* msg, Source from)
                      "in release_resource(4) in EePair!");
             delete_message(msg);
         } else {
+            stamp_peer_login(static_cast<FcSeqPayload*>(msg));
             send(msg, toFc4Id_);
         }
         break;
     default: fail(msg, "ERROR: FC_SEQ_PAYLOAD came from wrong place.");
     }
+}
+
+// A link-service request comes on the pair of the link services, not on
+// the login it may concern: an ABTX aborts an exchange of the login its
+// sender holds with this port as it arrives, which the abort, served later,
+// must still find.
+void Fc2Controller::stamp_peer_login(FcSeqPayload* env)
+{
+    if (env->getType() != TYPE_ELS)
+        return;
+    const int pair = query_eepair(env->getSId());
+    env->addPar("peerLogin").setLongValue(pair > 0 ? static_cast<long>(eePairTbl_.entry(pair).login) : 0);
 }
 
 void Fc2Controller::queue_or_ignore(cMessage* msg, const char* downWarning)
@@ -412,7 +425,12 @@ void Fc2Controller::proc_request()
         if (pair > 0 && drop_if_login_replaced(msg, static_cast<std::uint32_t>(msg->par("login").longValue()), pair))
             return;
         break;
-    case ABORT_EXCHANGE: pair = query_eepair(static_cast<unsigned long>(msg->par("peerAddrId").longValue())); break;
+    case ABORT_EXCHANGE:
+        pair = query_eepair(static_cast<unsigned long>(msg->par("peerAddrId").longValue()));
+        if (pair > 0 && msg->hasPar("login") &&
+            drop_if_login_replaced(msg, static_cast<std::uint32_t>(msg->par("login").longValue()), pair))
+            return;
+        break;
     case LINK_DOWN: link_down(msg); return;
     default: fail(msg, opp_format("ERROR: FC-2 Ctrl ReqProcQueue doesn't know how to handle message %s!", msg->name()));
     }

@@ -539,6 +539,14 @@ TEST_F(Fc2ControllerTest, AnExchangeRequestMadeForAReplacedLoginLeavesTheNewLogi
         s.await(FC_SEQ_PAYLOAD);
         s.out(exchange_request("HOLD_INIT", HOLD_INIT, 7, 1, 1));
         s.out(exchange_request("RESB_FREE", RESB_FREE, 7, 1, 1));
+        for (long oxId = 0; oxId < 4; ++oxId) { // an ABTX taken in while login #1 held
+            auto* abort = new cMessage("ABORT_EXCHANGE", ABORT_EXCHANGE, 0);
+            abort->addPar("peerAddrId").setLongValue(ADDR_A);
+            abort->addPar("oxId").setLongValue(oxId);
+            abort->addPar("rxId").setLongValue(0xFFFF);
+            abort->addPar("login").setLongValue(1);
+            s.out(abort);
+        }
         s.wait(1e-4);
         openAfterStale = pair(port(b), 1)->resbInUse();
         s.out(exchange_request("RESB_FREE", RESB_FREE, 7, 1, 2));
@@ -548,7 +556,7 @@ TEST_F(Fc2ControllerTest, AnExchangeRequestMadeForAReplacedLoginLeavesTheNewLogi
     EXPECT_EQ(ofKind(got(b), PLOGI_SUCC).back()->copy->par("login").longValue(), 2);
     EXPECT_EQ(openAfterStale, 1);
     EXPECT_EQ(pair(port(b), 1)->resbInUse(), 0); // the current request freed it
-    for (const char* late : {"HOLD_INIT", "RESB_FREE"})
+    for (const char* late : {"HOLD_INIT", "RESB_FREE", "ABORT_EXCHANGE"})
         EXPECT_TRUE(warned(std::string("WARNING: Late ") + late +
                            " dropped: made for the login with 0x010100 #1, which a new login ended at "));
     EXPECT_FALSE(warned("found no requested ESB Table"));
