@@ -276,7 +276,8 @@ std::vector<Setting> make_catalogue()
                  "REC_TOV, E_D_TOV + 1000 ms, is held in an int", 1});
     v.back().dependsOn = "at most the round trip of a cable when no switch has a longer one is refused; a login whose "
                          "answer comes later, by a slow processor or a long route, is tried three times and given up, "
-                         "the run telling E_D_TOV, the processor and the round trip";
+                         "the run telling E_D_TOV, the processor and the round trip, and tried again in a new round "
+                         "R_A_TOV later, three rounds in all";
     v.push_back({F::SWITCH, "[2]", "Area_ID", 1, "", T::INT, 0, 255, OWN_MESSAGE, 0, 255});
     add_port_rows(v, F::SWITCH, 2);
 
