@@ -69,6 +69,7 @@ class FcExtendedLinkService : public Fc4Service<FcElsSb> {
 
     void handle(cMessage* msg);
     void forget_open_requests();
+    FcElsSb* timed_out_request(cMessage* msg, const char* doneText);
     void give_up(const FcElsSb& sb, unsigned long peer);
     void drop_late_accept(const GivenUpRequest& request);
     void proc_recv_cost(cMessage* cost);

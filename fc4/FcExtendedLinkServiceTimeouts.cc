@@ -28,17 +28,28 @@ const char* request_name(std::uint32_t cmdCode)
 
 // ---- Time-outs --------------------------------------------------------------------
 
-void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
+// The request a time-out gives up: none when it is done already, or when
+// its accept came in time and only waits for this node's processor.
+FcElsSb* FcExtendedLinkService::timed_out_request(cMessage* msg, const char* doneText)
 {
     FcElsSb* sb = find_an_sb(static_cast<unsigned long>(msg->par("fc4MemAddr").longValue()));
     if (!sb) {
-        EV << "WARNING: PLOGI_TIME_OUT couldn't find an ELS StateBlock ... PLOGI already done or cancelled!\n";
-        return;
+        EV << doneText << "\n";
+        return nullptr;
     }
     if (sb->answerArrived) {
-        EV << "PLOGI_TIME_OUT: its accept came in time and waits for this node's processor\n";
-        return;
+        EV << msg->name() << ": its accept came in time and waits for this node's processor\n";
+        return nullptr;
     }
+    return sb;
+}
+
+void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
+{
+    FcElsSb* sb = timed_out_request(
+        msg, "WARNING: PLOGI_TIME_OUT couldn't find an ELS StateBlock ... PLOGI already done or cancelled!");
+    if (!sb)
+        return;
     warnings(LogKind::NOTICE, "PLOGI_TIME_OUT find an existing ELS StateBlock, about to re-schedule PLOGI!");
     const long totalTry = msg->par("totalTry").longValue();
     const auto target = static_cast<unsigned long>(msg->par("tarAddrId").longValue());
@@ -67,15 +78,10 @@ void FcExtendedLinkService::proc_plogi_timeout(cMessage* msg)
 
 void FcExtendedLinkService::proc_abtx_timeout(cMessage* msg)
 {
-    FcElsSb* sb = find_an_sb(static_cast<unsigned long>(msg->par("fc4MemAddr").longValue()));
-    if (!sb) {
-        EV << "WARNING: ABTX_TIME_OUT couldn't find a ELS StateBlock ... ABTX already done or cancelled!\n";
+    FcElsSb* sb = timed_out_request(
+        msg, "WARNING: ABTX_TIME_OUT couldn't find a ELS StateBlock ... ABTX already done or cancelled!");
+    if (!sb)
         return;
-    }
-    if (sb->answerArrived) {
-        EV << "ABTX_TIME_OUT: its accept came in time and waits for this node's processor\n";
-        return;
-    }
     warnings(LogKind::NOTICE, "ABTX_TIME_OUT find an existing ELS StateBlock, about to re-schedule ABTX!");
     give_up(*sb, static_cast<unsigned long>(msg->par("peerAddrId").longValue()));
     cMessage* remove = plain("ABTX_TO_RM_OESB", ABTX_TO_RM_OESB);

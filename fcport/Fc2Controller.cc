@@ -132,12 +132,7 @@ void Fc2Controller::start()
     currBbCnt_ = &port_->par("currBbCnt");
     txBufSize_ = &port_->par("txBufSize");
     busyStart_ = simTime();
-    frmOuFlag_ = FRM_OU_IDLE;
-    frmTxFlag_ = FRM_TX_IDLE;
-    frmRxFlag_ = FRM_RX_IDLE;
-    server_.set_busy(false);
-    portDown_ = true;
-    queuedFor_ = link_.current();
+    idle_without_link();
     mapPending_ = true;
     WATCH(frmOuFlag_);
     WATCH(frmTxFlag_);

@@ -105,6 +105,7 @@ class Fc2Controller : public cSimpleModule, public AddressKeeper {
     Source source_of(const cMessage* msg) const;
     void handle(cMessage* msg);
     void handle_frame_part(cMessage* msg, Source from);
+    void idle_without_link();
     void stamp_peer_login(FcSeqPayload* env);
     bool drop_if_before_port_login(cMessage* msg);
     void handle_req_frm_fwd(cMessage* msg, Source from);

@@ -100,12 +100,7 @@ void Fc2Controller::clear_resources()
         warnings(LogKind::WARNING, "PORT_DOWN Clearing FC2 - The receiving frame ctxPtr also deleted!");
     release_record(locRxActive_);
 
-    frmOuFlag_ = FRM_OU_IDLE;
-    frmTxFlag_ = FRM_TX_IDLE;
-    frmRxFlag_ = FRM_RX_IDLE;
-    server_.set_busy(false);
-    portDown_ = true;
-    queuedFor_ = link_.current();
+    idle_without_link();
 
     port_->par("currRaTov").setLongValue(10000);
     port_->par("currEdTov").setLongValue(2000);
@@ -120,4 +115,15 @@ void Fc2Controller::clear_resources()
     loggedOutPeers_.clear();
     for (int i = 0; i <= maxEePair_; ++i)
         send(new cMessage("INIT_EEPAIR", INIT_EEPAIR, 0), "to_eepair", i);
+}
+
+// No frame moves and no request is served until a link comes up.
+void Fc2Controller::idle_without_link()
+{
+    frmOuFlag_ = FRM_OU_IDLE;
+    frmTxFlag_ = FRM_TX_IDLE;
+    frmRxFlag_ = FRM_RX_IDLE;
+    server_.set_busy(false);
+    portDown_ = true;
+    queuedFor_ = link_.current();
 }
