@@ -53,7 +53,9 @@ void Fc4Controller::proc_initiator_found(unsigned long id)
         return;
     }
     if (!peers_.take(key))
-        error("---> proc_initiator_found : cannot allocate a iniList! Please enlarge maxFcpPair");
+        error("---> proc_initiator_found : cannot allocate a iniList! Please enlarge maxFcpPair: MaxPeerPort (now %d), "
+              "%s",
+              maxFcpPair_, maxPeerPortPlace_.c_str());
 }
 
 void Fc4Controller::proc_nport_lost(unsigned long id)

@@ -168,14 +168,15 @@ void Fc4Controller::take_found_port(cMessage* msg)
 {
     count_login_steps(-1);
     const unsigned long id = static_cast<unsigned long>(msg->par("portId").longValue());
-    const bool wanted = msg->kind() == TARGET_FOUND ? fcpIni() : !fcpIni();
+    const bool target = msg->kind() == TARGET_FOUND;
+    delete msg; // first: a port the tables cannot take ends the run
+    const bool wanted = target ? fcpIni() : !fcpIni();
     if (wanted && !is_local_nport(id)) {
-        if (msg->kind() == TARGET_FOUND)
+        if (target)
             proc_target_found(id);
         else
             proc_initiator_found(id);
     }
-    delete msg;
 }
 
 void Fc4Controller::take_lost_port(cMessage* msg)
