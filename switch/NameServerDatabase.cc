@@ -11,21 +11,26 @@ NsDbEntry* NameServerDatabase::add(std::uint32_t portId)
 {
     for (NsDbEntry& e : entries_)
         if (!e.used) {
-            e = {portId, UNIDENTIFIED, true};
+            e = NsDbEntry{portId, UNIDENTIFIED, true};
             return &e;
         }
     if (static_cast<int>(entries_.size()) >= capacity_)
         return nullptr;
-    entries_.push_back({portId, UNIDENTIFIED, true});
+    entries_.push_back(NsDbEntry{portId, UNIDENTIFIED, true});
     return &entries_.back();
+}
+
+const NsDbEntry* NameServerDatabase::find(std::uint32_t portId) const
+{
+    for (const NsDbEntry& e : entries_)
+        if (e.used && e.portId == portId)
+            return &e;
+    return nullptr;
 }
 
 NsDbEntry* NameServerDatabase::find(std::uint32_t portId)
 {
-    for (NsDbEntry& e : entries_)
-        if (e.used && e.portId == portId)
-            return &e;
-    return nullptr;
+    return const_cast<NsDbEntry*>(static_cast<const NameServerDatabase*>(this)->find(portId));
 }
 
 int NameServerDatabase::drop_registered(std::uint32_t portId)

@@ -187,6 +187,7 @@ void SwitchInternalLinkService::issue_sw_rscn(cMessage* req)
     packet->setCmdCode(static_cast<unsigned char>(SW_RSCN));
     packet->setPortId(static_cast<unsigned long>(req->par("portId").longValue()));
     packet->setPortOnline(req->par("portOnline").boolValue());
+    packet->setRegistration(static_cast<unsigned long>(req->par("registration").longValue()));
     packet->setMsgLen(SW_RSCN_LENGTH);
     packet->setLength(SW_RSCN_LENGTH);
     EV << "Encapsulate SW_RSCN into a FcSeqPayload and send out.\n";

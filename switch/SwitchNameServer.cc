@@ -7,6 +7,7 @@
 #include "device/InputFile.h"
 #include "device/OutputFile.h"
 #include "device/SettingCatalogue.h"
+#include "device/StateEpoch.h"
 #include "device/WarningsLog.h"
 #include "fcport/PortCodes.h"
 #include "messages/MessageOwnership.h"
@@ -49,10 +50,12 @@ void SwitchNameServer::initNsDb(cModule* root, std::uint32_t domain)
     nsDb_.create(static_cast<int>(size));
 }
 
-void SwitchNameServer::add_n_port(std::uint32_t portId)
+NsDbEntry& SwitchNameServer::add_n_port(std::uint32_t portId)
 {
-    if (!nsDb_.add(portId))
+    NsDbEntry* entry = nsDb_.add(portId);
+    if (!entry)
         owner_->error("---> Couldn't get a free NsDB record");
+    return *entry;
 }
 
 // ---- Registration and queries --------------------------------------------------------------
@@ -69,7 +72,9 @@ void SwitchNameServer::proc_rff_id(FcGsPacket* packet, int port)
     } else if (entry->fcpFeature == NameServerDatabase::UNIDENTIFIED) {
         entry->fcpFeature = packet->getFcpIni() ? 1 : 0;
         nsDb_.count_registration();
-        flood_rscn(port, portId, true);
+        if (own_port(portId))
+            take_registration(*entry, ++ownRegistrations_[portId]);
+        flood_rscn(port, portId, true, entry->registration);
     } else {
         EV << "RFF_ID operation already done. Nothing to do here.\n";
     }
@@ -159,20 +164,22 @@ void SwitchNameServer::proc_sw_rscn(SwIlsPacket* packet, int port)
 {
     EV << "Processing SW_RSCN received from port[" << port << "] ... \n";
     const auto portId = static_cast<std::uint32_t>(packet->getPortId());
+    const auto registration = static_cast<std::uint32_t>(packet->getRegistration());
     if (!packet->getPortOnline()) {
         if (own_port_up(portId))
             warnings(owner_, LogKind::WARNING,
                      "SW_RSCN offline for a port of this switch that is up came late, its loss was told while the "
                      "domain was cut off, dropped!",
                      OpenFailText::QUOTED);
-        else if (nsDb_.drop_first_registered(portId))
-            flood_rscn(port, portId, false);
+        else if (!offline_came_late(portId, registration) && nsDb_.drop_first_registered(portId))
+            flood_rscn(port, portId, false, registration);
     } else if (NsDbEntry* entry = nsDb_.find(portId)) {
+        take_registration(*entry, registration);
         if (entry->fcpFeature == NameServerDatabase::UNIDENTIFIED && neighbour_still_known("GOT_SW_RSCN", port))
             ask_features(portId, port);
         EV << "Not a new NS entry. Don't care.\n";
     } else if (neighbour_still_known("GOT_SW_RSCN", port)) {
-        add_n_port(portId);
+        take_registration(add_n_port(portId), registration);
         ask_features(portId, port);
     }
     discard_message(packet);
@@ -203,14 +210,47 @@ bool SwitchNameServer::neighbour_still_known(const char* work, int port) const
 // so the news is old. Taking it would drop a live port and tell the fabric it
 // is gone, and the peers that had logged in with it would end their logins
 // while it keeps its own. The port's F_Port state stands for the entry's
-// number here; an entry of another switch's port keeps none.
+// number here; an entry of another switch's port keeps the number of the
+// registration it was told of (offline_came_late).
 bool SwitchNameServer::own_port_up(std::uint32_t portId) const
 {
-    if ((portId >> 16) != (domainId_ & 0xFF))
+    if (!own_port(portId))
         return false;
     const int port = static_cast<int>(portId & 0xFF);
     return port < ports_.size() && ports_.f_port(port) &&
            static_cast<std::uint32_t>(ports_.area_of(port) & 0xFF) == ((portId >> 8) & 0xFF);
+}
+
+bool SwitchNameServer::own_port(std::uint32_t portId) const
+{
+    return (portId >> 16) == (domainId_ & 0xFF);
+}
+
+// An entry keeps the newest registration it was told of; an older one told
+// late changes nothing.
+void SwitchNameServer::take_registration(NsDbEntry& entry, std::uint32_t registration)
+{
+    if (registration <= entry.registration)
+        return;
+    entry.registration = registration;
+    entry.registeredAt = simTime();
+}
+
+// The loss of a registration that a newer one has replaced, told late (the
+// port went down, came back and registered again, and the news of that came
+// first, around a loop of slow switch centres): dropping the entry would
+// drop the live port and tell the fabric it is gone.
+bool SwitchNameServer::offline_came_late(std::uint32_t portId, std::uint32_t registration) const
+{
+    const NsDbEntry* entry = nsDb_.find(portId);
+    if (!entry || registration == NsDbEntry::NO_REGISTRATION || registration >= entry->registration)
+        return false;
+    warn_stale(owner_, StaleWork{"SW_RSCN offline"},
+               ended_text(opp_format("the registration of N_Port 0x%06lx #%lu", static_cast<unsigned long>(portId),
+                                     static_cast<unsigned long>(registration)),
+                          "a new registration", entry->registeredAt) +
+                   " (now #" + std::to_string(entry->registration) + ")");
+    return true;
 }
 
 void SwitchNameServer::recv_pid_list(FcGsPacket* packet, int port)
@@ -254,7 +294,7 @@ void SwitchNameServer::ask_port_lists()
 
 // ---- State-change notification ------------------------------------------------------------
 
-void SwitchNameServer::flood_rscn(int skipPort, std::uint32_t portId, bool online)
+void SwitchNameServer::flood_rscn(int skipPort, std::uint32_t portId, bool online, std::uint32_t registration)
 {
     for (int j = 0; j < ports_.size(); ++j) {
         if (j == skipPort)
@@ -264,7 +304,7 @@ void SwitchNameServer::flood_rscn(int skipPort, std::uint32_t portId, bool onlin
                 static_cast<std::uint32_t>((domainId_ & 0xFF) << 16 | (ports_.area_of(j) & 0xFF) << 8 | j);
             issue_rscn(j, portId, dest);
         } else if (fspf_.adjacent_e_port(j)) {
-            issue_sw_rscn(j, portId, online, fspf_.get_dest_dom(j));
+            issue_sw_rscn(j, portId, online, registration, fspf_.get_dest_dom(j));
         }
     }
 }
@@ -278,12 +318,14 @@ void SwitchNameServer::issue_rscn(int port, std::uint32_t portId, std::uint32_t 
     out_.to_port(rscn, port);
 }
 
-void SwitchNameServer::issue_sw_rscn(int port, std::uint32_t portId, bool online, int destDom)
+void SwitchNameServer::issue_sw_rscn(int port, std::uint32_t portId, bool online, std::uint32_t registration,
+                                     int destDom)
 {
     EV << "About to issue SW_RSCN to port[" << port << "] ... \n";
     auto* rscn = new cMessage("ISSUE_SW_RSCN", ISSUE_SW_RSCN, 0);
     rscn->addPar("portId").setLongValue(static_cast<long>(portId));
     rscn->addPar("portOnline").setBoolValue(online);
+    rscn->addPar("registration").setLongValue(static_cast<long>(registration));
     rscn->addPar("destDom").setLongValue(destDom);
     out_.to_port(rscn, port);
 }
@@ -292,7 +334,8 @@ void SwitchNameServer::lose_f_port(int port)
 {
     const auto id = static_cast<std::uint32_t>(domainId_ << 16 | ports_.area_of(port) << 8 | port);
     nsDb_.drop_registered(id);
-    flood_rscn(port, id, false);
+    const auto told = ownRegistrations_.find(id);
+    flood_rscn(port, id, false, told == ownRegistrations_.end() ? NsDbEntry::NO_REGISTRATION : told->second);
 }
 
 void SwitchNameServer::drop_domain(std::uint32_t domain)
@@ -301,7 +344,8 @@ void SwitchNameServer::drop_domain(std::uint32_t domain)
         if (!e.used || (e.portId >> 16) != domain || e.fcpFeature == NameServerDatabase::UNIDENTIFIED)
             continue;
         const std::uint32_t portId = e.portId;
+        const std::uint32_t registration = e.registration;
         nsDb_.drop_first_registered(portId);
-        flood_rscn(-1, portId, false);
+        flood_rscn(-1, portId, false, registration);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "switch/NameServerDatabase.h"
 #include "switch/SwitchOutbox.h"
@@ -36,7 +37,7 @@ class SwitchNameServer {
     // At the start of the coroutine: root `maxNsDbEntry` entries, none used.
     void initNsDb(cModule* root, std::uint32_t domain);
     // The N_Port of a new F_Port, not yet registered.
-    void add_n_port(std::uint32_t portId);
+    NsDbEntry& add_n_port(std::uint32_t portId);
 
     void proc_rff_id(FcGsPacket* packet, int port);
     void proc_gid_ft(cMessage* msg, int port);
@@ -53,12 +54,15 @@ class SwitchNameServer {
     const NameServerDatabase& database() const { return nsDb_; }
 
   private:
-    void flood_rscn(int skipPort, std::uint32_t portId, bool online);
+    void flood_rscn(int skipPort, std::uint32_t portId, bool online, std::uint32_t registration);
     void issue_rscn(int port, std::uint32_t portId, std::uint32_t destAddrId);
-    void issue_sw_rscn(int port, std::uint32_t portId, bool online, int destDom);
+    void issue_sw_rscn(int port, std::uint32_t portId, bool online, std::uint32_t registration, int destDom);
     void ask_features(std::uint32_t portId, int port);
     bool neighbour_still_known(const char* work, int port) const;
+    bool own_port(std::uint32_t portId) const;
     bool own_port_up(std::uint32_t portId) const;
+    void take_registration(NsDbEntry& entry, std::uint32_t registration);
+    bool offline_came_late(std::uint32_t portId, std::uint32_t registration) const;
     cMessage* gs_answer(const char* name, int kind, cMessage* query) const;
     bool check_zone_conf(std::uint32_t a, std::uint32_t b) const { return zones_.shared_zone(a, b); }
     std::string create_gidft_file();
@@ -69,6 +73,8 @@ class SwitchNameServer {
     cModule* root_ = nullptr;
     std::uint32_t domainId_ = 0;
     NameServerDatabase nsDb_;
+    // The last registration of each of this switch's ports, for the run.
+    std::unordered_map<std::uint32_t, std::uint32_t> ownRegistrations_;
     ZoneSet zones_;
     SwitchOutbox out_;
 };

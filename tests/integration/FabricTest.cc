@@ -141,11 +141,12 @@ TEST_F(Fabric, TwoSwitchesBecomeAdjacentAndCarryAReadBetweenThem)
     EXPECT_EQ(names, (std::vector<std::string>{"out/Lsu30000.tmp", "out/Lsu30001.tmp", "out/Lsu30002.tmp",
                                                "out/Lsu30003.tmp"}));
 
-    // Each switch told the other of its N_Port's registration; the other
-    // asked the switch that told it for the port's features.
+    // Each switch told the other of its N_Port's registration, its first;
+    // the other asked the switch that told it for the port's features.
     const auto told = sw2.fromCentre(ISSUE_SW_RSCN);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0]->portId, 0x020100);
+    EXPECT_EQ(told[0]->registration, 1);
     const auto asked = centre().fromCentre(REQ_GFF_ID);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0]->portId, 0x020100);

@@ -99,6 +99,7 @@ void MessageTap::record_switching(cMessage* msg, Passage& p)
     p.srcPort = longPar("srcPort");
     p.entryNum = longPar("entryNum");
     p.destDom = longPar("destDom");
+    p.registration = longPar("registration");
     record_fspf(msg, p);
     if (msg->hasPar("frmGid"))
         p.frmGid = static_cast<unsigned long>(msg->par("frmGid").longValue());

@@ -32,7 +32,8 @@ class MessageTap : public cSimpleModule {
         long portId = -1;
         long srcPort = -1;
         long entryNum = -1;
-        long destDom = -1; // the long parameter of that name
+        long destDom = -1;      // the long parameter of that name
+        long registration = -1; // of an ISSUE_SW_RSCN, the long parameter
         // Of an FSPF packet: its command code (in `code`), origDomId (in
         // `sId`), recpDomId (in `dId`), lsrNum (in `entryNum`), msgLen (in
         // `payLen`), and the text of an LSU's record file as it stood when

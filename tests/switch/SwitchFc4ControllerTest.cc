@@ -166,6 +166,7 @@ TEST_F(SwitchFc4Controller, AStateChangeGoesFromDomainControllerToDomainControll
     auto* req = new cMessage("ISSUE_SW_RSCN", ISSUE_SW_RSCN, 0);
     req->addPar("portId").setLongValue(0x010300);
     req->addPar("portOnline").setBoolValue(true);
+    req->addPar("registration").setLongValue(1);
     req->addPar("destDom").setLongValue(2);
     centre(1).sendAt(LINK_IS_UP, 0, req);
     ASSERT_EQ(run(), "") << errorModule;
@@ -379,6 +380,7 @@ TEST_F(SwitchFc4Controller, ACentreRequestForALinkThatEndedWhileTheLossWaitedIsD
     auto* req = new cMessage("ISSUE_SW_RSCN", ISSUE_SW_RSCN, 0);
     req->addPar("portId").setLongValue(0x010300);
     req->addPar("portOnline").setBoolValue(true);
+    req->addPar("registration").setLongValue(1);
     req->addPar("destDom").setLongValue(2);
     centre(1).sendAt(4.8, 0, req);
     ASSERT_EQ(run(), "") << errorModule;
