@@ -196,8 +196,15 @@ std::string port_field_place(cModule* port, const char* name)
         key = opp_format("Chip[%ld].", loc.boardIndex) + key;
     else if (loc.kind == PortLocation::SWITCH)
         key = opp_format("SwPort[%ld]", loc.portIndex);
-    return opp_format("field %d of the row of %s in section [2] of the file \"%s\"",
-                      setting(port_setting_file(loc), "[2]", name).column + 1, key.c_str(), loc.confFile.c_str());
+    const int field = setting(port_setting_file(loc), "[2]", name).column + 1;
+    // Read again for the line: this is said only as a run ends.
+    ConfigFileReader file(port, loc.confFile);
+    ConfigRow row;
+    if (find_port_row(file, loc, false, row))
+        return opp_format("field %d of line %ld (the row of %s) in section [2] of the file \"%s\"", field,
+                          row.lineNumber(), key.c_str(), loc.confFile.c_str());
+    return opp_format("field %d of the row of %s in section [2] of the file \"%s\"", field, key.c_str(),
+                      loc.confFile.c_str());
 }
 
 PortLocation locate_port(cModule* port)

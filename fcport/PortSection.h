@@ -43,8 +43,8 @@ std::string port_row_prefix(const PortLocation& loc, const ConfigRow& row);
 SettingFile port_setting_file(const PortLocation& loc);
 
 // Where the field `name` of the port's row is, for a message that sends a
-// user there: "field 10 of the row of Chip[1].NxPort[0] in section [2] of
-// the file \"Dev1.conf\"".
+// user there: "field 10 of line 27 (the row of Chip[1].NxPort[0]) in section
+// [2] of the file \"Dev1.conf\"".
 std::string port_field_place(cModule* port, const char* name);
 
 // Opens section "[2]" of `file` and reads on to the port's own row: the

@@ -218,8 +218,8 @@ TEST_F(Fc2ControllerTest, APeerBeyondThePoolEndsTheRun)
     };
     // The message names no setting a user has; its second line names the one.
     EXPECT_EQ(runError(), "---> alloc_eepair : couldn't allocate an EePair. Please enlarge maxEePair parameter\n"
-                          "maxEePair is MaxPeerPort (now 1), field 9 of the row of NxPort[0] in section [2] of the "
-                          "file \"one_peer.conf\": one pair for each port this port is logged in with");
+                          "maxEePair is MaxPeerPort (now 1), field 9 of line 3 (the row of NxPort[0]) in section "
+                          "[2] of the file \"one_peer.conf\": one pair for each port this port is logged in with");
 }
 
 class CreditTest : public Fc2ControllerTest, public ::testing::WithParamInterface<long> {};
