@@ -99,6 +99,25 @@ TEST_F(LoginAndSaturation, ATargetFoundAgainAfterItsLoginWasGivenUpIsLoggedInToA
     EXPECT_LT(tries[3], 9.01);
 }
 
+// A logout from a target whose login was given up makes a login at once;
+// the round due while it is under way gives way to it.
+TEST_F(LoginAndSaturation, ALoginALogoutMakesTakesThePlaceOfTheNextRound)
+{
+    build();
+    fabric->nameServer[kSilentTarget] = false;
+    fabric->injections.push_back({15.0, 0, logoutFrom(kSilentTarget, kHostAddress)});
+    ASSERT_EQ(run(), "");
+    std::vector<double> tries;
+    for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
+        if (s->dId == kSilentTarget)
+            tries.push_back(s->time);
+    ASSERT_GE(tries.size(), 4u);
+    EXPECT_GT(tries[3], 15.0);
+    EXPECT_LT(tries[3], 15.01);
+    for (double t : tries)
+        EXPECT_FALSE(t > 15.5 && t < 16.5) << "a round at " << t << " s beside the login under way";
+}
+
 TEST_F(LoginAndSaturation, AnAcceptAfterItsLoginTimedOutIsDroppedAndTheLineNamesETov)
 {
     build();

@@ -69,18 +69,7 @@ TEST_F(Logout, ASequenceWithoutLoginIsAnsweredWithALogoutAndTheHostLogsInAgain)
 TEST_F(Logout, ALogoutEndsTheTargetsSideAndALoginUnderWayAnswersIt)
 {
     build();
-    auto logoFrom = [this](unsigned long sId, unsigned long dId) {
-        auto* packet = new FcElsPacket("FC_ELS_LOGO", FC_ELS_LOGO);
-        packet->setCmdCode(0x05000000);
-        packet->setLength(16);
-        EnvelopeRoute route;
-        route.sId = sId;
-        route.dId = dId;
-        route.rCtl = 0x22;
-        route.type = 1;
-        route.firstSeq = route.lastSeq = true;
-        return new_envelope(packet, 777, root, route);
-    };
+    auto logoFrom = [this](unsigned long sId, unsigned long dId) { return logoutFrom(sId, dId); };
     hostCpu->onUpper = [&](TestProcessor&, cMessage* msg, int) {
         if (msg->kind() == CREATE_IT_PATH && hostCpu->upperOfKind(CREATE_IT_PATH).size() == 1)
             fabric->sendToNode(logoFrom(kHostAddress, chipAddress(0)), 1, 1e-3);

@@ -233,6 +233,20 @@ FcSeqPayload* SanTest::rscnAbout(unsigned long about, unsigned long to, unsigned
     return new_envelope(rscn, fc4MemAddr, root, route);
 }
 
+FcSeqPayload* SanTest::logoutFrom(unsigned long sId, unsigned long dId) const
+{
+    auto* packet = new FcElsPacket("FC_ELS_LOGO", FC_ELS_LOGO);
+    packet->setCmdCode(0x05000000);
+    packet->setLength(16);
+    EnvelopeRoute route;
+    route.sId = sId;
+    route.dId = dId;
+    route.rCtl = 0x22;
+    route.type = 1;
+    route.firstSeq = route.lastSeq = true;
+    return new_envelope(packet, 777, root, route);
+}
+
 SendScsiCmd* SanTest::newCommand(unsigned char code, unsigned long dataLen, int fcpIndex, unsigned long ioId)
 {
     auto cdb = std::make_unique<ScsiCdb>("SCSI_CMD", SCSI_CMD);

@@ -71,6 +71,8 @@ class SanTest : public ::testing::Test {
     FcSeqPayload* rscnAboutChip(int c, unsigned long fc4MemAddr) const;
     // The same about the port `about`, to the port `to`.
     FcSeqPayload* rscnAbout(unsigned long about, unsigned long to, unsigned long fc4MemAddr) const;
+    // A LOGO from the port `sId` to the port `dId`, in its envelope.
+    FcSeqPayload* logoutFrom(unsigned long sId, unsigned long dId) const;
     // How often `what` stands in `text`.
     static int occurrences(const std::string& text, const std::string& what);
 
