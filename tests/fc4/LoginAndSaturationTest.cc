@@ -43,6 +43,15 @@ class LoginAndSaturation : public SanTest {
         };
     }
     double reLoginAt = -1;
+    // When the host's PLOGIs to `target` left.
+    std::vector<double> plogiTimesTo(unsigned long target) const
+    {
+        std::vector<double> times;
+        for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
+            if (s->dId == target)
+                times.push_back(s->time);
+        return times;
+    }
 
   private:
     TestProcessor::LunTarget slow_;
@@ -89,10 +98,7 @@ TEST_F(LoginAndSaturation, ATargetFoundAgainAfterItsLoginWasGivenUpIsLoggedInToA
     fabric->nameServer[kSilentTarget] = false;
     fabric->injections.push_back({9.0, 0, rscnAbout(kSilentTarget, kHostAddress, 777777)});
     ASSERT_EQ(run(), "");
-    std::vector<double> tries;
-    for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
-        if (s->dId == kSilentTarget)
-            tries.push_back(s->time);
+    const std::vector<double> tries = plogiTimesTo(kSilentTarget);
     ASSERT_EQ(tries.size(), 9u);
     EXPECT_LT(tries[2], 9.0);
     EXPECT_GT(tries[3], 9.0);
@@ -107,10 +113,7 @@ TEST_F(LoginAndSaturation, ALoginALogoutMakesTakesThePlaceOfTheNextRound)
     fabric->nameServer[kSilentTarget] = false;
     fabric->injections.push_back({15.0, 0, logoutFrom(kSilentTarget, kHostAddress)});
     ASSERT_EQ(run(), "");
-    std::vector<double> tries;
-    for (const auto* s : fabric->sequencesNamed("FC_ELS_PLOGI", 0))
-        if (s->dId == kSilentTarget)
-            tries.push_back(s->time);
+    const std::vector<double> tries = plogiTimesTo(kSilentTarget);
     ASSERT_GE(tries.size(), 4u);
     EXPECT_GT(tries[3], 15.0);
     EXPECT_LT(tries[3], 15.01);
