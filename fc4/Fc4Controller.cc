@@ -7,6 +7,7 @@
 #include "device/ConfigFileReader.h"
 #include "device/SettingCatalogue.h"
 #include "device/WarningsLog.h"
+#include "fc4/FcExtendedLinkService.h"
 #include "fcport/PortSection.h"
 #include "messages/MessageOwnership.h"
 #include "messages/MsgKinds.h"
@@ -143,6 +144,7 @@ void Fc4Controller::activity()
     defConCurrSeq_ = site_->defConCurrSeq();
     fcgs_ = layer_->submodule("FcGs");
     fcels_ = layer_->submodule("FcEls");
+    elsService_ = dynamic_cast<FcExtendedLinkService*>(fcels_);
     fromFc2_ = findGate("from_fc2");
     toFc2_ = findGate("to_fc2");
     toUlp_ = findGate("to_ulp");

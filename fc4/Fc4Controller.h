@@ -17,6 +17,8 @@
 #include "messages/MsgSubclass_m.h"
 #include "sim/Sim.h"
 
+class FcExtendedLinkService;
+
 // The FC-4 controller of a node port (`Fc4Ctrl` in `Fc4Layer`): the single
 // door between FC-2 (through the device's bus), the device's processor (on
 // the ulp gates) and the port's FC-4 services: the extended link services,
@@ -80,6 +82,8 @@ class Fc4Controller : public cSimpleModule {
     // Gives a login request, or an extended link service sequence from
     // FC-2, the number of the port's address it is made for.
     // An accept on its way to FcEls through this node's processor.
+    cMessage* login_request(std::uint32_t target) const;
+    void start_login(std::uint32_t target);
     void note_login_given_up(std::uint32_t target);
     bool take_login_round(cMessage* msg);
     bool log_in_to_given_up(std::uint32_t target);
@@ -137,6 +141,7 @@ class Fc4Controller : public cSimpleModule {
     cModule* port_ = nullptr;
     cModule* fcgs_ = nullptr;
     cModule* fcels_ = nullptr;
+    FcExtendedLinkService* elsService_ = nullptr; // none where a test plays the link services
     // The link services' `currConCurrIu`, found on first use.
     const cPar* fcgsOpen_ = nullptr;
     const cPar* fcelsOpen_ = nullptr;

@@ -25,6 +25,22 @@ void Fc4Controller::recv_pid_list(FcGsPacket* packet)
     count_login_steps(static_cast<long>(ids.size()) - 1);
 }
 
+// A first try of a login to `target`.
+cMessage* Fc4Controller::login_request(std::uint32_t target) const
+{
+    cMessage* req = plain("REQ_PLOGI", REQ_PLOGI);
+    req->addPar("tarAddrId").setLongValue(static_cast<long>(target));
+    req->addPar("totalTry").setLongValue(0);
+    return req;
+}
+
+// The login, a step of the port's login round, goes to the processor now.
+void Fc4Controller::start_login(std::uint32_t target)
+{
+    schedule_self(login_request(target), simTime());
+    count_login_steps(1);
+}
+
 void Fc4Controller::proc_target_found(unsigned long id)
 {
     EV << "Processing newly found Target N_Port: " << id << "\n";
@@ -37,11 +53,7 @@ void Fc4Controller::proc_target_found(unsigned long id)
     if (!peers_.take(key))
         error("---> proc_target_found : cannot allocate a tarList! Please enlarge MaxPeerPort (now %d), %s",
               maxFcpPair_, maxPeerPortPlace_.c_str());
-    cMessage* req = plain("REQ_PLOGI", REQ_PLOGI);
-    req->addPar("tarAddrId").setLongValue(static_cast<long>(id));
-    req->addPar("totalTry").setLongValue(0);
-    schedule_self(req, simTime());
-    count_login_steps(1);
+    start_login(key);
 }
 
 void Fc4Controller::proc_initiator_found(unsigned long id)

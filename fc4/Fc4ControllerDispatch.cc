@@ -155,8 +155,8 @@ void Fc4Controller::pass_sequence(cMessage* msg)
 
 void Fc4Controller::note_els_arrival(const FcSeqPayload& seq)
 {
-    if (auto* els = dynamic_cast<FcExtendedLinkService*>(fcels_))
-        els->note_arrival(seq);
+    if (elsService_)
+        elsService_->note_arrival(seq);
 }
 
 void Fc4Controller::stamp_address(cMessage* msg)

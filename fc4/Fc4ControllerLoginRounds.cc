@@ -20,9 +20,7 @@ void Fc4Controller::note_login_given_up(std::uint32_t target)
     const int round = ++loginRounds_[target];
     if (round >= LOGIN_ROUNDS)
         return;
-    cMessage* again = plain("REQ_PLOGI", REQ_PLOGI);
-    again->addPar("tarAddrId").setLongValue(static_cast<long>(target));
-    again->addPar("totalTry").setLongValue(0);
+    cMessage* again = login_request(target);
     again->addPar("loginRound").setLongValue(round);
     schedule_self(again, simTime() + raTov_ / 1000.0);
 }
@@ -47,11 +45,7 @@ bool Fc4Controller::log_in_to_given_up(std::uint32_t target)
 {
     if (!givenUp_.erase(target))
         return false;
-    cMessage* req = plain("REQ_PLOGI", REQ_PLOGI);
-    req->addPar("tarAddrId").setLongValue(static_cast<long>(target));
-    req->addPar("totalTry").setLongValue(0);
-    schedule_self(req, simTime());
-    count_login_steps(1);
+    start_login(target);
     return true;
 }
 

@@ -43,9 +43,7 @@ void Fc4Controller::log_in_again(std::uint32_t target)
     if (!newLogins_.insert(target).second)
         return;
     givenUp_.erase(target); // this login replaces a later round
-    cMessage* login = plain("REQ_PLOGI", REQ_PLOGI);
-    login->addPar("tarAddrId").setLongValue(static_cast<long>(target));
-    login->addPar("totalTry").setLongValue(0);
+    cMessage* login = login_request(target);
     count_login_steps(1);
     stamp_address(login);
     req_cpu_proc(login, true);
